@@ -1,0 +1,50 @@
+# Brevlo — the commands a user and a developer need; CMake does the building.
+#   make run      install missing packages, build, install into dist/ and start it
+#   make test     install missing packages (with the test tools), build with tests, run them
+#   make bench    build and run the benchmarks
+#   make install PREFIX=/some/folder   put a portable program folder there
+#   make clean    remove the build folders (never touches dist/list.dat or dist/QZ.ini)
+
+PREFIX ?= $(CURDIR)/dist
+BUILD_DIR ?= build/release
+TEST_BUILD_DIR ?= build/test
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+CMAKE ?= cmake
+
+.PHONY: all run test bench install deps test-deps clean
+
+all: $(BUILD_DIR)/.built
+
+deps:
+	@scripts/install-deps
+
+test-deps:
+	@scripts/install-deps --test
+
+$(BUILD_DIR)/.built: deps FORCE
+	$(CMAKE) -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DBREVLO_TESTS=OFF -DBREVLO_BENCH=OFF
+	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS)
+	@touch $@
+
+install: $(BUILD_DIR)/.built
+	$(CMAKE) --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+run: PREFIX := $(CURDIR)/dist
+run: install
+	"$(CURDIR)/dist/brevlo"
+
+test: test-deps
+	$(CMAKE) -S . -B $(TEST_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVLO_TESTS=ON -DBREVLO_BENCH=OFF
+	$(CMAKE) --build $(TEST_BUILD_DIR) -j $(JOBS)
+	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: test-deps
+	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DBREVLO_TESTS=OFF -DBREVLO_BENCH=ON
+	$(CMAKE) --build build/bench -j $(JOBS) --target brevlo_bench
+	QT_QPA_PLATFORM=offscreen build/bench/bench/brevlo_bench
+
+clean:
+	rm -rf build
+
+FORCE:

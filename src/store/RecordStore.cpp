@@ -1,0 +1,142 @@
+#include "store/RecordStore.h"
+
+#include "platform/FileExists.h"
+#include "platform/Folders.h"
+#include "platform/TextCodec.h"
+#include "store/RecordFile.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSaveFile>
+
+QString RecordStore::recordFilePath()
+{
+    return Folders::programFolderPath() + QStringLiteral("/list.dat");
+}
+
+void RecordStore::resizeSlots(qsizetype slotTotal)
+{
+    m_handle.resize(slotTotal);
+    m_data.resize(slotTotal);
+    m_foldedHandle.resize(slotTotal);
+    m_foldedData.resize(slotTotal);
+}
+
+void RecordStore::setSlot(int n, const QString &handle, const QString &data)
+{
+    m_handle[n] = RecordFile::normalizeLineBreaks(handle);
+    m_data[n] = RecordFile::normalizeLineBreaks(data);
+    m_foldedHandle[n] = m_handle[n].toCaseFolded();
+    m_foldedData[n] = m_data[n].toCaseFolded();
+}
+
+namespace {
+// Keeps a copy of the file beside it under a name not yet taken.
+QString keepAside(const QString &path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = path + QStringLiteral(".damaged-") + stamp;
+    for (int i = 2; QFile::exists(target); ++i)
+        target = path + QStringLiteral(".damaged-") + stamp + u'-' + QString::number(i);
+    return QFile::copy(path, target) ? target : QString();
+}
+}
+
+RecordStore::LoadResult RecordStore::LoadRecords()
+{
+    LoadResult result;
+    const QString path = recordFilePath();
+    if (!FileExists(path))
+        return result;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Nothing could be read, so nothing is loaded; the file itself is
+        // untouched, and kept aside in case a change would write over it.
+        result.damaged = true;
+        result.problem = file.errorString();
+        result.keptAs = keepAside(path);
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    const RecordFile::Parsed parsed = RecordFile::parse(bytes);
+    const qsizetype count = parsed.handles.size();
+    m_count = static_cast<qint16>(count);
+    m_handle.clear();
+    m_data.clear();
+    m_foldedHandle.clear();
+    m_foldedData.clear();
+    resizeSlots(count + 1);
+    for (qsizetype i = 0; i < count; ++i)
+        setSlot(int(i + 1), parsed.handles.at(i), parsed.data.at(i));
+    ++m_generation;
+
+    if (parsed.damaged) {
+        result.damaged = true;
+        result.problem = parsed.problem;
+        result.keptAs = keepAside(path);
+    }
+    return result;
+}
+
+QByteArray RecordStore::serialize() const
+{
+    QByteArray out = RecordFile::countLine(m_count);
+    for (int n = 1; n <= m_count; ++n) {
+        out += TextCodec::encode(m_handle.at(n));
+        out += "\r\n";
+        out += TextCodec::encode(m_data.at(n));
+        out += "\r\n";
+    }
+    return out;
+}
+
+RecordStore::SaveResult RecordStore::SaveRecords() const
+{
+    QSaveFile file(recordFilePath());
+    if (!file.open(QIODevice::WriteOnly))
+        return {false, file.errorString()};
+    const QByteArray bytes = serialize();
+    if (file.write(bytes) != bytes.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return {false, why};
+    }
+    if (!file.commit())
+        return {false, file.errorString()};
+    return {};
+}
+
+bool RecordStore::AppendRecord(const QString &handle, const QString &data)
+{
+    if (m_count >= MaxRecords)
+        return false;
+    ++m_count;
+    resizeSlots(m_count + 1);
+    setSlot(m_count, handle, data);
+    ++m_generation;
+    return true;
+}
+
+void RecordStore::ReplaceRecord(qint16 n, const QString &handle, const QString &data)
+{
+    Q_ASSERT(n >= 1 && n <= m_count);
+    setSlot(n, handle, data);
+    ++m_generation;
+}
+
+void RecordStore::DeleteRecord(qint16 n)
+{
+    Q_ASSERT(n >= 1 && n <= m_count);
+    const int last = m_count - 1;
+    for (int i = n; i <= last; ++i) {
+        m_handle[i] = m_handle[i + 1];
+        m_data[i] = m_data[i + 1];
+        m_foldedHandle[i] = m_foldedHandle[i + 1];
+        m_foldedData[i] = m_foldedData[i + 1];
+    }
+    --m_count;
+    ++m_generation;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The program's whole database: an ordered table of records, each a handle
+// and its data, loaded once from "list.dat" in the program folder and
+// rewritten whole after every change.
+//
+// Slots run from 0 to RecordCount(); slot 0 is always empty and never shown
+// or saved. A deletion leaves a copy of the last record above RecordCount()
+// until the next append resizes the table.
+//
+// Beside each text the store keeps its case-folded copy, so that the search
+// never folds a text on a keystroke.
+class RecordStore
+{
+public:
+    static constexpr qint16 MaxRecords = 32767;
+
+    struct LoadResult
+    {
+        bool damaged = false;  // the file did not read back whole
+        QString problem;       // what was wrong with it
+        QString keptAs;        // where the file as it was has been kept; empty if that failed
+    };
+
+    struct SaveResult
+    {
+        bool ok = true;
+        QString error;  // why the save failed
+    };
+
+    qint16 RecordCount() const { return m_count; }
+    const QString &HandleText(int n) const { return m_handle.at(n); }
+    const QString &DataText(int n) const { return m_data.at(n); }
+    const QString &FoldedHandle(int n) const { return m_foldedHandle.at(n); }
+    const QString &FoldedData(int n) const { return m_foldedData.at(n); }
+    qsizetype slotCount() const { return m_handle.size(); }
+
+    // Grows by one on every change; lets a reader see that what it derived
+    // from the records is out of date.
+    quint64 generation() const { return m_generation; }
+
+    // The record file in the program folder. Missing is no failure: the store
+    // stays as it was. A file that does not read back whole loads what can be
+    // read faithfully and is first kept aside under a new name.
+    LoadResult LoadRecords();
+    // Writes the file whole and atomically: a failed save leaves the old file.
+    SaveResult SaveRecords() const;
+
+    // False, and nothing changes, when the store already holds MaxRecords.
+    bool AppendRecord(const QString &handle, const QString &data);
+    void ReplaceRecord(qint16 n, const QString &handle, const QString &data);
+    void DeleteRecord(qint16 n);
+
+    // The file's bytes for the records as they stand.
+    QByteArray serialize() const;
+
+    static QString recordFilePath();
+
+private:
+    void setSlot(int n, const QString &handle, const QString &data);
+    void resizeSlots(qsizetype slotTotal);
+
+    qint16 m_count = 0;
+    QList<QString> m_handle, m_data, m_foldedHandle, m_foldedData;
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QRadioButton;
+class RecordStore;
+
+// The search window: search box, search-mode options, result list and the
+// "No matches found!" notice under the menu bar. Creating it runs its load
+// handler; closing it runs its unload handler.
+class MainForm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainForm(RecordStore &store, QWidget *parent = nullptr);
+    ~MainForm() override;
+
+    RecordStore &store() const { return m_store; }
+
+    // Controls, named as the window's design names them.
+    QGroupBox *Frame1 = nullptr;
+    QRadioButton *Option1 = nullptr;  // "Handle"
+    QRadioButton *Option2 = nullptr;  // "Data"
+    QRadioButton *Option3 = nullptr;  // "Both"
+    QLabel *Label1 = nullptr;         // "Search for"
+    QLineEdit *Text1 = nullptr;       // the search box
+    QListView *List1 = nullptr;       // the result list
+    QLineEdit *lblNomatchesFound = nullptr;
+
+    QMenu *mnuFiles = nullptr;
+    QAction *mnuUninstallBrevlo = nullptr;
+    QAction *mnuDummyF1 = nullptr;
+    QAction *mnuExit = nullptr;
+    QAction *mnuEditData = nullptr;
+    QAction *mnuPrint = nullptr;
+    QMenu *mnuHelp = nullptr;
+    QAction *mnuInstructions = nullptr;
+    QAction *mnuDummyH1 = nullptr;
+    QAction *mnuAbout = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void placeAtDesignedGeometry();
+
+    void Form_Load();
+    void Form_Unload();
+
+    RecordStore &m_store;
+};

@@ -1,0 +1,88 @@
+# Shared set-up of the end-to-end tests: a temporary program folder copied
+# from the installed stage, a private Xvfb display with openbox, and helpers
+# to drive the program from outside. Source it, then call e2e_start_display.
+set -euo pipefail
+
+E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/brevlo-e2e.XXXXXX")
+E2E_PIDS=()
+APP_DIR="$E2E_TMP/program"
+mkdir -p "$APP_DIR"
+cp -a "$BREVLO_STAGE/." "$APP_DIR/"
+
+e2e_cleanup() {
+  local pid
+  for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  chmod -R u+w "$E2E_TMP" 2>/dev/null || true
+  rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Starts Xvfb on a display number it picks itself, then openbox.
+e2e_start_display() {
+  local fdfile="$E2E_TMP/display"
+  exec 9>"$fdfile"
+  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -dpi 96 >"$E2E_TMP/xvfb.log" 2>&1 &
+  E2E_PIDS+=($!)
+  local i
+  for i in $(seq 1 100); do
+    [ -s "$fdfile" ] && break
+    sleep 0.1
+  done
+  exec 9>&-
+  [ -s "$fdfile" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(tr -d '[:space:]' <"$fdfile")"
+  export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+  export XDG_CONFIG_HOME="$E2E_TMP/config"
+  export XDG_DATA_HOME="$E2E_TMP/data"
+  export HOME="$E2E_TMP/home"
+  mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+  openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+  E2E_PIDS+=($!)
+  # openbox is up once it has set its check window on the root.
+  for i in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  fail "openbox did not start"
+}
+
+# Starts the program from the temporary program folder.
+e2e_start_app() {
+  "$APP_DIR/brevlo" >"$E2E_TMP/app.log" 2>&1 &
+  APP_PID=$!
+  E2E_PIDS+=($APP_PID)
+}
+
+# Waits for a visible window whose title is exactly $1; prints its id.
+e2e_wait_window() {
+  local title=$1 i id
+  for i in $(seq 1 150); do
+    id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n1 || true)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  fail "no window titled '$title' appeared"
+}
+
+# Waits until the program has ended; fails after $1 seconds (default 10).
+e2e_wait_exit() {
+  local limit=${1:-10} i
+  for i in $(seq 1 $((limit * 10))); do
+    kill -0 "$APP_PID" 2>/dev/null || { wait "$APP_PID" 2>/dev/null || true; return 0; }
+    sleep 0.1
+  done
+  fail "the program did not end"
+}
+
+# Closes a window the way a user does: through the window manager.
+e2e_close_window() {
+  xdotool windowactivate --sync "$1" key --clearmodifiers alt+F4
+}
+
+# Writes bytes given as printf format into a file of the program folder.
+e2e_write() { printf "$2" >"$APP_DIR/$1"; }
