@@ -1,6 +1,8 @@
 #include "platform/Services.h"
 
 #include "platform/Dialogs.h"
+#include "platform/LinePrinter.h"
+#include "platform/ProgramStarter.h"
 #include "platform/Terminator.h"
 
 namespace {
@@ -17,6 +19,8 @@ struct Slot
 
 Slot<Dialogs, QtDialogs> g_dialogs;
 Slot<Terminator, QtTerminator> g_terminator;
+Slot<LinePrinter, QtLinePrinter> g_linePrinter;
+Slot<ProgramStarter, QtProgramStarter> g_programStarter;
 }
 
 namespace Services {
@@ -25,4 +29,10 @@ void setDialogs(Dialogs *d) { g_dialogs.current = d; }
 
 Terminator &terminator() { return g_terminator.get(); }
 void setTerminator(Terminator *t) { g_terminator.current = t; }
+
+LinePrinter &linePrinter() { return g_linePrinter.get(); }
+void setLinePrinter(LinePrinter *p) { g_linePrinter.current = p; }
+
+ProgramStarter &programStarter() { return g_programStarter.get(); }
+void setProgramStarter(ProgramStarter *s) { g_programStarter.current = s; }
 }

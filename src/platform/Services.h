@@ -1,6 +1,8 @@
 #pragma once
 
 class Dialogs;
+class LinePrinter;
+class ProgramStarter;
 class Terminator;
 
 // The replaceable services of the platform seam. Each has one real
@@ -12,4 +14,10 @@ void setDialogs(Dialogs *d);
 
 Terminator &terminator();
 void setTerminator(Terminator *t);
+
+LinePrinter &linePrinter();
+void setLinePrinter(LinePrinter *p);
+
+ProgramStarter &programStarter();
+void setProgramStarter(ProgramStarter *s);
 }

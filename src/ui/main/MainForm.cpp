@@ -6,6 +6,7 @@
 #include "platform/Terminator.h"
 #include "platform/Twips.h"
 #include "store/RecordStore.h"
+#include "ui/main/MainCommands.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -34,6 +35,7 @@ MainForm::MainForm(RecordStore &store, QWidget *parent)
     setWindowIcon(QIcon(QStringLiteral(":/brevlo/brevlo.xpm")));
     createMenus();
     createControls();
+    connectCommands();
     placeAtDesignedGeometry();
     Form_Load();
 }
@@ -107,6 +109,32 @@ void MainForm::createMenus()
     mnuInstructions->setShortcutContext(Qt::WindowShortcut);
     mnuDummyH1 = mnuHelp->addSeparator();
     mnuAbout = mnuHelp->addAction(QStringLiteral("&About"));
+}
+
+void MainForm::connectCommands()
+{
+    connect(mnuPrint, &QAction::triggered, this, &MainForm::mnuPrint_Click);
+    connect(mnuUninstallBrevlo, &QAction::triggered, this, &MainForm::mnuUninstallBrevlo_Click);
+    connect(mnuExit, &QAction::triggered, this, &MainForm::mnuExit_Click);
+}
+
+void MainForm::mnuPrint_Click()
+{
+    PrintResultList(List1->model(), Services::linePrinter(), Services::dialogs(), this);
+}
+
+void MainForm::mnuUninstallBrevlo_Click()
+{
+    UninstallProgram(WindowsFolder, Services::dialogs(), Services::programStarter(),
+                     Services::terminator(), this);
+}
+
+void MainForm::mnuExit_Click()
+{
+    // Unloading the window saves its settings; then every other window
+    // (the about box, the instructions) goes with the program.
+    close();
+    Services::terminator().endProgramAtOnce();
 }
 
 void MainForm::placeAtDesignedGeometry()

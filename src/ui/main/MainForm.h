@@ -52,6 +52,11 @@ private:
     void createControls();
     void createMenus();
     void placeAtDesignedGeometry();
+    void connectCommands();
+
+    void mnuPrint_Click();
+    void mnuUninstallBrevlo_Click();
+    void mnuExit_Click();
 
     void Form_Load();
     void Form_Unload();

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QPainter;
+class QPrinter;
+
+// The default printer used as a line printer: a document is begun, filled
+// one line after another and ended, which hands it to the printer. Each
+// step returns false on a failure; failure() then describes it in a few
+// words that read well in front of "error occured ...".
+class LinePrinter
+{
+public:
+    virtual ~LinePrinter() = default;
+    virtual bool beginDocument() = 0;
+    // One line of text, which may be empty; a new page once a page is full.
+    virtual bool printLine(const QString &line) = 0;
+    virtual bool endDocument() = 0;
+    virtual QString failure() const = 0;
+};
+
+// The real printer: QPrinter on the default CUPS printer, or, when given a
+// file name, a PDF file (which is how the real print path is tested). The
+// lines are drawn in the printer's default font, one below the other; the
+// program adds no heading, margin, wrapping or paging of its own.
+class QtLinePrinter : public LinePrinter
+{
+public:
+    QtLinePrinter();
+    explicit QtLinePrinter(const QString &pdfFile);
+    ~QtLinePrinter() override;
+
+    bool beginDocument() override;
+    bool printLine(const QString &line) override;
+    bool endDocument() override;
+    QString failure() const override { return m_failure; }
+
+private:
+    bool fail(const QString &description);
+    void drop();
+
+    QString m_pdfFile;
+    QString m_name;  // the printer's name (or the PDF file's) for the messages
+    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<QPainter> m_painter;
+    qreal m_y = 0;           // top of the next line on the current page
+    qreal m_lineHeight = 0;
+    qreal m_ascent = 0;
+    qreal m_pageHeight = 0;
+    bool m_pageHasLines = false;
+    QString m_failure;
+};

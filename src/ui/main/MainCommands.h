@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+class Dialogs;
+class LinePrinter;
+class ProgramStarter;
+class QAbstractItemModel;
+class QWidget;
+class Terminator;
+
+// The maker's uninstaller in the Windows folder, and the switch without
+// which it changes nothing. Both are shared with tools/uninstaller through
+// the build.
+inline const QString UninstallerFileName = QStringLiteral(BREVLO_UNINSTALLER_NAME);
+inline const QString UninstallSwitch = QStringLiteral(BREVLO_UNINSTALL_SWITCH);
+
+// Prints the lines of the result list: two empty lines, then each line in
+// list order, letting pending events run after each line, then the end of
+// the document. The line count is read once; a line that is gone by its
+// turn (the list was refilled meanwhile) is not printed. An empty list and
+// any printer failure are told to the user; the list is never changed.
+void PrintResultList(const QAbstractItemModel *list, LinePrinter &printer, Dialogs &dialogs,
+                     QWidget *parent = nullptr);
+
+// The confirmation question of the Uninstall command.
+QString UninstallQuestion();
+
+// Asks for confirmation; on Yes starts "VORPX.EXE" in the given Windows
+// folder (ending in "/") with the switch, without waiting and ignoring a
+// failed start, and ends the program at once, so no unload handler runs.
+// Returns true when the user confirmed.
+bool UninstallProgram(const QString &windowsFolder, Dialogs &dialogs, ProgramStarter &starter,
+                      Terminator &terminator, QWidget *parent = nullptr);

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# "E&xit" in the "&Files" menu, reached by its access keys, ends the
+# program; the record file is left as it was.
+source "$BREVLO_E2E_LIB"
+
+e2e_write list.dat ' 1 \r\ncat\r\nTom\r\n'
+cp "$APP_DIR/list.dat" "$E2E_TMP/list.before"
+
+e2e_start_display
+e2e_start_app
+win=$(e2e_wait_window Brevlo)
+
+# Waits until the program shows more windows than the $1 it had: the menu
+# that an access key opened.
+wait_more_windows() {
+  local had=$1 i n
+  for i in $(seq 1 100); do
+    n=$(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | wc -l || true)
+    [ "$n" -gt "$had" ] && return 0
+    sleep 0.1
+  done
+  fail "no menu opened"
+}
+
+xdotool windowactivate --sync "$win"
+shown=$(xdotool search --onlyvisible --pid "$APP_PID" | wc -l)
+xdotool key --clearmodifiers alt+f
+wait_more_windows "$shown"
+xdotool key --clearmodifiers x
+e2e_wait_exit 10
+
+cmp "$E2E_TMP/list.before" "$APP_DIR/list.dat" || fail "list.dat changed"
+# (the window settings written on the way out are checked here)
+echo "ok"

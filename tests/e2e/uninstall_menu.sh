@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# "&Uninstall Brevlo" in the "&Files" menu: answered No, nothing happens;
+# answered Yes (the default button, Enter), the program ends at once, the
+# uninstaller removes the installed files, and the records are kept. The
+# window settings are not written on the way out.
+source "$BREVLO_E2E_LIB"
+
+e2e_write list.dat ' 1 \r\ncat\r\nTom\r\n'
+cp "$APP_DIR/list.dat" "$E2E_TMP/list.before"
+echo mine >"$APP_DIR/notes.txt"
+
+# Waits until the program shows more windows than the $1 it had.
+wait_more_windows() {
+  local had=$1 i n
+  for i in $(seq 1 100); do
+    n=$(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | wc -l || true)
+    [ "$n" -gt "$had" ] && return 0
+    sleep 0.1
+  done
+  fail "no menu opened"
+}
+
+# Opens the confirmation through the menu's access keys; prints its window.
+ask_uninstall() {
+  local shown
+  xdotool windowactivate --sync "$1"
+  shown=$(xdotool search --onlyvisible --pid "$APP_PID" | wc -l)
+  xdotool key --clearmodifiers alt+f
+  wait_more_windows "$shown"
+  xdotool key --clearmodifiers u
+  e2e_wait_window 'ATTENTION!'
+}
+
+# Waits until the window $1 is no longer shown.
+wait_window_gone() {
+  local i
+  for i in $(seq 1 100); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  fail "the window '$1' stayed"
+}
+
+e2e_start_display
+e2e_start_app
+win=$(e2e_wait_window Brevlo)
+
+# No: the box closes and the program goes on.
+box=$(ask_uninstall "$win")
+xdotool windowactivate --sync "$box" key --clearmodifiers alt+n
+wait_window_gone 'ATTENTION!'
+kill -0 "$APP_PID" 2>/dev/null || fail "the program ended after No"
+[ -x "$APP_DIR/brevlo" ] || fail "No removed the program"
+
+# Yes, the default button.
+box=$(ask_uninstall "$win")
+xdotool windowactivate --sync "$box" key --clearmodifiers Return
+e2e_wait_exit 10
+
+# The uninstaller runs on its own; wait for it to finish its work.
+listing() { (cd "$APP_DIR" && find . -printf '%P\n' | sort | tr '\n' ' '); }
+for i in $(seq 1 100); do
+  [ "$(listing)" = " list.dat notes.txt " ] && break
+  sleep 0.1
+done
+[ "$(listing)" = " list.dat notes.txt " ] || fail "after uninstalling the folder holds: $(listing)"
+cmp "$E2E_TMP/list.before" "$APP_DIR/list.dat" || fail "list.dat changed"
+[ ! -e "$APP_DIR/QZ.ini" ] || fail "QZ.ini was written"
+echo "ok"

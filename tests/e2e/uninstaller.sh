@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# `cmake --install` into a temporary prefix lays out the program folder with
+# its manifest; the installed uninstaller changes nothing without its switch
+# and with it removes exactly the installed files, keeping the records and
+# any file the installation did not put there. A copied program folder is
+# uninstalled on its own.
+set -euo pipefail
+: "${BREVLO_BUILD_DIR:?}" "${BREVLO_HELPER_DIR:?}" "${BREVLO_UNINSTALL_SWITCH:?}"
+
+TMP=$(mktemp -d "${TMPDIR:-/tmp}/brevlo-uninstall.XXXXXX")
+trap 'rm -rf "$TMP"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A prefix with a blank and a "$" in it, given relative to the current folder.
+cd "$TMP"
+PREFIX="$TMP/Brevlo \$folder"
+cmake --install "$BREVLO_BUILD_DIR" --prefix "Brevlo \$folder" >"$TMP/install.log" 2>&1 ||
+  { cat "$TMP/install.log"; fail "cmake --install failed"; }
+
+H="$BREVLO_HELPER_DIR"
+UNINSTALLER="$PREFIX/$H/VORPX.EXE"
+MANIFEST="$PREFIX/$H/installed-files.txt"
+
+# The program folder: what a person needs, and the manifest lists exactly it.
+for f in brevlo Brevlo.txt Pointer.html brevlo.xpm brevlo.desktop "$H/VORPX.EXE" "$H/installed-files.txt"; do
+  [ -f "$PREFIX/$f" ] || fail "$f was not installed"
+done
+[ -x "$PREFIX/brevlo" ] && [ -x "$UNINSTALLER" ] || fail "the programs are not executable"
+(cd "$PREFIX" && find . -type f -printf '%P\n' | sort) >"$TMP/installed"
+grep -v '^#' "$MANIFEST" | sort >"$TMP/listed"
+diff -u "$TMP/installed" "$TMP/listed" || fail "the manifest does not list exactly the installed files"
+# Exec quotes the path, "$" escaped inside the quotes and that escape's
+# backslash escaped once more.
+exec_path=${PREFIX//\$/\\\\\$}
+grep -qxF "Exec=\"$exec_path/brevlo\"" "$PREFIX/brevlo.desktop" || fail "the desktop entry does not start the program"
+grep -qx "Icon=$PREFIX/brevlo.xpm" "$PREFIX/brevlo.desktop" || fail "the desktop entry has no icon"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$PREFIX/brevlo.desktop" || fail "the desktop entry is not valid"
+fi
+
+# The user's files, and foreign files beside and among the installed ones.
+printf ' 1 \r\ncat\r\nTom\r\n' >"$PREFIX/list.dat"
+printf 'x\r\n' >"$PREFIX/QZ.ini"
+echo mine >"$PREFIX/notes.txt"
+echo theirs >"$PREFIX/$H/other-helper"
+
+snapshot() { (cd "$1" && find . -printf '%P %y %s\n' | sort && find . -type f -exec md5sum {} + | sort); }
+
+# A copy of the program folder elsewhere is its own installation.
+cp -a "$PREFIX" "$TMP/copy"
+snapshot "$PREFIX" >"$TMP/before"
+
+# Without the switch, or with anything else, nothing changes.
+for args in "" "/REMOVX" "${BREVLO_UNINSTALL_SWITCH,,}" "$BREVLO_UNINSTALL_SWITCH extra"; do
+  set +e
+  # shellcheck disable=SC2086
+  "$UNINSTALLER" $args >"$TMP/out" 2>&1
+  rc=$?
+  set -e
+  [ "$rc" != 0 ] || fail "'$args' reported success"
+  grep -q "^Usage: VORPX.EXE $BREVLO_UNINSTALL_SWITCH" "$TMP/out" || fail "'$args' did not say how it is used"
+  snapshot "$PREFIX" | diff -u "$TMP/before" - || fail "'$args' changed the installation"
+done
+
+# With the switch: the installed files are gone, the rest stays as it was.
+"$TMP/copy/$H/VORPX.EXE" "$BREVLO_UNINSTALL_SWITCH" >"$TMP/out" 2>&1 || { cat "$TMP/out"; fail "the copy's uninstaller failed"; }
+snapshot "$PREFIX" | diff -u "$TMP/before" - || fail "uninstalling the copy touched the original"
+(cd "$TMP/copy" && find . -printf '%P\n' | sort) >"$TMP/left"
+printf '%s\n' "" "$H" "$H/other-helper" QZ.ini list.dat notes.txt | sort | diff -u - "$TMP/left" ||
+  fail "the copy's uninstall left the wrong files"
+
+"$UNINSTALLER" "$BREVLO_UNINSTALL_SWITCH" >"$TMP/out" 2>&1 || { cat "$TMP/out"; fail "the uninstaller failed"; }
+(cd "$PREFIX" && find . -printf '%P\n' | sort) >"$TMP/left"
+printf '%s\n' "" "$H" "$H/other-helper" QZ.ini list.dat notes.txt | sort | diff -u - "$TMP/left" ||
+  fail "the uninstall left the wrong files"
+cmp <(printf ' 1 \r\ncat\r\nTom\r\n') "$PREFIX/list.dat" || fail "list.dat changed"
+[ "$(cat "$PREFIX/notes.txt")" = mine ] || fail "a foreign file changed"
+
+# Once the foreign helper is gone too, the folders that are left empty go.
+rm "$PREFIX/$H/other-helper"
+cmake --install "$BREVLO_BUILD_DIR" --prefix "$PREFIX" >/dev/null
+"$UNINSTALLER" "$BREVLO_UNINSTALL_SWITCH" >/dev/null
+(cd "$PREFIX" && find . -printf '%P\n' | sort) >"$TMP/left"
+printf '%s\n' "" QZ.ini list.dat notes.txt | diff -u - "$TMP/left" || fail "an emptied folder was left"
+echo "ok"
