@@ -1,6 +1,8 @@
 #include "platform/Services.h"
 
 #include "platform/Dialogs.h"
+#include "platform/FileAssociation.h"
+#include "platform/ProgramStarter.h"
 #include "platform/Terminator.h"
 
 namespace {
@@ -17,6 +19,8 @@ struct Slot
 
 Slot<Dialogs, QtDialogs> g_dialogs;
 Slot<Terminator, QtTerminator> g_terminator;
+Slot<FileAssociation, GioFileAssociation> g_fileAssociation;
+Slot<ProgramStarter, QtProgramStarter> g_programStarter;
 }
 
 namespace Services {
@@ -25,4 +29,10 @@ void setDialogs(Dialogs *d) { g_dialogs.current = d; }
 
 Terminator &terminator() { return g_terminator.get(); }
 void setTerminator(Terminator *t) { g_terminator.current = t; }
+
+FileAssociation &fileAssociation() { return g_fileAssociation.get(); }
+void setFileAssociation(FileAssociation *f) { g_fileAssociation.current = f; }
+
+ProgramStarter &programStarter() { return g_programStarter.get(); }
+void setProgramStarter(ProgramStarter *p) { g_programStarter.current = p; }
 }

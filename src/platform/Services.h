@@ -1,6 +1,8 @@
 #pragma once
 
 class Dialogs;
+class FileAssociation;
+class ProgramStarter;
 class Terminator;
 
 // The replaceable services of the platform seam. Each has one real
@@ -12,4 +14,10 @@ void setDialogs(Dialogs *d);
 
 Terminator &terminator();
 void setTerminator(Terminator *t);
+
+FileAssociation &fileAssociation();
+void setFileAssociation(FileAssociation *f);
+
+ProgramStarter &programStarter();
+void setProgramStarter(ProgramStarter *p);
 }
