@@ -9,6 +9,23 @@
 #include <gio/gio.h>
 #pragma pop_macro("signals")
 
+namespace {
+// The program of an application's command line. GIO's own
+// g_app_info_get_executable() cuts the line at its first blank, which
+// breaks a quoted path with blanks in it; the line is split here the way
+// GIO splits it when it launches the application.
+QByteArray executableOf(GAppInfo *app)
+{
+    if (const char *line = g_app_info_get_commandline(app)) {
+        g_auto(GStrv) argv = nullptr;
+        if (g_shell_parse_argv(line, nullptr, &argv, nullptr) && argv && argv[0] && *argv[0])
+            return QByteArray(argv[0]);
+    }
+    const char *executable = g_app_info_get_executable(app);
+    return QByteArray(executable ? executable : "");
+}
+}
+
 int GioFileAssociation::findExecutable(const QString &file, const QString &directory,
                                        QString &buffer)
 {
@@ -33,10 +50,10 @@ int GioFileAssociation::findExecutable(const QString &file, const QString &direc
     g_autoptr(GAppInfo) app = g_app_info_get_default_for_type(contentType, FALSE);
     if (!app)
         return FindExecutableResult::NoAssociation;
-    const char *executable = g_app_info_get_executable(app);
-    if (!executable || !*executable)
+    const QByteArray executable = executableOf(app);
+    if (executable.isEmpty())
         return FindExecutableResult::NoAssociation;
-    g_autofree gchar *fullPath = g_find_program_in_path(executable);
+    g_autofree gchar *fullPath = g_find_program_in_path(executable.constData());
     if (!fullPath)
         return FindExecutableResult::NoAssociation;
 
