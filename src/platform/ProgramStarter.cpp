@@ -2,7 +2,7 @@
 
 #include <QProcess>
 
-bool QtProgramStarter::start(const QString &program, const QStringList &arguments)
+bool QtProgramStarter::startDetached(const QString &program, const QStringList &arguments)
 {
     return QProcess::startDetached(program, arguments);
 }

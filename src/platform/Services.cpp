@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/LinePrinter.h"
+#include "platform/FileAssociation.h"
 #include "platform/ProgramStarter.h"
 #include "platform/Terminator.h"
 
@@ -20,6 +21,7 @@ struct Slot
 Slot<Dialogs, QtDialogs> g_dialogs;
 Slot<Terminator, QtTerminator> g_terminator;
 Slot<LinePrinter, QtLinePrinter> g_linePrinter;
+Slot<FileAssociation, GioFileAssociation> g_fileAssociation;
 Slot<ProgramStarter, QtProgramStarter> g_programStarter;
 }
 
@@ -35,4 +37,7 @@ void setLinePrinter(LinePrinter *p) { g_linePrinter.current = p; }
 
 ProgramStarter &programStarter() { return g_programStarter.get(); }
 void setProgramStarter(ProgramStarter *s) { g_programStarter.current = s; }
+
+FileAssociation &fileAssociation() { return g_fileAssociation.get(); }
+void setFileAssociation(FileAssociation *f) { g_fileAssociation.current = f; }
 }

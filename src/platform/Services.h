@@ -2,6 +2,7 @@
 
 class Dialogs;
 class LinePrinter;
+class FileAssociation;
 class ProgramStarter;
 class Terminator;
 
@@ -20,4 +21,7 @@ void setLinePrinter(LinePrinter *p);
 
 ProgramStarter &programStarter();
 void setProgramStarter(ProgramStarter *s);
+
+FileAssociation &fileAssociation();
+void setFileAssociation(FileAssociation *f);
 }

@@ -68,7 +68,7 @@ public:
     bool succeed = true;
     QList<QStringList> started;  // program, then its arguments
 
-    bool start(const QString &program, const QStringList &arguments) override
+    bool startDetached(const QString &program, const QStringList &arguments) override
     {
         started.append(QStringList{program} + arguments);
         return succeed;

@@ -72,7 +72,7 @@ bool UninstallProgram(const QString &windowsFolder, Dialogs &dialogs, ProgramSta
         return false;
 
     // Whether the uninstaller could be started or not, the program ends.
-    starter.start(windowsFolder + UninstallerFileName, {UninstallSwitch});
+    starter.startDetached(windowsFolder + UninstallerFileName, {UninstallSwitch});
     terminator.endProgramAtOnce();
     return true;
 }

@@ -7,6 +7,8 @@
 #include "platform/Twips.h"
 #include "store/RecordStore.h"
 #include "ui/main/MainCommands.h"
+#include "ui/help/AboutBox.h"
+#include "ui/help/HelpForm.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -107,8 +109,11 @@ void MainForm::createMenus()
     mnuInstructions = mnuHelp->addAction(QStringLiteral("&Instructions"));
     mnuInstructions->setShortcut(QKeySequence(Qt::Key_F1));
     mnuInstructions->setShortcutContext(Qt::WindowShortcut);
+    connect(mnuInstructions, &QAction::triggered, this,
+            [] { ShowInstructions(QStringLiteral("What Brevlo Does"), QString()); });
     mnuDummyH1 = mnuHelp->addSeparator();
     mnuAbout = mnuHelp->addAction(QStringLiteral("&About"));
+    connect(mnuAbout, &QAction::triggered, this, [] { AboutBox::showBox(); });
 }
 
 void MainForm::connectCommands()

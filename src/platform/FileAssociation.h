@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+// The program that the desktop associates with a file, the way file
+// managers find it (the freedesktop MIME associations).
+class FileAssociation
+{
+public:
+    virtual ~FileAssociation() = default;
+
+    // Looks up the program that opens `file` (a relative path is taken
+    // from `directory`) and writes its full path into `buffer` as the
+    // system call it stands in for does: the path, one NUL, and the rest
+    // of the buffer left as it was. Nothing is written when no program is
+    // found or the path does not fit. Returns a result code above 32 on
+    // success, as that call does.
+    virtual int findExecutable(const QString &file, const QString &directory, QString &buffer) = 0;
+};
+
+// GIO: the default application for the file's content type, its
+// executable resolved to a full path through PATH.
+class GioFileAssociation : public FileAssociation
+{
+public:
+    int findExecutable(const QString &file, const QString &directory, QString &buffer) override;
+};
+
+// Result codes of findExecutable.
+namespace FindExecutableResult {
+inline constexpr int FileNotFound = 2;
+inline constexpr int NoAssociation = 31;
+inline constexpr int Found = 42;
+}

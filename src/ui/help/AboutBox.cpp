@@ -1,0 +1,155 @@
+#include "ui/help/AboutBox.h"
+
+#include "app/AppGlobals.h"
+#include "app/CenterForm.h"
+#include "platform/Twips.h"
+#include "ui/help/WebSite.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+namespace {
+AboutBox *g_loaded = nullptr;
+
+// The client area as designed, in twips; its place is replaced by
+// centring when the box loads.
+constexpr double kClientLeft = 810, kClientTop = 1815, kClientWidth = 6945, kClientHeight = 3180;
+
+void place(QWidget *w, double left, double top, double width, double height)
+{
+    w->setGeometry(Twips::toPixelRect(left, top, width, height));
+}
+
+QFont designedFont(const QString &family, double points, bool underline = false)
+{
+    QFont f(family);
+    f.setPointSizeF(points);
+    f.setBold(true);
+    f.setUnderline(underline);
+    return f;
+}
+
+QLabel *centredLabel(QWidget *parent, const QFont &font)
+{
+    auto *label = new QLabel(parent);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+}
+
+AboutBox::AboutBox()
+    // A title bar to move it by; no close box, no minimise or maximise.
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(designedFont(QStringLiteral("MS Sans Serif"), 9.75));
+    createControls();
+    const QRect client = Twips::toPixelRect(kClientLeft, kClientTop, kClientWidth, kClientHeight);
+    setGeometry(client);
+    setFixedSize(client.size());
+    g_loaded = this;
+    Form_Load();
+}
+
+AboutBox::~AboutBox()
+{
+    if (g_loaded == this)
+        g_loaded = nullptr;
+}
+
+AboutBox *AboutBox::loaded()
+{
+    return g_loaded;
+}
+
+AboutBox &AboutBox::showBox()
+{
+    if (!g_loaded)
+        new AboutBox;  // registers itself as the loaded box
+    AboutBox &box = *g_loaded;
+    box.show();
+    box.raise();
+    box.activateWindow();
+    return box;
+}
+
+void AboutBox::createControls()
+{
+    const QFont twelve = designedFont(QStringLiteral("MS Sans Serif"), 12);
+
+    Label1 = centredLabel(this, designedFont(QStringLiteral("Arial"), 18));
+    place(Label1, 240, 120, 6495, 495);
+    Label5 = centredLabel(this, twelve);
+    place(Label5, 240, 600, 6615, 375);
+    Label2 = centredLabel(this, twelve);
+    place(Label2, 240, 1320, 6495, 375);
+    Label2->setText(QStringLiteral("Short records, found as you type."));
+    Label3 = centredLabel(this, twelve);
+    place(Label3, 120, 1680, 6735, 375);
+    Label3->setText(QStringLiteral("Built with C++ and Qt for the Linux desktop."));
+
+    // The link: pure blue, underlined, as wide as its text from a fixed
+    // left and top, with a pointing hand over it.
+    Label4 = new QLabel(this);
+    place(Label4, 1920, 2040, 3015, 300);
+    Label4->setTextFormat(Qt::PlainText);
+    Label4->setFont(designedFont(QStringLiteral("MS Sans Serif"), 12, true));
+    QPalette linkPalette = Label4->palette();
+    linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    Label4->setPalette(linkPalette);
+    Label4->setCursor(Qt::PointingHandCursor);
+    Label4->setText(homePageCaption());
+    Label4->adjustSize();
+    Label4->installEventFilter(this);
+
+    Command1 = new QPushButton(QStringLiteral("&Ok"), this);
+    place(Command1, 2400, 2520, 2055, 495);
+    // Neither default nor cancel button: Enter presses it only while it
+    // has the focus, which it always has, being the one control that
+    // takes it. Esc does nothing.
+    Command1->setAutoDefault(true);
+    Command1->setFocusPolicy(Qt::StrongFocus);
+    connect(Command1, &QPushButton::clicked, this, &AboutBox::Command1_Click);
+}
+
+void AboutBox::Form_Load()
+{
+    CenterForm(this);
+    setWindowTitle(QStringLiteral("About ") + ProgramTitle);
+    Label1->setText(ProgramTitle);
+    Label5->setText(QStringLiteral("Version ") + VersionText);
+}
+
+void AboutBox::Command1_Click()
+{
+    close();
+}
+
+void AboutBox::Label4_Click()
+{
+    OpenWebSite();
+}
+
+bool AboutBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Label4 && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && Label4->rect().contains(mouse->position().toPoint())) {
+            Label4_Click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AboutBox::closeEvent(QCloseEvent *event)
+{
+    // Unloading: the next "&About" loads a new box, centred again.
+    if (g_loaded == this)
+        g_loaded = nullptr;
+    event->accept();
+}

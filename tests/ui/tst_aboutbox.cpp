@@ -1,0 +1,266 @@
+// The about box on real widgets: its texts, its one focusable control and
+// keys, opening it twice, and the link with the browser lookup and start
+// faked at the platform seam.
+#include "app/AppGlobals.h"
+#include "app/CenterForm.h"
+#include "platform/Dialogs.h"
+#include "platform/FileAssociation.h"
+#include "platform/Folders.h"
+#include "platform/ProgramStarter.h"
+#include "platform/Services.h"
+#include "platform/Twips.h"
+#include "platform/WindowGeometry.h"
+#include "ui/help/AboutBox.h"
+#include "ui/help/WebSite.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+struct Message
+{
+    QString text, title;
+    Dialogs::Icon icon;
+};
+
+class RecordingDialogs : public Dialogs
+{
+public:
+    QList<Message> shown;
+    Answer message(QWidget *, const QString &text, const QString &title, Icon icon, Buttons) override
+    {
+        shown.append({text, title, icon});
+        return Answer::Ok;
+    }
+};
+
+// Fills the buffer as the system lookup does, with what the test chose.
+class FakeAssociation : public FileAssociation
+{
+public:
+    QString program;  // empty: no program associated
+    QString askedFile, askedFolder;
+    int calls = 0;
+    int findExecutable(const QString &file, const QString &directory, QString &buffer) override
+    {
+        ++calls;
+        askedFile = file;
+        askedFolder = directory;
+        if (program.isEmpty())
+            return FindExecutableResult::NoAssociation;
+        buffer.replace(0, program.size(), program);
+        buffer[program.size()] = QChar(u'\0');
+        return FindExecutableResult::Found;
+    }
+};
+
+class RecordingStarter : public ProgramStarter
+{
+public:
+    bool succeed = true;
+    QList<QPair<QString, QStringList>> started;
+    bool startDetached(const QString &program, const QStringList &arguments) override
+    {
+        started.append({program, arguments});
+        return succeed;
+    }
+};
+
+QPoint outerPlace(const QWidget *w)
+{
+    const WindowGeometry::Outer o = WindowGeometry::outer(w);
+    return QPoint(Twips::toPixels(o.left), Twips::toPixels(o.top));
+}
+
+QPoint centredPlace(const QWidget *w)
+{
+    const WindowGeometry::Outer o = WindowGeometry::outer(w);
+    const CenteredPosition p = centeredPosition(WindowGeometry::screenWidth(w),
+                                                WindowGeometry::screenHeight(w), o.width, o.height);
+    return QPoint(Twips::toPixels(p.left), Twips::toPixels(p.top));
+}
+
+void unload()
+{
+    if (AboutBox *b = AboutBox::loaded())
+        b->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+}
+
+class TestAboutBox : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_program;
+    RecordingDialogs m_dialogs;
+    FakeAssociation m_association;
+    RecordingStarter m_starter;
+
+private slots:
+    void initTestCase()
+    {
+        Folders::setProgramFolderPathForTesting(m_program.path());
+        InitApplication();
+        VersionText = BuildVersionText();
+        Services::setDialogs(&m_dialogs);
+        Services::setFileAssociation(&m_association);
+        Services::setProgramStarter(&m_starter);
+    }
+    void cleanupTestCase()
+    {
+        Services::setDialogs(nullptr);
+        Services::setFileAssociation(nullptr);
+        Services::setProgramStarter(nullptr);
+    }
+    void init()
+    {
+        m_dialogs.shown.clear();
+        m_starter.started.clear();
+        m_starter.succeed = true;
+        m_association = FakeAssociation();
+    }
+    void cleanup() { unload(); }
+
+    void texts()
+    {
+        AboutBox &box = AboutBox::showBox();
+        QCOMPARE(box.windowTitle(), QStringLiteral("About Brevlo"));
+        QCOMPARE(box.Label1->text(), QStringLiteral("Brevlo"));
+        QCOMPARE(box.Label5->text(), QStringLiteral("Version 2.2.0"));
+        QVERIFY(!box.Label2->text().isEmpty());
+        QVERIFY(!box.Label3->text().isEmpty());
+        QCOMPARE(box.Command1->text(), QStringLiteral("&Ok"));
+
+        // The link shows the address it opens, without the scheme.
+        QCOMPARE(QStringLiteral("http://") + box.Label4->text(), HomePageAddress);
+        QCOMPARE(box.Label4->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        QVERIFY(box.Label4->font().underline());
+        QCOMPARE(box.Label4->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(box.Label4->pos(), Twips::toPixelRect(1920, 2040, 0, 0).topLeft());
+        QCOMPARE(box.Label4->size(), box.Label4->sizeHint());
+
+        const Qt::WindowFlags flags = box.windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+        QVERIFY(!flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QCOMPARE(box.minimumSize(), box.maximumSize());
+        QVERIFY(!box.isModal());
+    }
+
+    void onlyOkTakesTheFocus()
+    {
+        AboutBox &box = AboutBox::showBox();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        const auto children = box.findChildren<QWidget *>();
+        for (QWidget *w : children) {
+            if (w != box.Command1)
+                QCOMPARE(w->focusPolicy(), Qt::NoFocus);
+        }
+        QTRY_COMPARE(QApplication::focusWidget(), box.Command1);
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << true;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << true;
+        QTest::newRow("space") << int(Qt::Key_Space) << true;
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << false;
+    }
+    void keys()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, closes);
+        QPointer<AboutBox> box = &AboutBox::showBox();
+        QVERIFY(QTest::qWaitForWindowActive(box));
+        QTRY_COMPARE(QApplication::focusWidget(), box->Command1);
+        QTest::keyClick(box->Command1, Qt::Key(key));
+        QCOMPARE(AboutBox::loaded() == nullptr, closes);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(box.isNull(), closes);
+    }
+
+    // Opened again while open: the same box, where the user moved it.
+    // Closed and opened again: a new box, centred.
+    void openingTwice()
+    {
+        QPointer<AboutBox> first = &AboutBox::showBox();
+        const QPoint centred = outerPlace(first);
+        QCOMPARE(centred, centredPlace(first));
+        first->move(first->pos() + QPoint(41, -17));
+        const QPoint moved = first->pos();
+
+        QCOMPARE(&AboutBox::showBox(), first.data());
+        QCOMPARE(first->pos(), moved);
+        QVERIFY(first->isVisible());
+
+        QTest::mouseClick(first->Command1, Qt::LeftButton);
+        QVERIFY(!AboutBox::loaded());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!first);
+
+        AboutBox &second = AboutBox::showBox();
+        QCOMPARE(outerPlace(&second), centred);
+    }
+
+    // A click on the link looks the browser up through "Pointer.html" and
+    // starts it with the address as its one argument; when there is no
+    // browser or it does not start, the user is told and nothing else
+    // happens. The box stays open either way.
+    void link_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("starts");
+        QTest::addColumn<bool>("tried");
+        QTest::newRow("browser with blanks in its path")
+            << QStringLiteral("/opt/My Browser/bin/browser") << true << true;
+        QTest::newRow("no program associated") << QString() << false << false;
+        QTest::newRow("browser does not start") << QStringLiteral("/usr/bin/browser") << false << true;
+    }
+    void link()
+    {
+        QFETCH(QString, program);
+        QFETCH(bool, starts);
+        QFETCH(bool, tried);
+        m_association.program = program;
+        m_starter.succeed = starts;
+
+        AboutBox &box = AboutBox::showBox();
+        QTest::mouseClick(box.Label4, Qt::LeftButton);
+
+        QCOMPARE(m_association.calls, 1);
+        QCOMPARE(m_association.askedFile, AppFolder + QStringLiteral("Pointer.html"));
+        QCOMPARE(m_association.askedFolder, AppFolder);
+        if (tried) {
+            QCOMPARE(m_starter.started.size(), 1);
+            QCOMPARE(m_starter.started.at(0).first, program);
+            QCOMPARE(m_starter.started.at(0).second, QStringList{HomePageAddress});
+        } else {
+            QVERIFY(m_starter.started.isEmpty());
+        }
+        if (starts) {
+            QVERIFY(m_dialogs.shown.isEmpty());
+        } else {
+            QCOMPARE(m_dialogs.shown.size(), 1);
+            QCOMPARE(m_dialogs.shown.at(0).text, webSiteFailureText());
+            QCOMPARE(m_dialogs.shown.at(0).title, QStringLiteral("Brevlo"));
+            QCOMPARE(m_dialogs.shown.at(0).icon, Dialogs::Icon::Exclamation);
+        }
+        QCOMPARE(AboutBox::loaded(), &box);
+        QVERIFY(box.isVisible());
+
+        // Each click starts the browser anew.
+        QTest::mouseClick(box.Label4, Qt::LeftButton);
+        QCOMPARE(m_association.calls, 2);
+        QCOMPARE(m_starter.started.size(), tried ? 2 : 0);
+    }
+};
+
+QTEST_MAIN(TestAboutBox)
+#include "tst_aboutbox.moc"

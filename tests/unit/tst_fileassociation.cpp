@@ -1,0 +1,108 @@
+// The file association lookup through GIO, against desktop entries and
+// MIME defaults of the test's own, nothing of the machine's but its MIME
+// type database.
+#include "platform/FileAssociation.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QTemporaryDir *g_home = nullptr;
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+}
+
+class TestFileAssociation : public QObject
+{
+    Q_OBJECT
+
+    QString m_browser;
+    QString m_folder;
+
+private slots:
+    void initTestCase()
+    {
+        const QString root = g_home->path();
+        // A browser whose path has blanks in it, registered for HTML.
+        m_browser = root + QStringLiteral("/my browser/web view");
+        writeFile(m_browser, "#!/bin/sh\nexit 0\n");
+        QFile::setPermissions(m_browser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeFile(root + QStringLiteral("/data/applications/brevlo-test-browser.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Test Browser\nExec=\""
+                      + QFile::encodeName(m_browser)
+                      + "\" %u\nMimeType=text/html;\n");
+        writeFile(root + QStringLiteral("/config/mimeapps.list"),
+                  "[Default Applications]\ntext/html=brevlo-test-browser.desktop\n");
+
+        m_folder = root + QStringLiteral("/program/");
+        writeFile(m_folder + QStringLiteral("Pointer.html"),
+                  "<!DOCTYPE html>\n<html><head><title>x</title></head><body></body></html>\n");
+        writeFile(m_folder + QStringLiteral("blob.unknown-to-brevlo"), QByteArray("\x00\x01\x02\xff", 4));
+    }
+
+    void findsTheDefaultHandler_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("full path") << m_folder + QStringLiteral("Pointer.html");
+        QTest::newRow("name in the default folder") << QStringLiteral("Pointer.html");
+    }
+    void findsTheDefaultHandler()
+    {
+        QFETCH(QString, file);
+        QString buffer(255, u' ');
+        const int rc = GioFileAssociation().findExecutable(file, m_folder, buffer);
+        QVERIFY(rc > 32);
+        // The path, one NUL, and the buffer's old blanks behind it.
+        QCOMPARE(buffer.size(), 255);
+        QCOMPARE(buffer.left(m_browser.size()), m_browser);
+        QCOMPARE(buffer.at(m_browser.size()), QChar(u'\0'));
+        QCOMPARE(buffer.mid(m_browser.size() + 1), QString(255 - m_browser.size() - 1, u' '));
+    }
+
+    void leavesTheBufferAlone_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("size");
+        QTest::newRow("missing file") << m_folder + QStringLiteral("Gone.html") << 255;
+        QTest::newRow("no program for the type")
+            << m_folder + QStringLiteral("blob.unknown-to-brevlo") << 255;
+        QTest::newRow("path longer than the buffer") << m_folder + QStringLiteral("Pointer.html") << 8;
+    }
+    void leavesTheBufferAlone()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, size);
+        QString buffer(size, u'#');
+        QVERIFY(GioFileAssociation().findExecutable(file, m_folder, buffer) <= 32);
+        QCOMPARE(buffer, QString(size, u'#'));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // GIO reads where the desktop entries and defaults are once, on first
+    // use, so the test's own folders are set before anything starts.
+    QTemporaryDir home;
+    g_home = &home;
+    QDir().mkpath(home.path() + QStringLiteral("/share"));
+    QFile::link(QStringLiteral("/usr/share/mime"), home.path() + QStringLiteral("/share/mime"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(home.path() + QStringLiteral("/share")));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(home.path() + QStringLiteral("/etc")));
+
+    QApplication app(argc, argv);
+    TestFileAssociation test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_fileassociation.moc"
