@@ -6,6 +6,8 @@
 #include "platform/Terminator.h"
 #include "platform/Twips.h"
 #include "store/RecordStore.h"
+#include "ui/edit/EditForm.h"
+#include "ui/edit/RecordSaving.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -99,6 +101,10 @@ void MainForm::createMenus()
 
     // Two entries on the bar are commands themselves, with no menu below.
     mnuEditData = bar->addAction(QStringLiteral("&Edit Data"));
+    connect(mnuEditData, &QAction::triggered, this, [this] {
+        new EditForm(m_store, this);  // shows itself; destroys itself when closed
+        hide();
+    });
     mnuPrint = bar->addAction(QStringLiteral("&Print"));
 
     mnuHelp = bar->addMenu(QStringLiteral("&Help"));
@@ -141,6 +147,7 @@ void MainForm::Form_Load()
 
 void MainForm::Form_Unload()
 {
+    saveLeftOverChanges(m_store, this);
 }
 
 void MainForm::closeEvent(QCloseEvent *event)
