@@ -54,6 +54,11 @@ EditForm::EditForm(RecordStore &store, QWidget *mainWindow)
     setWindowIcon(QIcon(QStringLiteral(":/brevlo/brevlo.xpm")));
     createControls();
     resize(Twips::toPixels(kClientWidth), Twips::toPixels(kClientHeight));
+    // Until the window manager has framed this window, its frame is taken to
+    // be the main window's, so that centring and the minimum height use the
+    // outer size from the start.
+    if (m_mainWindow)
+        WindowGeometry::frameMargins(m_mainWindow);
     Form_Load();
 }
 
@@ -444,8 +449,20 @@ void EditForm::resizeEvent(QResizeEvent *event)
     applyLayout();
 }
 
+void EditForm::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // Framing the window moves it without resizing it; the outer size the
+    // layout was made for may then have changed.
+    if (WindowGeometry::frameMargins(this) != m_laidOutWithMargins) {
+        giveMinimumHeight();
+        applyLayout();
+    }
+}
+
 void EditForm::applyLayout()
 {
+    m_laidOutWithMargins = WindowGeometry::frameMargins(this);
     const WindowGeometry::Outer outer = WindowGeometry::outer(this);
     EditLayout::resize(m_layout, outer.width, outer.height);
 

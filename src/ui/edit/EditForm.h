@@ -2,6 +2,7 @@
 
 #include "ui/edit/EditLayout.h"
 
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
@@ -60,6 +61,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -96,6 +98,7 @@ private:
     QStringListModel *m_listModel = nullptr;
     bool m_listChangingFromCode = false;
     EditLayout::Controls m_layout = EditLayout::designed();
+    QMargins m_laidOutWithMargins;
 
     qint16 m_EditMode = 0;
     qint16 m_SelectedRecord = 0;
