@@ -279,13 +279,22 @@ private slots:
         QFETCH(Press, press);
         QFETCH(QString, message);
         QVERIFY(open());
-        retype(m_form->Text1, handle);
+        // The focus ends in the handle box, where a user who has just typed
+        // the handle is.
         retype(m_form->Text2, data);
+        retype(m_form->Text1, handle);
+        QVERIFY(m_form->HandleActive());
 
         switch (press) {
         case Press::MouseOnAdd: click(m_form->Command1); break;
-        case Press::EnterInHandle: QTest::keyClick(m_form->Text1, Qt::Key_Return); break;
-        case Press::EnterInData: QTest::keyClick(m_form->Text2, Qt::Key_Return); break;
+        case Press::EnterInHandle:
+            m_form->Text1->setFocus();
+            key(Qt::Key_Return);
+            break;
+        case Press::EnterInData:
+            m_form->Text2->setFocus();
+            key(Qt::Key_Return);
+            break;
         }
 
         QCOMPARE(m_dialogs.calls.size(), 1);
