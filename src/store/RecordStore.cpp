@@ -95,6 +95,13 @@ QByteArray RecordStore::serialize() const
 
 RecordStore::SaveResult RecordStore::SaveRecords() const
 {
+    const SaveResult result = writeRecordFile();
+    m_lastSaveFailed = !result.ok;
+    return result;
+}
+
+RecordStore::SaveResult RecordStore::writeRecordFile() const
+{
     QSaveFile file(recordFilePath());
     if (!file.open(QIODevice::WriteOnly))
         return {false, file.errorString()};

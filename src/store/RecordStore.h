@@ -48,6 +48,9 @@ public:
     LoadResult LoadRecords();
     // Writes the file whole and atomically: a failed save leaves the old file.
     SaveResult SaveRecords() const;
+    // True from a failed save until the next one succeeds: the file then
+    // lags behind the store.
+    bool lastSaveFailed() const { return m_lastSaveFailed; }
 
     // False, and nothing changes, when the store already holds MaxRecords.
     bool AppendRecord(const QString &handle, const QString &data);
@@ -62,8 +65,10 @@ public:
 private:
     void setSlot(int n, const QString &handle, const QString &data);
     void resizeSlots(qsizetype slotTotal);
+    SaveResult writeRecordFile() const;
 
     qint16 m_count = 0;
     QList<QString> m_handle, m_data, m_foldedHandle, m_foldedData;
     quint64 m_generation = 0;
+    mutable bool m_lastSaveFailed = false;
 };

@@ -9,6 +9,8 @@
 #include "ui/main/MainCommands.h"
 #include "ui/help/AboutBox.h"
 #include "ui/help/HelpForm.h"
+#include "ui/edit/EditForm.h"
+#include "ui/edit/RecordSaving.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -103,6 +105,10 @@ void MainForm::createMenus()
 
     // Two entries on the bar are commands themselves, with no menu below.
     mnuEditData = bar->addAction(QStringLiteral("&Edit Data"));
+    connect(mnuEditData, &QAction::triggered, this, [this] {
+        new EditForm(m_store, this);  // shows itself; destroys itself when closed
+        hide();
+    });
     mnuPrint = bar->addAction(QStringLiteral("&Print"));
 
     mnuHelp = bar->addMenu(QStringLiteral("&Help"));
@@ -174,6 +180,7 @@ void MainForm::Form_Load()
 
 void MainForm::Form_Unload()
 {
+    saveLeftOverChanges(m_store, this);
 }
 
 void MainForm::closeEvent(QCloseEvent *event)

@@ -1,0 +1,490 @@
+#include "ui/edit/EditForm.h"
+
+#include "app/CenterForm.h"
+#include "platform/Dialogs.h"
+#include "platform/Services.h"
+#include "platform/Twips.h"
+#include "platform/WindowGeometry.h"
+#include "store/RecordStore.h"
+#include "ui/edit/DataBox.h"
+#include "ui/edit/RecordSaving.h"
+#include "ui/help/HelpForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringListModel>
+
+#include <cmath>
+
+namespace {
+// Designed client area of the window, in twips; its place is replaced by
+// centring when the window loads.
+constexpr double kClientWidth = 6690, kClientHeight = 5940;
+
+const QString kErrorTitle = QStringLiteral("Error");
+
+void place(QWidget *w, const EditLayout::Rect &r)
+{
+    w->setGeometry(Twips::toPixelRect(r.left, r.top, r.width, r.height));
+}
+
+QFont boldFont()
+{
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPointSizeF(8.25);
+    f.setBold(true);
+    return f;
+}
+}
+
+EditForm::EditForm(RecordStore &store, QWidget *mainWindow)
+    : QWidget(nullptr)
+    , m_store(store)
+    , m_mainWindow(mainWindow)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Edit Data Form"));
+    setWindowIcon(QIcon(QStringLiteral(":/brevlo/brevlo.xpm")));
+    createControls();
+    resize(Twips::toPixels(kClientWidth), Twips::toPixels(kClientHeight));
+    // Until the window manager has framed this window, its frame is taken to
+    // be the main window's, so that centring and the minimum height use the
+    // outer size from the start.
+    if (m_mainWindow)
+        WindowGeometry::frameMargins(m_mainWindow);
+    Form_Load();
+}
+
+EditForm::~EditForm() = default;
+
+void EditForm::createControls()
+{
+    const QFont bold = boldFont();
+
+    Frame1 = new QGroupBox(QStringLiteral("Operation"), this);
+    Frame1->setFont(bold);
+    Option1 = new QRadioButton(QStringLiteral("Add"), Frame1);
+    Option2 = new QRadioButton(QStringLiteral("Edit"), Frame1);
+    Option3 = new QRadioButton(QStringLiteral("Delete"), Frame1);
+    for (QRadioButton *o : {Option1, Option2, Option3})
+        o->setFont(bold);
+
+    List1 = new QListView(this);
+    m_listModel = new QStringListModel(this);
+    List1->setModel(m_listModel);
+    List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    List1->setUniformItemSizes(true);
+
+    Label1 = new QLabel(QStringLiteral("Handle"), this);
+    Text1 = new QLineEdit(this);
+    Label2 = new QLabel(QStringLiteral("Data"), this);
+    Text2 = new DataBox(this);
+    for (QLabel *l : {Label1, Label2}) {
+        l->setFont(bold);
+        l->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    }
+
+    Command1 = new QPushButton(QStringLiteral("&Add"), this);
+    Command3 = new QPushButton(QStringLiteral("&Help"), this);
+    Command2 = new QPushButton(QStringLiteral("&Close"), this);
+    for (QPushButton *b : {Command1, Command3, Command2}) {
+        b->setFont(bold);
+        // A button that has the focus takes Enter itself; from anywhere
+        // else Enter goes to the default button (keyPressEvent).
+        b->setAutoDefault(true);
+    }
+    Command1->setDefault(true);
+
+    const EditLayout::Controls &c = m_layout;
+    place(Frame1, c.Frame1);
+    place(Option1, c.Option1);
+    place(Option2, c.Option2);
+    place(Option3, c.Option3);
+    place(List1, c.List1);
+    place(Label1, c.Label1);
+    place(Text1, c.Text1);
+    place(Label2, c.Label2);
+    place(Text2, c.Text2);
+    place(Command1, c.Command1);
+    place(Command3, c.Command3);
+    place(Command2, c.Command2);
+
+    setTabOrder(List1, Text1);
+    setTabOrder(Text1, Text2);
+    setTabOrder(Text2, Command1);
+    setTabOrder(Command1, Command2);
+    setTabOrder(Command2, Option1);
+    setTabOrder(Option1, Option2);
+    setTabOrder(Option2, Option3);
+    setTabOrder(Option3, Command3);
+
+    connect(Option1, &QRadioButton::toggled, this, [this](bool on) { if (on) Option1_Click(); });
+    connect(Option2, &QRadioButton::toggled, this, [this](bool on) { if (on) Option2_Click(); });
+    connect(Option3, &QRadioButton::toggled, this, [this](bool on) { if (on) Option3_Click(); });
+    connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_listChangingFromCode)
+            List1_Click();
+    });
+    connect(Text1, &QLineEdit::textChanged, this, &EditForm::Text1_Change);
+    connect(Text2, &DataBox::changed, this, &EditForm::Text2_Change);
+    connect(Command1, &QPushButton::clicked, this, &EditForm::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &EditForm::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &EditForm::Command3_Click);
+
+    List1->installEventFilter(this);
+    Text1->installEventFilter(this);
+    Text2->installEventFilter(this);
+}
+
+// ---- Load and unload -------------------------------------------------------
+
+void EditForm::Form_Load()
+{
+    Option1->setChecked(true);  // runs the Add option handler
+    CenterForm(this);
+    Text1->setText(QString());
+    Text2->setText(QString());
+    FillEditList();
+    show();
+    activateWindow();
+    QCoreApplication::processEvents();
+    Text1->setFocus(Qt::OtherFocusReason);
+}
+
+void EditForm::Form_Unload()
+{
+    if (m_mainWindow) {
+        m_mainWindow->show();
+        m_mainWindow->activateWindow();
+    }
+}
+
+void EditForm::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+// ---- The list --------------------------------------------------------------
+
+void EditForm::FillEditList()
+{
+    const qint16 count = m_store.RecordCount();
+    QStringList lines;
+    lines.reserve(count);
+    for (int i = 1; i <= count; ++i)
+        lines.append(m_store.HandleText(i) + QStringLiteral(": ") + m_store.DataText(i));
+
+    m_listChangingFromCode = true;
+    m_listModel->setStringList(lines);
+    List1->selectionModel()->clear();
+    m_listChangingFromCode = false;
+    m_SelectedRecord = 0;
+}
+
+void EditForm::setListSelectionNone()
+{
+    m_listChangingFromCode = true;
+    List1->selectionModel()->clear();
+    m_listChangingFromCode = false;
+    m_SelectedRecord = 0;
+}
+
+void EditForm::List1_Click()
+{
+    const QModelIndexList selected = List1->selectionModel()->selectedIndexes();
+    m_SelectedRecord = selected.isEmpty() ? 0 : static_cast<qint16>(selected.first().row() + 1);
+
+    // Slot 0 of the store is an empty text, so a line deselected by the user
+    // empties the boxes.
+    const auto handleOf = [this](qint16 n) { return n > 0 ? m_store.HandleText(n) : QString(); };
+    const auto dataOf = [this](qint16 n) { return n > 0 ? m_store.DataText(n) : QString(); };
+
+    switch (m_EditMode) {
+    case ModeAdd:
+        Text1->setEnabled(true);
+        Text2->setEnabled(true);
+        break;
+    case ModeEdit:
+        Text1->setText(handleOf(m_SelectedRecord));
+        Text2->setText(dataOf(m_SelectedRecord));
+        Text1->setEnabled(true);
+        Text2->setEnabled(true);
+        break;
+    case ModeDelete:
+        Text1->setText(handleOf(m_SelectedRecord));
+        Text2->setText(dataOf(m_SelectedRecord));
+        break;
+    }
+}
+
+void EditForm::List1_GotFocus()
+{
+    if (m_EditMode != ModeAdd)
+        return;
+    setListSelectionNone();
+    // In Add mode the list never keeps the focus: it goes to the box that
+    // is to be filled next.
+    if (Text1->text().isEmpty())
+        Text1->setFocus(Qt::OtherFocusReason);
+    else if (Text2->text().isEmpty())
+        Text2->setFocus(Qt::OtherFocusReason);
+    else
+        Text1->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- The options -----------------------------------------------------------
+// The mode is set before the boxes are emptied: the change handlers that the
+// emptying runs read it.
+
+void EditForm::Option1_Click()
+{
+    Command1->setText(QStringLiteral("&Add"));
+    m_EditMode = ModeAdd;
+    Text1->setEnabled(true);
+    Text2->setEnabled(true);
+    Text1->setText(QString());
+    Text2->setText(QString());
+}
+
+void EditForm::Option2_Click()
+{
+    Command1->setText(QStringLiteral("&Replace"));
+    m_EditMode = ModeEdit;
+    Text1->setEnabled(true);
+    Text2->setEnabled(true);
+    Text1->setText(QString());
+    Text2->setText(QString());
+}
+
+void EditForm::Option3_Click()
+{
+    Command1->setText(QStringLiteral("&Delete"));
+    m_EditMode = ModeDelete;
+    Text1->setText(QString());
+    Text2->setText(QString());
+    Text1->setEnabled(false);
+    Text2->setEnabled(false);
+}
+
+// ---- The handle box's focus and the two boxes' changes --------------------
+
+void EditForm::Text1_GotFocus()
+{
+    m_HandleActive = true;
+}
+
+void EditForm::Text1_LostFocus()
+{
+    m_HandleActive = false;
+}
+
+void EditForm::Text1_Change()
+{
+    if (m_EditMode == ModeAdd || m_EditMode == ModeEdit)
+        m_HandleActive = true;
+}
+
+void EditForm::Text2_GotFocus()
+{
+    if (m_EditMode == ModeAdd || m_EditMode == ModeEdit)
+        m_HandleActive = false;
+}
+
+void EditForm::Text2_Change()
+{
+    if (m_EditMode == ModeAdd || m_EditMode == ModeEdit)
+        m_HandleActive = false;
+}
+
+bool EditForm::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FocusIn) {
+        if (watched == Text1)
+            Text1_GotFocus();
+        else if (watched == Text2)
+            Text2_GotFocus();
+        else if (watched == List1)
+            List1_GotFocus();
+    } else if (type == QEvent::FocusOut && watched == Text1) {
+        Text1_LostFocus();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- The buttons -----------------------------------------------------------
+
+void EditForm::showError(const QString &text)
+{
+    Services::dialogs().message(this, text, kErrorTitle, Dialogs::Icon::None, Dialogs::Buttons::Ok);
+}
+
+bool EditForm::recordIsSelected()
+{
+    if (m_SelectedRecord >= 1 && m_SelectedRecord <= m_store.RecordCount())
+        return true;
+    showError(QStringLiteral("You must select a record in the list first."));
+    return false;
+}
+
+void EditForm::Command1_Click()
+{
+    switch (m_EditMode) {
+    case ModeAdd: addRecord(); break;
+    case ModeEdit: replaceRecord(); break;
+    case ModeDelete: deleteRecord(); break;
+    }
+}
+
+void EditForm::addRecord()
+{
+    if (Text1->text().isEmpty()) {
+        showError(QStringLiteral("You must input a handle for the data."));
+        return;
+    }
+    if (Text2->text().isEmpty()) {
+        // Enter in the handle box moves on to the data box: a record can be
+        // entered with the keyboard alone.
+        if (m_HandleActive)
+            Text2->setFocus(Qt::OtherFocusReason);
+        else
+            showError(QStringLiteral("You must input something in the data field."));
+        return;
+    }
+    if (!m_store.AppendRecord(Text1->text(), Text2->text())) {
+        showError(QStringLiteral("The list cannot hold more than 32767 records. "
+                                 "Delete a record before you add another one."));
+        return;
+    }
+    FillEditList();
+    // A failed save is reported there; the record stays in the store and
+    // the list, and the next save that succeeds writes it.
+    saveAfterChange(m_store, this);
+    Text1->setText(QString());
+    Text2->setText(QString());
+    Text1->setFocus(Qt::OtherFocusReason);
+}
+
+void EditForm::replaceRecord()
+{
+    if (!recordIsSelected())
+        return;
+    if (Text1->text().isEmpty()) {
+        showError(QStringLiteral("You must input a handle for the data."));
+        return;
+    }
+    if (Text2->text().isEmpty()) {
+        showError(QStringLiteral("You must input something in the data field."));
+        return;
+    }
+    m_store.ReplaceRecord(m_SelectedRecord, Text1->text(), Text2->text());
+    FillEditList();
+    saveAfterChange(m_store, this);
+    setListSelectionNone();
+    Text1->setText(QString());
+    Text2->setText(QString());
+}
+
+void EditForm::deleteRecord()
+{
+    if (!recordIsSelected())
+        return;
+    m_store.DeleteRecord(m_SelectedRecord);
+    FillEditList();
+    saveAfterChange(m_store, this);
+    setListSelectionNone();
+    Text1->setText(QString());
+    Text2->setText(QString());
+}
+
+void EditForm::Command2_Click()
+{
+    if (m_mainWindow)
+        m_mainWindow->show();
+    close();  // unloads the window, which destroys it
+}
+
+void EditForm::Command3_Click()
+{
+    // The section that describes this window; the window stays as it is.
+    ShowInstructions(QStringLiteral("     This form allows you to add data, edit"),
+                     QStringLiteral("The main screen"));
+}
+
+void EditForm::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The focus stays where it is.
+        if (Command1->isEnabled() && Command1->isVisible())
+            Command1->click();
+        event->accept();
+        return;
+    case Qt::Key_Escape:
+        Command2->click();
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+// ---- Resizing --------------------------------------------------------------
+
+void EditForm::giveMinimumHeight()
+{
+    // The limit is on the outer height; the window system's minimum is on
+    // the client area inside the frame.
+    const QMargins m = WindowGeometry::frameMargins(this);
+    const int outer = static_cast<int>(std::ceil(EditLayout::MinimumHeight / Twips::perPixel()));
+    setMinimumHeight(std::max(0, outer - m.top() - m.bottom()));
+}
+
+void EditForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    giveMinimumHeight();
+    applyLayout();
+}
+
+void EditForm::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // Framing the window moves it without resizing it; the outer size the
+    // layout was made for may then have changed.
+    if (WindowGeometry::frameMargins(this) != m_laidOutWithMargins) {
+        giveMinimumHeight();
+        applyLayout();
+    }
+}
+
+void EditForm::applyLayout()
+{
+    m_laidOutWithMargins = WindowGeometry::frameMargins(this);
+    const WindowGeometry::Outer outer = WindowGeometry::outer(this);
+    EditLayout::resize(m_layout, outer.width, outer.height);
+
+    const EditLayout::Controls &c = m_layout;
+    place(Frame1, c.Frame1);
+    place(Option2, c.Option2);
+    place(Option3, c.Option3);
+    place(List1, c.List1);
+    place(Label1, c.Label1);
+    place(Text1, c.Text1);
+    place(Label2, c.Label2);
+    place(Text2, c.Text2);
+    place(Command1, c.Command1);
+    place(Command3, c.Command3);
+    place(Command2, c.Command2);
+}

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The edit window driven from outside with the keyboard alone: Alt+E opens
+# it and hides the main window, handle, Enter, data, Enter adds a record,
+# Esc brings the main window back, and list.dat holds exactly the records.
+source "$BREVLO_E2E_LIB"
+
+e2e_write list.dat ' 2 \r\ncat\r\nTom\r\ndog\r\nRex\r\n'
+printf ' 3 \r\ncat\r\nTom\r\ndog\r\nRex\r\nbank\r\n12 34\r\n' >"$E2E_TMP/list.expected"
+
+# Polls until $1 (a command) succeeds; fails with $2 after about 10 s.
+wait_until() {
+  local i
+  for i in $(seq 1 100); do
+    if eval "$1"; then return 0; fi
+    sleep 0.1
+  done
+  fail "$2"
+}
+visible() { [ -n "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)" ]; }
+
+e2e_start_display
+e2e_start_app
+main=$(e2e_wait_window Brevlo)
+xdotool windowactivate --sync "$main"
+xdotool key --clearmodifiers alt+e
+
+edit=$(e2e_wait_window 'Edit Data Form')
+wait_until '! visible Brevlo' "the main window stayed visible"
+xdotool windowactivate --sync "$edit"
+
+# The focus starts in the handle box.
+xdotool type --delay 20 'bank'
+xdotool key Return
+xdotool type --delay 20 '12 34'
+xdotool key Return
+wait_until 'cmp -s "$E2E_TMP/list.expected" "$APP_DIR/list.dat"' \
+  "list.dat does not hold the added record: $(od -c "$APP_DIR/list.dat" | head -n 20)"
+
+xdotool key Escape
+main=$(e2e_wait_window Brevlo)
+wait_until '! visible "Edit Data Form"' "the edit window stayed open"
+cmp "$E2E_TMP/list.expected" "$APP_DIR/list.dat" || fail "list.dat changed after closing"
+
+e2e_close_window "$main"
+e2e_wait_exit 10
+cmp "$E2E_TMP/list.expected" "$APP_DIR/list.dat" || fail "list.dat changed at the end"
+echo "ok"

@@ -1,0 +1,735 @@
+// The edit window on real widgets: keyboard and mouse as a user drives them,
+// the store, the list and the bytes of list.dat after each operation, and the
+// way back to the main window.
+#include "app/AppGlobals.h"
+#include "app/CenterForm.h"
+#include "platform/Dialogs.h"
+#include "platform/Folders.h"
+#include "platform/Services.h"
+#include "platform/Twips.h"
+#include "platform/WindowGeometry.h"
+#include "store/RecordStore.h"
+#include "ui/edit/DataBox.h"
+#include "ui/edit/EditForm.h"
+#include "ui/edit/EditLayout.h"
+#include "ui/help/HelpForm.h"
+#include "ui/main/MainForm.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+class RecordingDialogs : public Dialogs
+{
+public:
+    struct Call
+    {
+        QString text, title;
+        Icon icon;
+        Buttons buttons;
+    };
+    QList<Call> calls;
+
+    Answer message(QWidget *, const QString &text, const QString &title, Icon icon,
+                   Buttons buttons) override
+    {
+        calls.append({text, title, icon, buttons});
+        return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+    }
+};
+
+const QByteArray kThree(" 3 \r\ncat\r\nTom\r\ndog\r\nRex\r\nemu\r\nEd\r\n");
+const QString kNoHandle = QStringLiteral("You must input a handle for the data.");
+const QString kNoData = QStringLiteral("You must input something in the data field.");
+const QString kNoSelection = QStringLiteral("You must select a record in the list first.");
+
+enum class Press { MouseOnAdd, EnterInHandle, EnterInData };
+}
+Q_DECLARE_METATYPE(Press)
+
+class TestEditForm : public QObject
+{
+    Q_OBJECT
+
+    RecordingDialogs m_dialogs;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RecordStore> m_store;
+    std::unique_ptr<QWidget> m_main;  // stands in for the main window
+    QPointer<EditForm> m_form;
+
+    QString listPath() const { return m_dir->path() + QStringLiteral("/list.dat"); }
+
+    QByteArray fileBytes() const
+    {
+        QFile f(listPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    void writeFile(const QByteArray &bytes)
+    {
+        QFile f(listPath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+    // Loads the store from the given file and opens the window on it.
+    bool open(const QByteArray &file = kThree)
+    {
+        if (!file.isNull())
+            writeFile(file);
+        m_store->LoadRecords();
+        m_form = new EditForm(*m_store, m_main.get());
+        return QTest::qWaitForWindowActive(m_form);
+    }
+
+    static QWidget *focused() { return QApplication::focusWidget(); }
+    static void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QTest::keyClick(focused(), k, m);
+    }
+    static void type(const QString &text) { QTest::keyClicks(focused(), text); }
+
+    void clickLine(int row)
+    {
+        const QModelIndex index = m_form->List1->model()->index(row, 0);
+        QTest::mouseClick(m_form->List1->viewport(), Qt::LeftButton, {},
+                          m_form->List1->visualRect(index).center());
+    }
+    static void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }
+
+    QStringList listLines() const
+    {
+        QStringList lines;
+        const QAbstractItemModel *model = m_form->List1->model();
+        for (int i = 0; i < model->rowCount(); ++i)
+            lines << model->index(i, 0).data().toString();
+        return lines;
+    }
+    bool noLineSelected() const
+    {
+        return m_form->List1->selectionModel()->selectedIndexes().isEmpty()
+            && m_form->SelectedRecord() == 0;
+    }
+
+    // Replaces what a box holds, as a user does: into it, select all, type.
+    static void retype(QWidget *box, const QString &text)
+    {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        if (!text.isEmpty())
+            QTest::keyClicks(box, text);
+    }
+
+    static EditForm *openEditForm()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *f = qobject_cast<EditForm *>(w); f && f->isVisible())
+                return f;
+        }
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Twips::setPerPixelForTesting(15);
+        QApplication::setQuitOnLastWindowClosed(false);
+        Services::setDialogs(&m_dialogs);
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        Folders::setProgramFolderPathForTesting(m_dir->path());
+        m_store = std::make_unique<RecordStore>();
+        m_main = std::make_unique<QWidget>();
+        m_dialogs.calls.clear();
+    }
+
+    void cleanup()
+    {
+        delete m_form;
+        m_main.reset();
+        m_store.reset();
+        QDir(m_dir->path()).removeRecursively();
+        m_dir.reset();
+    }
+
+    void cleanupTestCase() { Services::setDialogs(nullptr); }
+
+    // Help opens the viewer on the part of the instructions about this
+    // window, and the window stays as it was.
+    void helpShowsThisWindowsSection()
+    {
+        QFile help(m_dir->path() + QStringLiteral("/Brevlo.txt"));
+        QVERIFY(help.open(QIODevice::WriteOnly));
+        help.write("What Brevlo Does\r\nSearching.\r\n"
+                   "     This form allows you to add data, edit and delete it.\r\n"
+                   "Add, Replace, Delete.\r\nThe main screen\r\nThe rest.");
+        help.close();
+        InitApplication();
+        QVERIFY(open());
+        m_form->Option2->setChecked(true);
+        click(m_form->Command3);
+        HelpForm *viewer = HelpForm::loaded();
+        QVERIFY(viewer);
+        QCOMPARE(viewer->Text1->toPlainText(),
+                 QStringLiteral("     This form allows you to add data, edit and delete it.\n"
+                                "Add, Replace, Delete.\n"));
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(m_form->EditMode(), EditForm::ModeEdit);
+        viewer->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void loadStartsInAddMode()
+    {
+        QVERIFY(open());
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Edit Data Form"));
+        QVERIFY(m_form->Option1->isChecked());
+        QCOMPARE(m_form->EditMode(), EditForm::ModeAdd);
+        QCOMPARE(m_form->Command1->text(), QStringLiteral("&Add"));
+        QVERIFY(m_form->Command3->isVisible());
+        QCOMPARE(m_form->Command3->text(), QStringLiteral("&Help"));
+        QCOMPARE(listLines(), (QStringList{"cat: Tom", "dog: Rex", "emu: Ed"}));
+        QVERIFY(noLineSelected());
+        QVERIFY(m_form->Text1->text().isEmpty() && m_form->Text1->isEnabled());
+        QVERIFY(m_form->Text2->text().isEmpty() && m_form->Text2->isEnabled());
+        QCOMPARE(focused(), m_form->Text1);
+        QVERIFY(m_form->HandleActive());
+        QVERIFY(m_dialogs.calls.isEmpty());
+    }
+
+    // Handle, Enter, data, Enter: the record is added last and saved at
+    // once, both boxes empty, the focus back in the handle box, no message.
+    void keyboardOnlyAdd_data()
+    {
+        QTest::addColumn<QString>("handle");
+        QTest::addColumn<QString>("data");
+        QTest::newRow("plain") << "bank" << "12 34";
+        QTest::newRow("blanks only are not empty") << " " << "   ";
+        QTest::newRow("a handle that exists already") << "cat" << "Felix";
+        QTest::newRow("quotes and commas") << "\"a, b\"" << " x ,";
+    }
+    void keyboardOnlyAdd()
+    {
+        QFETCH(QString, handle);
+        QFETCH(QString, data);
+        QVERIFY(open());
+
+        type(handle);
+        key(Qt::Key_Return);
+        QCOMPARE(focused(), m_form->Text2);
+        QVERIFY(m_dialogs.calls.isEmpty());
+        QCOMPARE(m_store->RecordCount(), 3);
+
+        type(data);
+        key(Qt::Key_Return);
+        QVERIFY(m_dialogs.calls.isEmpty());
+        QCOMPARE(m_store->RecordCount(), 4);
+        QCOMPARE(listLines().last(), handle + ": " + data);
+        QCOMPARE(listLines().size(), 4);
+        QCOMPARE(fileBytes(), QByteArray(" 4 \r\ncat\r\nTom\r\ndog\r\nRex\r\nemu\r\nEd\r\n")
+                                  + handle.toUtf8() + "\r\n" + data.toUtf8() + "\r\n");
+        QVERIFY(m_form->Text1->text().isEmpty());
+        QVERIFY(m_form->Text2->text().isEmpty());
+        QCOMPARE(focused(), m_form->Text1);
+        QVERIFY(m_form->HandleActive());
+
+        // And the next one goes the same way.
+        type(QStringLiteral("fox"));
+        key(Qt::Key_Enter);
+        type(QStringLiteral("Mr"));
+        key(Qt::Key_Enter);
+        QCOMPARE(listLines().last(), QStringLiteral("fox: Mr"));
+        QVERIFY(m_dialogs.calls.isEmpty());
+    }
+
+    // A line break typed with Ctrl+Enter or pasted is kept and reads back
+    // the same after a new start.
+    void lineBreaksAreKept()
+    {
+        QVERIFY(open());
+        QGuiApplication::clipboard()->setText(QStringLiteral("two\r\nlines"));
+        QTest::keyClick(m_form->Text1, Qt::Key_V, Qt::ControlModifier);
+        key(Qt::Key_Return);
+        QCOMPARE(focused(), m_form->Text2);
+        type(QStringLiteral("one"));
+        key(Qt::Key_Return, Qt::ControlModifier);
+        type(QStringLiteral("two"));
+        QCOMPARE(m_store->RecordCount(), 3);  // Ctrl+Enter pressed nothing
+        key(Qt::Key_Return);
+        QVERIFY(m_dialogs.calls.isEmpty());
+        QCOMPARE(m_store->RecordCount(), 4);
+        QVERIFY(fileBytes().endsWith("emu\r\nEd\r\ntwo\nlines\r\none\ntwo\r\n"));
+
+        RecordStore again;
+        again.LoadRecords();
+        QCOMPARE(again.RecordCount(), 4);
+        QCOMPARE(again.HandleText(4), QStringLiteral("two\nlines"));
+        QCOMPARE(again.DataText(4), QStringLiteral("one\ntwo"));
+    }
+
+    // The handle box is tested first; a missing data text moves on to the
+    // data box only from Enter in the handle box.
+    void validationMessages_data()
+    {
+        QTest::addColumn<QString>("handle");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<Press>("press");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no handle, mouse on Add") << "" << "Tom" << Press::MouseOnAdd << kNoHandle;
+        QTest::newRow("no handle, Enter in data") << "" << "Tom" << Press::EnterInData << kNoHandle;
+        QTest::newRow("neither, Enter in handle") << "" << "" << Press::EnterInHandle << kNoHandle;
+        QTest::newRow("neither, mouse on Add") << "" << "" << Press::MouseOnAdd << kNoHandle;
+        QTest::newRow("no data, mouse on Add") << "pet" << "" << Press::MouseOnAdd << kNoData;
+        QTest::newRow("no data, Enter in data") << "pet" << "" << Press::EnterInData << kNoData;
+    }
+    void validationMessages()
+    {
+        QFETCH(QString, handle);
+        QFETCH(QString, data);
+        QFETCH(Press, press);
+        QFETCH(QString, message);
+        QVERIFY(open());
+        // The focus ends in the handle box, where a user who has just typed
+        // the handle is.
+        retype(m_form->Text2, data);
+        retype(m_form->Text1, handle);
+        QVERIFY(m_form->HandleActive());
+
+        switch (press) {
+        case Press::MouseOnAdd: click(m_form->Command1); break;
+        case Press::EnterInHandle:
+            m_form->Text1->setFocus();
+            key(Qt::Key_Return);
+            break;
+        case Press::EnterInData:
+            m_form->Text2->setFocus();
+            key(Qt::Key_Return);
+            break;
+        }
+
+        QCOMPARE(m_dialogs.calls.size(), 1);
+        QCOMPARE(m_dialogs.calls[0].text, message);
+        QCOMPARE(m_dialogs.calls[0].title, QStringLiteral("Error"));
+        QCOMPARE(m_dialogs.calls[0].icon, Dialogs::Icon::None);
+        QCOMPARE(m_dialogs.calls[0].buttons, Dialogs::Buttons::Ok);
+        QCOMPARE(m_store->RecordCount(), 3);
+        QCOMPARE(fileBytes(), kThree);
+        QCOMPARE(listLines().size(), 3);
+        QCOMPARE(m_form->Text1->text(), handle);
+        QCOMPARE(m_form->Text2->text(), data);
+    }
+
+    void editModeEnterWithEmptyDataShowsMessage()
+    {
+        QVERIFY(open());
+        click(m_form->Option2);
+        clickLine(0);
+        QCOMPARE(m_form->Text1->text(), QStringLiteral("cat"));
+        QCOMPARE(m_form->Text2->text(), QStringLiteral("Tom"));
+        retype(m_form->Text2, QString());
+        click(m_form->Text1);
+        QVERIFY(m_form->HandleActive());
+        QTest::keyClick(m_form->Text1, Qt::Key_Return);
+
+        QCOMPARE(m_dialogs.calls.size(), 1);
+        QCOMPARE(m_dialogs.calls[0].text, kNoData);
+        QCOMPARE(focused(), m_form->Text1);
+        QCOMPARE(m_store->DataText(1), QStringLiteral("Tom"));
+        QCOMPARE(fileBytes(), kThree);
+    }
+
+    void replaceKeepsThePlace()
+    {
+        QVERIFY(open());
+        click(m_form->Option2);
+        QCOMPARE(m_form->Command1->text(), QStringLiteral("&Replace"));
+        clickLine(1);
+        QCOMPARE(m_form->SelectedRecord(), 2);
+        QCOMPARE(m_form->Text1->text(), QStringLiteral("dog"));
+        QCOMPARE(m_form->Text2->text(), QStringLiteral("Rex"));
+        retype(m_form->Text1, QStringLiteral("hound"));
+        retype(m_form->Text2, QStringLiteral("Rex II"));
+        click(m_form->Command1);
+
+        QVERIFY(m_dialogs.calls.isEmpty());
+        QCOMPARE(listLines(), (QStringList{"cat: Tom", "hound: Rex II", "emu: Ed"}));
+        QCOMPARE(fileBytes(), QByteArray(" 3 \r\ncat\r\nTom\r\nhound\r\nRex II\r\nemu\r\nEd\r\n"));
+        QVERIFY(noLineSelected());
+        QVERIFY(m_form->Text1->text().isEmpty());
+        QVERIFY(m_form->Text2->text().isEmpty());
+        QCOMPARE(m_form->EditMode(), EditForm::ModeEdit);
+    }
+
+    void deleteMovesLaterLinesUp()
+    {
+        QVERIFY(open());
+        click(m_form->Option3);
+        QCOMPARE(m_form->Command1->text(), QStringLiteral("&Delete"));
+        QVERIFY(!m_form->Text1->isEnabled() && !m_form->Text2->isEnabled());
+        clickLine(0);
+        // The disabled boxes show what Delete will remove.
+        QCOMPARE(m_form->Text1->text(), QStringLiteral("cat"));
+        QCOMPARE(m_form->Text2->text(), QStringLiteral("Tom"));
+        QVERIFY(!m_form->Text1->isEnabled() && !m_form->Text2->isEnabled());
+        click(m_form->Command1);
+
+        QVERIFY(m_dialogs.calls.isEmpty());
+        QCOMPARE(listLines(), (QStringList{"dog: Rex", "emu: Ed"}));
+        QCOMPARE(fileBytes(), QByteArray(" 2 \r\ndog\r\nRex\r\nemu\r\nEd\r\n"));
+        QVERIFY(noLineSelected());
+        QVERIFY(m_form->Text1->text().isEmpty() && !m_form->Text1->isEnabled());
+        QVERIFY(m_form->Text2->text().isEmpty() && !m_form->Text2->isEnabled());
+
+        // Down to nothing: the file then holds the count 0 alone.
+        clickLine(1);
+        click(m_form->Command1);
+        clickLine(0);
+        click(m_form->Command1);
+        QVERIFY(listLines().isEmpty());
+        QCOMPARE(fileBytes(), QByteArray(" 0 \r\n"));
+        QVERIFY(m_dialogs.calls.isEmpty());
+    }
+
+    void modeSwitchKeepsTheSelection()
+    {
+        QVERIFY(open());
+        click(m_form->Option2);
+        clickLine(2);
+        click(m_form->Option3);
+        QCOMPARE(m_form->SelectedRecord(), 3);
+        QCOMPARE(m_form->List1->selectionModel()->selectedIndexes().value(0).row(), 2);
+        // The switch empties and disables the boxes.
+        QVERIFY(m_form->Text1->text().isEmpty() && !m_form->Text1->isEnabled());
+        QVERIFY(m_form->Text2->text().isEmpty() && !m_form->Text2->isEnabled());
+        click(m_form->Command1);
+        QCOMPARE(listLines(), (QStringList{"cat: Tom", "dog: Rex"}));
+        QCOMPARE(fileBytes(), QByteArray(" 2 \r\ncat\r\nTom\r\ndog\r\nRex\r\n"));
+        QVERIFY(m_dialogs.calls.isEmpty());
+    }
+
+    // In Add mode the list never keeps the focus: it goes on to the box
+    // that is to be filled next.
+    void addModeTabIntoTheList_data()
+    {
+        QTest::addColumn<QString>("handle");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<bool>("fromHelp");
+        QTest::addColumn<bool>("landsInData");
+        QTest::newRow("Shift+Tab, handle only") << "pet" << "" << false << true;
+        QTest::newRow("Shift+Tab, both empty") << "" << "" << false << false;
+        QTest::newRow("Shift+Tab, both filled") << "pet" << "Rex" << false << false;
+        QTest::newRow("Shift+Tab, data only") << "" << "Rex" << false << false;
+        QTest::newRow("Tab from Help, handle only") << "pet" << "" << true << true;
+        QTest::newRow("Tab from Help, both empty") << "" << "" << true << false;
+    }
+    void addModeTabIntoTheList()
+    {
+        QFETCH(QString, handle);
+        QFETCH(QString, data);
+        QFETCH(bool, fromHelp);
+        QFETCH(bool, landsInData);
+        QVERIFY(open());
+        clickLine(1);  // a line the got-focus rule is to let go
+        retype(m_form->Text1, handle);
+        retype(m_form->Text2, data);
+        if (fromHelp) {
+            m_form->Command3->setFocus(Qt::TabFocusReason);
+            key(Qt::Key_Tab);
+        } else {
+            m_form->Text1->setFocus(Qt::TabFocusReason);
+            key(Qt::Key_Backtab, Qt::ShiftModifier);
+        }
+        QCOMPARE(focused(), landsInData ? static_cast<QWidget *>(m_form->Text2) : m_form->Text1);
+        QCOMPARE(m_form->HandleActive(), !landsInData);
+        QVERIFY(noLineSelected());
+        QCOMPARE(m_form->Text1->text(), handle);
+        QCOMPARE(m_form->Text2->text(), data);
+    }
+
+    // Replace or Delete with no line selected changes nothing and says so.
+    void noSelection_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("replace, nothing selected") << kThree << true;
+        QTest::newRow("delete, nothing selected") << kThree << false;
+        QTest::newRow("replace in an empty list") << QByteArray() << true;
+        QTest::newRow("delete in an empty list") << QByteArray() << false;
+    }
+    void noSelection()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, replace);
+        QVERIFY(open(file));
+        click(replace ? m_form->Option2 : m_form->Option3);
+        if (replace) {
+            retype(m_form->Text1, QStringLiteral("new"));
+            retype(m_form->Text2, QStringLiteral("thing"));
+        }
+        click(m_form->Command1);
+
+        QCOMPARE(m_dialogs.calls.size(), 1);
+        QCOMPARE(m_dialogs.calls[0].text, kNoSelection);
+        QCOMPARE(m_dialogs.calls[0].title, QStringLiteral("Error"));
+        QCOMPARE(m_store->RecordCount(), file.isNull() ? 0 : 3);
+        QCOMPARE(fileBytes(), file.isNull() ? QByteArray("<missing>") : kThree);
+    }
+
+    void replaceAfterAReplaceNeedsANewSelection()
+    {
+        QVERIFY(open());
+        click(m_form->Option2);
+        clickLine(0);
+        retype(m_form->Text2, QStringLiteral("Tim"));
+        click(m_form->Command1);
+        retype(m_form->Text1, QStringLiteral("again"));
+        retype(m_form->Text2, QStringLiteral("more"));
+        click(m_form->Command1);
+        QCOMPARE(m_dialogs.calls.size(), 1);
+        QCOMPARE(m_dialogs.calls[0].text, kNoSelection);
+        QCOMPARE(fileBytes(), QByteArray(" 3 \r\ncat\r\nTim\r\ndog\r\nRex\r\nemu\r\nEd\r\n"));
+    }
+
+    void addWhenTheListIsFull()
+    {
+        QByteArray full(" 32767 \r\n");
+        for (int i = 0; i < 32767; ++i)
+            full += "h\r\nd\r\n";
+        QVERIFY(open(full));
+        QCOMPARE(listLines().size(), 32767);
+        retype(m_form->Text1, QStringLiteral("one"));
+        retype(m_form->Text2, QStringLiteral("more"));
+        QTest::keyClick(m_form->Text2, Qt::Key_Return);
+
+        QCOMPARE(m_dialogs.calls.size(), 1);
+        QVERIFY(m_dialogs.calls[0].text.contains(QStringLiteral("32767")));
+        QCOMPARE(m_dialogs.calls[0].title, QStringLiteral("Error"));
+        QCOMPARE(m_store->RecordCount(), 32767);
+        QCOMPARE(listLines().size(), 32767);
+        QCOMPARE(m_form->Text1->text(), QStringLiteral("one"));
+        QCOMPARE(m_form->Text2->text(), QStringLiteral("more"));
+        QCOMPARE(fileBytes(), full);
+    }
+
+    // A folder in the place of list.dat cannot be written over, even by root.
+    void failingSave()
+    {
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("list.dat")));
+        QVERIFY(open(QByteArray()));
+        type(QStringLiteral("a"));
+        key(Qt::Key_Return);
+        type(QStringLiteral("1"));
+        key(Qt::Key_Return);
+
+        QCOMPARE(m_dialogs.calls.size(), 1);
+        const RecordingDialogs::Call told = m_dialogs.calls[0];
+        QVERIFY2(told.text.contains(QStringLiteral("list.dat")), qPrintable(told.text));
+        QVERIFY2(told.text.contains(QStringLiteral("directory")), qPrintable(told.text));
+        QCOMPARE(told.icon, Dialogs::Icon::Exclamation);
+        // The record stays in the store and the list; the window goes on.
+        QCOMPARE(m_store->RecordCount(), 1);
+        QCOMPARE(listLines(), QStringList{"a: 1"});
+        QVERIFY(m_form->Text1->text().isEmpty() && m_form->Text2->text().isEmpty());
+        QCOMPARE(focused(), m_form->Text1);
+        QVERIFY(m_store->lastSaveFailed());
+
+        // Once the file can be written the next change writes everything.
+        QVERIFY(QDir(m_dir->path()).rmdir(QStringLiteral("list.dat")));
+        type(QStringLiteral("b"));
+        key(Qt::Key_Return);
+        type(QStringLiteral("2"));
+        key(Qt::Key_Return);
+        QCOMPARE(m_dialogs.calls.size(), 1);
+        QCOMPARE(fileBytes(), QByteArray(" 2 \r\na\r\n1\r\nb\r\n2\r\n"));
+        QVERIFY(!m_store->lastSaveFailed());
+    }
+
+    // A change that could not be saved is tried once more when the program
+    // is closed, and the user hears of it if that fails too.
+    void closingRetriesAFailedSave_data()
+    {
+        QTest::addColumn<bool>("writableAtClose");
+        QTest::newRow("the file can be written by then") << true;
+        QTest::newRow("it still cannot be written") << false;
+    }
+    void closingRetriesAFailedSave()
+    {
+        QFETCH(bool, writableAtClose);
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("list.dat")));
+        MainForm main(*m_store);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        main.mnuEditData->trigger();
+        EditForm *edit = openEditForm();
+        QVERIFY(edit);
+        QVERIFY(QTest::qWaitForWindowActive(edit));
+        type(QStringLiteral("kept"));
+        key(Qt::Key_Return);
+        type(QStringLiteral("safe"));
+        key(Qt::Key_Return);
+        QCOMPARE(m_dialogs.calls.size(), 1);
+        key(Qt::Key_Escape);
+        QVERIFY(main.isVisible());
+
+        if (writableAtClose)
+            QVERIFY(QDir(m_dir->path()).rmdir(QStringLiteral("list.dat")));
+        main.close();
+        if (writableAtClose) {
+            QCOMPARE(m_dialogs.calls.size(), 1);
+            QCOMPARE(fileBytes(), QByteArray(" 1 \r\nkept\r\nsafe\r\n"));
+        } else {
+            QCOMPARE(m_dialogs.calls.size(), 2);
+            QVERIFY(m_dialogs.calls[1].text.contains(QStringLiteral("list.dat")));
+            QCOMPARE(m_dialogs.calls[1].icon, Dialogs::Icon::Exclamation);
+        }
+    }
+
+    void closingAfterGoodSavesWritesNothing()
+    {
+        writeFile(kThree);
+        MainForm main(*m_store);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QFile::remove(listPath());
+        main.close();
+        QCOMPARE(fileBytes(), QByteArray("<missing>"));
+        QVERIFY(m_dialogs.calls.isEmpty());
+    }
+
+    // "&Edit Data" opens the window centred and hides the main window; every
+    // way out brings the main window back as it was.
+    void openAndCloseFromTheMainWindow_data()
+    {
+        QTest::addColumn<int>("route");
+        QTest::newRow("Close button") << 0;
+        QTest::newRow("Esc") << 1;
+        QTest::newRow("close box") << 2;
+    }
+    void openAndCloseFromTheMainWindow()
+    {
+        QFETCH(int, route);
+        writeFile(kThree);
+        MainForm main(*m_store);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        main.Text1->setText(QStringLiteral("do"));
+        main.Option2->setChecked(true);
+
+        main.mnuEditData->trigger();
+        QPointer<EditForm> edit = openEditForm();
+        QVERIFY(edit);
+        m_form = edit;
+        QVERIFY(!main.isVisible());
+        const WindowGeometry::Outer outer = WindowGeometry::outer(edit);
+        const CenteredPosition centre = centeredPosition(
+            WindowGeometry::screenWidth(edit), WindowGeometry::screenHeight(edit), outer.width, outer.height);
+        QVERIFY(qAbs(outer.left - centre.left) <= 15 && qAbs(outer.top - centre.top) <= 15);
+
+        click(edit->Option3);
+        clickLine(0);
+        switch (route) {
+        case 0: click(edit->Command2); break;
+        case 1: QTest::keyClick(edit->List1, Qt::Key_Escape); break;
+        case 2: edit->close(); break;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(edit.isNull());
+        QVERIFY(main.isVisible());
+        QCOMPARE(main.Text1->text(), QStringLiteral("do"));
+        QVERIFY(main.Option2->isChecked());
+        QCOMPARE(fileBytes(), kThree);
+
+        // The next opening starts afresh.
+        main.mnuEditData->trigger();
+        edit = openEditForm();
+        QVERIFY(edit);
+        QVERIFY(QTest::qWaitForWindowActive(edit));
+        QCOMPARE(edit->EditMode(), EditForm::ModeAdd);
+        QCOMPARE(edit->Command1->text(), QStringLiteral("&Add"));
+        QVERIFY(edit->Text1->isEnabled() && edit->Text1->text().isEmpty());
+        QCOMPARE(edit->SelectedRecord(), 0);
+        QCOMPARE(focused(), edit->Text1);
+        click(edit->Command2);
+        QVERIFY(main.isVisible());
+    }
+
+    void dataBoxSignalsRealChangesOnly()
+    {
+        DataBox box;
+        QSignalSpy spy(&box, &DataBox::changed);
+        box.setText(QStringLiteral("abc"));
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.last().at(0).toString(), QStringLiteral("abc"));
+        box.setText(QStringLiteral("abc"));
+        QCOMPARE(spy.size(), 1);
+
+        // A change of format alone is no change of text.
+        QTextCursor cursor(box.document());
+        cursor.select(QTextCursor::Document);
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        cursor.mergeCharFormat(bold);
+        QCOMPARE(spy.size(), 1);
+
+        box.show();
+        box.moveCursor(QTextCursor::End);
+        QTest::keyClick(&box, Qt::Key_D);
+        QCOMPARE(spy.size(), 2);
+        QCOMPARE(box.text(), QStringLiteral("abcd"));
+
+        // Line breaks read back as LF; other characters as typed.
+        box.setText(QStringLiteral("a\u00a0b\nc"));
+        QCOMPARE(box.text(), QStringLiteral("a\u00a0b\nc"));
+        QTest::keyClick(&box, Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(box.text().count(u'\n'), 1);  // only Ctrl+Enter types one
+        box.setText(QString());
+        QCOMPARE(spy.last().at(0).toString(), QString());
+    }
+
+    // The window lays its controls out by the resize rules at every size,
+    // and the window system keeps it at least 3270 twips high.
+    void resizeAppliesTheRules()
+    {
+        QVERIFY(open());
+        WindowGeometry::setOuterSize(m_form, 6690, 5940);
+        QCOMPARE(m_form->layout().List1.height, 3035.0f);
+        QCOMPARE(m_form->List1->geometry(), Twips::toPixelRect(120, 720, 6330, 3035));
+        QCOMPARE(m_form->Text1->geometry(), Twips::toPixelRect(840, 3855, 5610, 375));
+        QCOMPARE(m_form->Command3->geometry(), Twips::toPixelRect(2797.5, 5045, 1095, 495));
+        QCOMPARE(m_form->Command2->geometry(), Twips::toPixelRect(5355, 5045, 1095, 495));
+        QCOMPARE(m_form->Option3->geometry(), Twips::toPixelRect(5035, 240, 1095, 255));
+
+        WindowGeometry::setOuterSize(m_form, 6690, 750);
+        QCOMPARE(WindowGeometry::outer(m_form).height, 3270.0f);
+        QCOMPARE(m_form->layout().List1.height, 365.0f);
+        QCOMPARE(m_form->Command1->geometry().top(), Twips::toPixels(2375));
+
+        // No minimum width; what cannot be applied keeps its last value.
+        WindowGeometry::setOuterSize(m_form, 600, 4500);
+        QCOMPARE(WindowGeometry::outer(m_form).width, 600.0f);
+        QCOMPARE(m_form->layout().List1.width, 240.0f);
+        QCOMPARE(m_form->layout().Text1.width, 5610.0f);
+        QCOMPARE(m_form->Text1->width(), Twips::toPixels(5610));
+    }
+};
+
+QTEST_MAIN(TestEditForm)
+#include "tst_editform.moc"

@@ -1,0 +1,149 @@
+// The edit window's resize rules, on their own: outer size in, the
+// controls' twips out.
+#include "ui/edit/EditLayout.h"
+
+#include <QtTest>
+
+using EditLayout::Controls;
+using EditLayout::Rect;
+
+namespace {
+bool operator==(const Rect &a, const Rect &b)
+{
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+}
+
+bool sameLayout(const Controls &a, const Controls &b)
+{
+    return a.Frame1 == b.Frame1 && a.Option1 == b.Option1 && a.Option2 == b.Option2
+        && a.Option3 == b.Option3 && a.List1 == b.List1 && a.Label1 == b.Label1
+        && a.Text1 == b.Text1 && a.Label2 == b.Label2 && a.Text2 == b.Text2
+        && a.Command1 == b.Command1 && a.Command3 == b.Command3 && a.Command2 == b.Command2;
+}
+}
+
+class TestEditLayout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void designedSize()
+    {
+        Controls c = EditLayout::designed();
+        QCOMPARE(EditLayout::resize(c, 6690, 5940), 5940.0f);
+        QCOMPARE(c.List1.width, 6330.0f);
+        QCOMPARE(c.List1.height, 3035.0f);
+        QCOMPARE(c.Text1.width, 5610.0f);
+        QCOMPARE(c.Text2.width, 5610.0f);
+        QCOMPARE(c.Frame1.width, 6330.0f);
+        QCOMPARE(c.Option2.left, 2677.5f);
+        QCOMPARE(c.Option3.left, 5035.0f);
+        QCOMPARE(c.Command3.left, 2797.5f);
+        QCOMPARE(c.Command2.left, 5355.0f);
+        QCOMPARE(c.Text1.top, 3855.0f);
+        QCOMPARE(c.Label1.top, 3855.0f);
+        QCOMPARE(c.Text2.top, 4330.0f);
+        QCOMPARE(c.Label2.top, 4330.0f);
+        QCOMPARE(c.Command1.top, 5045.0f);
+        QCOMPARE(c.Command2.top, 5045.0f);
+        QCOMPARE(c.Command3.top, 5045.0f);
+
+        // What the rules never touch keeps its designed value.
+        const Controls d = EditLayout::designed();
+        QCOMPARE(c.List1.left, d.List1.left);
+        QCOMPARE(c.List1.top, d.List1.top);
+        QVERIFY(c.Option1 == d.Option1);
+        QCOMPARE(c.Frame1.left, d.Frame1.left);
+        QCOMPARE(c.Frame1.top, d.Frame1.top);
+        QCOMPARE(c.Frame1.height, d.Frame1.height);
+        QCOMPARE(c.Option2.top, d.Option2.top);
+        QCOMPARE(c.Option3.width, d.Option3.width);
+        QCOMPARE(c.Text1.left, d.Text1.left);
+        QCOMPARE(c.Text2.height, d.Text2.height);
+        QCOMPARE(c.Label1.width, d.Label1.width);
+        QCOMPARE(c.Command1.left, d.Command1.left);
+        QCOMPARE(c.Command1.width, d.Command1.width);
+    }
+
+    void minimumHeight_data()
+    {
+        QTest::addColumn<float>("width");
+        QTest::addColumn<float>("height");
+        QTest::newRow("far too low") << 6690.f << 1000.f;
+        QTest::newRow("one twip too low") << 6690.f << 3269.f;
+        QTest::newRow("exactly the minimum") << 6690.f << 3270.f;
+        QTest::newRow("too low and wide") << 15000.f << 2000.f;
+        QTest::newRow("too low and narrow") << 2000.f << 0.f;
+    }
+    void minimumHeight()
+    {
+        QFETCH(float, width);
+        QFETCH(float, height);
+        Controls c = EditLayout::designed();
+        QCOMPARE(EditLayout::resize(c, width, height), 3270.0f);
+        QCOMPARE(c.List1.height, 365.0f);
+        QCOMPARE(c.Text1.top, 1185.0f);
+        QCOMPARE(c.Text2.top, 1660.0f);
+        QCOMPARE(c.Command1.top, 2375.0f);
+        QCOMPARE(c.Command2.top, 2375.0f);
+        QCOMPARE(c.Command3.top, 2375.0f);
+    }
+
+    void tallerIsLeftAlone()
+    {
+        Controls c = EditLayout::designed();
+        QCOMPARE(EditLayout::resize(c, 6690, 3271), 3271.0f);
+        QCOMPARE(c.List1.height, 366.0f);
+    }
+
+    // A width that comes out negative is not applied; the control keeps
+    // the value it had and the later rules work on with it.
+    void negativeWidthKeepsThePrevious()
+    {
+        Controls c = EditLayout::designed();
+        EditLayout::resize(c, 6690, 5940);
+
+        // The list fits, the handle box would not.
+        EditLayout::resize(c, 1000, 5940);
+        QCOMPARE(c.List1.width, 640.0f);
+        QCOMPARE(c.Text1.width, 5610.0f);  // 640 - 840 + 120 < 0
+        QCOMPARE(c.Text2.width, 5610.0f);  // copies the kept width
+        QCOMPARE(c.Frame1.width, 640.0f);
+        // Places may go negative: only sizes are refused.
+        QCOMPARE(c.Command3.left, -47.5f);
+        QCOMPARE(c.Command2.left, -335.0f);
+        QCOMPARE(c.Option2.left, -167.5f);
+        QCOMPARE(c.Option3.left, -655.0f);
+        QCOMPARE(c.Command1.top, 5045.0f);
+
+        // Now the list itself would be negative: it and all that follows
+        // from it keep the widths of the last size that fitted.
+        EditLayout::resize(c, 300, 4000);
+        QCOMPARE(c.List1.width, 640.0f);
+        QCOMPARE(c.Text1.width, 5610.0f);
+        QCOMPARE(c.Frame1.width, 640.0f);
+        QCOMPARE(c.Command3.left, -397.5f);
+        QCOMPARE(c.Command2.left, -335.0f);
+        QCOMPARE(c.List1.height, 1095.0f);  // the later rules still ran
+        QCOMPARE(c.Command1.top, 3105.0f);
+
+        // Widening again lays everything out as at first.
+        EditLayout::resize(c, 6690, 5940);
+        Controls fresh = EditLayout::designed();
+        EditLayout::resize(fresh, 6690, 5940);
+        QVERIFY(sameLayout(c, fresh));
+    }
+
+    void sameSizeSameLayout()
+    {
+        Controls once = EditLayout::designed();
+        EditLayout::resize(once, 9000.5f, 7000.25f);
+        Controls twice = once;
+        EditLayout::resize(twice, 9000.5f, 7000.25f);
+        QVERIFY(sameLayout(once, twice));
+        QCOMPARE(once.Command3.left, 3952.75f);  // halves stay as computed
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEditLayout)
+#include "tst_editlayout.moc"
