@@ -2,10 +2,10 @@
 
 #include "platform/FileExists.h"
 #include "platform/Folders.h"
+#include "platform/WholeFile.h"
 #include "platform/WindowGeometry.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 #include <limits>
@@ -169,13 +169,7 @@ void SaveWindowSettings(QWidget *mainWindow)
 {
     // A minimised or maximised window is saved at its normal size and place,
     // so that it never comes back as an icon or beyond the screen.
+    // A failure is silent: the earlier file stays as it was.
     const WindowGeometry::Outer g = WindowGeometry::normalOuter(mainWindow);
-    QSaveFile file(settingsPath());
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    if (file.write(WindowSettings::format(g.width, g.height, g.top, g.left)) < 0) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();  // on failure the earlier file stays as it was
+    WholeFile::write(settingsPath(), WindowSettings::format(g.width, g.height, g.top, g.left));
 }
