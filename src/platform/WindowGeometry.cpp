@@ -47,9 +47,13 @@ public:
 
     QMargins margins() const
     {
-        if (m_framed && m_window->windowHandle())
-            return m_window->windowHandle()->frameMargins();
-        return g_lastKnown;
+        if (!m_framed)
+            return g_lastKnown;
+        // A hidden window has no frame; it gets the same one back when it
+        // is shown again.
+        if (m_window->isVisible() && m_window->windowHandle())
+            m_margins = m_window->windowHandle()->frameMargins();
+        return m_margins;
     }
 
     QRect outerPixels() const
@@ -194,6 +198,7 @@ private:
     QRect m_wanted;
     QSize m_minimumOuter;
     QList<QRect> m_normals;  // the last two distinct normal geometries
+    mutable QMargins m_margins;
 };
 
 Tracker *trackerOf(const QWidget *window)
