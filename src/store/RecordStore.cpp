@@ -3,11 +3,11 @@
 #include "platform/FileExists.h"
 #include "platform/Folders.h"
 #include "platform/TextCodec.h"
+#include "platform/WholeFile.h"
 #include "store/RecordFile.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 
 QString RecordStore::recordFilePath()
 {
@@ -102,18 +102,9 @@ RecordStore::SaveResult RecordStore::SaveRecords() const
 
 RecordStore::SaveResult RecordStore::writeRecordFile() const
 {
-    QSaveFile file(recordFilePath());
-    if (!file.open(QIODevice::WriteOnly))
-        return {false, file.errorString()};
-    const QByteArray bytes = serialize();
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return {false, why};
-    }
-    if (!file.commit())
-        return {false, file.errorString()};
-    return {};
+    SaveResult result;
+    result.ok = WholeFile::write(recordFilePath(), serialize(), &result.error);
+    return result;
 }
 
 bool RecordStore::AppendRecord(const QString &handle, const QString &data)

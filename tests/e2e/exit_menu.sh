@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # "E&xit" in the "&Files" menu, reached by its access keys, ends the
-# program; the record file is left as it was.
+# program after writing the window settings; the record file is left as
+# it was.
 source "$BREVLO_E2E_LIB"
 
 e2e_write list.dat ' 1 \r\ncat\r\nTom\r\n'
@@ -30,5 +31,7 @@ xdotool key --clearmodifiers x
 e2e_wait_exit 10
 
 cmp "$E2E_TMP/list.before" "$APP_DIR/list.dat" || fail "list.dat changed"
-# (the window settings written on the way out are checked here)
+# Exit unloads the main window, which writes its settings on the way out.
+[ -f "$APP_DIR/QZ.ini" ] || fail "Exit did not write QZ.ini"
+[ "$(wc -l <"$APP_DIR/QZ.ini")" = 14 ] || fail "QZ.ini is not 14 lines"
 echo "ok"

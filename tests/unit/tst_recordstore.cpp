@@ -365,6 +365,12 @@ private slots:
         QCOMPARE(store.RecordCount(), qint16(3));  // the store keeps the change
     }
 
+    void saveIntoAFullFilesystemKeepsTheOldFile_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::newRow("smaller than a write buffer") << 10;
+        QTest::newRow("larger than a write buffer") << 500;
+    }
     void saveIntoAFullFilesystemKeepsTheOldFile()
     {
         if (geteuid() != 0)
@@ -380,11 +386,21 @@ private slots:
         const QString path = mountPoint.path() + QStringLiteral("/list.dat");
         writeAll(path, kCatDog);
 
+        // Fill the disk to a few bytes short of full, so that even a small
+        // save only fails when its last bytes reach the disk.
+        {
+            QFile filler(mountPoint.path() + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(512, 'f');
+            while (filler.write(block) == block.size()) {
+            }
+        }
+
+        QFETCH(int, records);
         RecordStore store;
         store.LoadRecords();
-        const QString big(2000, u'x');
-        for (int i = 0; i < 100; ++i)
-            store.AppendRecord(QStringLiteral("h%1").arg(i), big);
+        for (int i = 0; i < records; ++i)
+            store.AppendRecord(QStringLiteral("h%1").arg(i), QString(200, u'x'));
         const auto saved = store.SaveRecords();
         const QByteArray after = readAll(path);
         Folders::setProgramFolderPathForTesting(m_dir.path());

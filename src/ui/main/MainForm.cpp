@@ -1,16 +1,19 @@
 #include "ui/main/MainForm.h"
 
 #include "app/AppGlobals.h"
+#include "app/WindowSettings.h"
 #include "platform/Dialogs.h"
 #include "platform/Services.h"
 #include "platform/Terminator.h"
 #include "platform/Twips.h"
+#include "platform/WindowGeometry.h"
 #include "store/RecordStore.h"
 #include "ui/main/MainCommands.h"
 #include "ui/help/AboutBox.h"
 #include "ui/help/HelpForm.h"
 #include "ui/edit/EditForm.h"
 #include "ui/edit/RecordSaving.h"
+#include "ui/main/MainFormResize.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -41,6 +44,7 @@ MainForm::MainForm(RecordStore &store, QWidget *parent)
     createControls();
     connectCommands();
     placeAtDesignedGeometry();
+    WindowGeometry::setOuterMinimumSize(this, MainFormResize::MinimumWidth, MainFormResize::MinimumHeight);
     Form_Load();
 }
 
@@ -176,11 +180,49 @@ void MainForm::Form_Load()
     }
 
     Text1->setText(QString());
+
+    LoadWindowSettings(this);
 }
 
 void MainForm::Form_Unload()
 {
+    SaveWindowSettings(this);
+    // A change whose save failed gets one more try before the program ends.
     saveLeftOverChanges(m_store, this);
+}
+
+void MainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void MainForm::Form_Resize()
+{
+    // The window system keeps the window at its minimum; the two tests only
+    // catch what it lets through. A minimised or maximised window refuses
+    // the change, and the layout goes on with the size it has.
+    const WindowGeometry::Outer now = WindowGeometry::outer(this);
+    if (now.height < MainFormResize::MinimumHeight)
+        WindowGeometry::setOuterHeight(this, MainFormResize::MinimumHeight);
+    if (WindowGeometry::outer(this).width < MainFormResize::MinimumWidth)
+        WindowGeometry::setOuterWidth(this, MainFormResize::MinimumWidth);
+
+    const WindowGeometry::Outer outer = WindowGeometry::outer(this);
+    const MainFormResize::Layout l = MainFormResize::layout(outer.width, outer.height);
+    using namespace MainFormResize;
+    // A rule that comes out negative (a window reporting an odd size) is
+    // skipped; the next one still runs.
+    if (l.List1Width >= 0 && l.List1Height >= 0)
+        place(List1, List1Left, List1Top, l.List1Width, l.List1Height);
+    if (l.Text1Width >= 0)
+        place(Text1, Text1Left, Text1Top, l.Text1Width, Text1Height);
+    place(lblNomatchesFound, l.lblNomatchesFoundLeft, l.lblNomatchesFoundTop, lblNomatchesFoundWidth,
+          lblNomatchesFoundHeight);
+    if (l.Frame1Width >= 0)
+        place(Frame1, Frame1Left, Frame1Top, l.Frame1Width, Frame1Height);
+    place(Option3, l.Option3Left, OptionTop, Option3Width, OptionHeight);
+    place(Option2, l.Option2Left, OptionTop, Option2Width, OptionHeight);
 }
 
 void MainForm::closeEvent(QCloseEvent *event)

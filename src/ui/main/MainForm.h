@@ -47,6 +47,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void createControls();
@@ -60,6 +61,7 @@ private:
 
     void Form_Load();
     void Form_Unload();
+    void Form_Resize();
 
     RecordStore &m_store;
 };

@@ -1,0 +1,175 @@
+#include "app/WindowSettings.h"
+
+#include "platform/FileExists.h"
+#include "platform/Folders.h"
+#include "platform/WholeFile.h"
+#include "platform/WindowGeometry.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+QString settingsPath()
+{
+    // Built afresh each time: the program folder as the system reports it.
+    return Folders::programFolderPath() + QStringLiteral("/QZ.ini");
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool isLineEnd(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A decimal number: an optional sign, digits with an optional fraction,
+// an optional exponent. Nothing else may stand in the field.
+bool parseNumber(const QByteArray &field, double &value)
+{
+    qsizetype i = 0;
+    const qsizetype n = field.size();
+    if (i < n && (field[i] == '+' || field[i] == '-'))
+        ++i;
+    qsizetype digits = 0;
+    while (i < n && isDigit(field[i]))
+        ++i, ++digits;
+    if (i < n && field[i] == '.') {
+        ++i;
+        while (i < n && isDigit(field[i]))
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (field[i] == 'e' || field[i] == 'E')) {
+        ++i;
+        if (i < n && (field[i] == '+' || field[i] == '-'))
+            ++i;
+        qsizetype expDigits = 0;
+        while (i < n && isDigit(field[i]))
+            ++i, ++expDigits;
+        if (expDigits == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
+    bool ok = false;
+    value = QByteArray(field).toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+}
+
+namespace WindowSettings {
+QByteArray numberLine(float value)
+{
+    double whole = std::nearbyint(double(value));
+    if (whole == 0)
+        whole = 0;  // no "-0"
+    const QByteArray digits = QByteArray::number(std::fabs(whole), 'f', 0);
+    return (whole < 0 ? QByteArray("-") : QByteArray(" ")) + digits + " \r\n";
+}
+
+QByteArray format(float width, float height, float top, float left)
+{
+    QByteArray out;
+    out += numberLine(width);
+    out += numberLine(height);
+    out += numberLine(top);
+    out += numberLine(left);
+    for (int i = 0; i < 10; ++i)
+        out += "0\r\n";
+    return out;
+}
+
+Reader::Reader(const QByteArray &bytes)
+    : m_bytes(bytes)
+{
+    if (m_bytes.startsWith("\xEF\xBB\xBF"))
+        m_pos = 3;
+}
+
+bool Reader::next(qint32 &value)
+{
+    qsizetype pos = m_pos;
+    const qsizetype n = m_bytes.size();
+    while (pos < n && (isBlank(m_bytes[pos]) || isLineEnd(m_bytes[pos])))
+        ++pos;
+    const qsizetype start = pos;
+    while (pos < n && !isBlank(m_bytes[pos]) && !isLineEnd(m_bytes[pos]) && m_bytes[pos] != ',')
+        ++pos;
+    double number = 0;
+    if (!parseNumber(m_bytes.mid(start, pos - start), number))
+        return false;
+    const double whole = std::nearbyint(number);
+    if (whole < std::numeric_limits<qint32>::min() || whole > std::numeric_limits<qint32>::max())
+        return false;
+    // The separator: blanks, then at most one comma.
+    while (pos < n && isBlank(m_bytes[pos]))
+        ++pos;
+    if (pos < n && m_bytes[pos] == ',')
+        ++pos;
+    m_pos = pos;
+    value = static_cast<qint32>(whole);
+    return true;
+}
+
+int apply(const QByteArray &bytes, const std::function<bool(Field, qint32)> &applyValue)
+{
+    static constexpr Field order[] = {Field::Width, Field::Height, Field::Top, Field::Left};
+    Reader reader(bytes);
+    int applied = 0;
+    for (const Field field : order) {
+        qint32 value = 0;
+        if (!reader.next(value) || !applyValue(field, value))
+            break;
+        ++applied;
+    }
+    return applied;
+}
+}
+
+void LoadWindowSettings(QWidget *mainWindow)
+{
+    const QString path = settingsPath();
+    if (!FileExists(path))
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    // The file is a few dozen bytes; a larger one is still read only as far
+    // as its fourth number needs.
+    const QByteArray bytes = file.read(64 * 1024);
+    file.close();
+
+    WindowSettings::apply(bytes, [mainWindow](WindowSettings::Field field, qint32 value) {
+        switch (field) {
+        case WindowSettings::Field::Width:
+            return WindowGeometry::setOuterWidth(mainWindow, float(value));
+        case WindowSettings::Field::Height:
+            return WindowGeometry::setOuterHeight(mainWindow, float(value));
+        case WindowSettings::Field::Top:
+            return WindowGeometry::setOuterTop(mainWindow, float(value));
+        case WindowSettings::Field::Left:
+            return WindowGeometry::setOuterLeft(mainWindow, float(value));
+        }
+        return false;
+    });
+}
+
+void SaveWindowSettings(QWidget *mainWindow)
+{
+    // A minimised or maximised window is saved at its normal size and place,
+    // so that it never comes back as an icon or beyond the screen.
+    // A failure is silent: the earlier file stays as it was.
+    const WindowGeometry::Outer g = WindowGeometry::normalOuter(mainWindow);
+    WholeFile::write(settingsPath(), WindowSettings::format(g.width, g.height, g.top, g.left));
+}

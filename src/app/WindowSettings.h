@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <functional>
+
+class QWidget;
+
+// The window settings file "QZ.ini" in the program folder: the main
+// window's outer width, height, top and left in twips, one number a line in
+// the print form, then ten reserved lines "0"; every line ends in CR LF.
+namespace WindowSettings {
+// The four values in the order the file holds them.
+enum class Field { Width, Height, Top, Left };
+
+// The print form of a number: a blank (or the minus sign), the digits, a
+// blank, CR LF. The window reports twips as single-precision numbers; the
+// nearest whole twip is written, so that the reader gets back exactly what
+// was written.
+QByteArray numberLine(float value);
+
+// The whole file for these values.
+QByteArray format(float width, float height, float top, float left);
+
+// Free-format number input over the file's bytes: blanks and line ends
+// ahead of a number are skipped, the number ends at a blank, a comma or the
+// end of its line, and one comma behind it is taken as its separator.
+class Reader
+{
+public:
+    explicit Reader(const QByteArray &bytes);
+
+    // The next number as a 32-bit signed integer, a fraction rounded to the
+    // nearest whole number (halves to the even one). False, with nothing
+    // read, where there is no further number or the field is not a number
+    // that 32 bits hold.
+    bool next(qint32 &value);
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_pos = 0;
+};
+
+// Reads the four numbers in turn and hands each to apply before the next
+// is read. Stops at the first field that is not a usable number, or that
+// apply refuses (it gives false): the values applied before stay applied.
+// Gives how many values were applied; what follows the fourth is not read.
+int apply(const QByteArray &bytes, const std::function<bool(Field, qint32)> &apply);
+}
+
+// Applies the saved width, height, top and left to the main window, if the
+// file is there. A file that gives fewer than four usable numbers leaves
+// the rest as designed; nothing is reported.
+void LoadWindowSettings(QWidget *mainWindow);
+
+// Writes the main window's normal-state width, height, top and left. A
+// failure is silent and leaves any earlier file as it was.
+void SaveWindowSettings(QWidget *mainWindow);

@@ -1,0 +1,158 @@
+// The window settings file: its bytes, the free-format reader and the
+// order and stopping point in which values are applied.
+#include "app/WindowSettings.h"
+
+#include <QList>
+#include <QtTest>
+
+using WindowSettings::Field;
+
+namespace {
+// Everything the reader hands on, in order, until it stops.
+QList<qint32> readAll(const QByteArray &bytes)
+{
+    QList<qint32> got;
+    WindowSettings::apply(bytes, [&got](Field, qint32 v) {
+        got.append(v);
+        return true;
+    });
+    return got;
+}
+
+const QByteArray kReserved = "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n";
+}
+
+class TestWindowSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void numberLine_data()
+    {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("width 7200") << 7200.0f << QByteArray("\x20\x37\x32\x30\x30\x20\x0D\x0A");
+        QTest::newRow("left -60") << -60.0f << QByteArray("\x2D\x36\x30\x20\x0D\x0A");
+        QTest::newRow("zero") << 0.0f << QByteArray(" 0 \r\n");
+        QTest::newRow("small negative is no -0") << -0.3f << QByteArray(" 0 \r\n");
+        QTest::newRow("fraction down") << 7200.4f << QByteArray(" 7200 \r\n");
+        QTest::newRow("fraction up") << 7200.6f << QByteArray(" 7201 \r\n");
+        QTest::newRow("negative fraction") << -60.75f << QByteArray("-61 \r\n");
+        QTest::newRow("large") << 2000000.0f << QByteArray(" 2000000 \r\n");
+    }
+    void numberLine()
+    {
+        QFETCH(float, value);
+        QFETCH(QByteArray, line);
+        QCOMPARE(WindowSettings::numberLine(value), line);
+    }
+
+    void formatIsTheDesignedFile()
+    {
+        // Number lines of 8, 8, 8 and 7 bytes (900 has three digits), then
+        // ten lines of 3 bytes.
+        const QByteArray bytes = WindowSettings::format(7200, 4500, 1200, 900);
+        QCOMPARE(bytes.size(), 61);
+        QCOMPARE(bytes, QByteArray(" 7200 \r\n 4500 \r\n 1200 \r\n 900 \r\n") + kReserved);
+        QCOMPARE(bytes.count("\r\n"), 14);
+    }
+
+    void reader_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<qint32>>("values");
+        const QList<qint32> four{7200, 4500, 1200, 900};
+        const QByteArray lines = " 7200 \r\n 4500 \r\n 1200 \r\n 900 \r\n";
+        QTest::newRow("as written") << lines + kReserved << four;
+        QTest::newRow("only the four lines") << lines << four;
+        QTest::newRow("one line, blanks") << QByteArray("7200 4500 1200 900\r\n") << four;
+        QTest::newRow("one line, commas") << QByteArray("7200,4500,1200,900") << four;
+        QTest::newRow("commas and blanks") << QByteArray("  7200 , 4500,1200 ,\t900") << four;
+        QTest::newRow("odd reserved lines")
+            << lines + QByteArray("abc\r\n\r\n-1,x\r\nlast line without end") << four;
+        QTest::newRow("what follows the fourth is ignored") << QByteArray("7200 4500 1200 900 junk 5") << four;
+        QTest::newRow("lone LF line ends") << QByteArray("7200\n4500\n1200\n900\n") << four;
+        QTest::newRow("blank lines between") << QByteArray("\r\n7200\r\n\r\n 4500\r\n1200\r\n\r\n900") << four;
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") + lines << four;
+        QTest::newRow("negative top and left")
+            << QByteArray(" 7200 \r\n 4500 \r\n-45 \r\n-60 \r\n") + kReserved
+            << QList<qint32>{7200, 4500, -45, -60};
+        QTest::newRow("plus sign, exponent") << QByteArray("+7200 7.2E3 1200.0 9e2")
+                                             << QList<qint32>{7200, 7200, 1200, 900};
+        QTest::newRow("fractions round, halves to even") << QByteArray("7200.5 7201.5 1200.49 -0.5")
+                                                         << QList<qint32>{7200, 7202, 1200, 0};
+        QTest::newRow("32-bit limits") << QByteArray("2147483647 -2147483648 0 0")
+                                       << QList<qint32>{2147483647, -2147483647 - 1, 0, 0};
+        QTest::newRow("fault part-way") << QByteArray("7200\r\n4500\r\nabc\r\n900\r\n")
+                                        << QList<qint32>{7200, 4500};
+        QTest::newRow("number run into letters") << QByteArray("7200\r\n4500x\r\n") << QList<qint32>{7200};
+        QTest::newRow("too few numbers") << QByteArray("7200 4500\r\n") << QList<qint32>{7200, 4500};
+        QTest::newRow("empty field between commas") << QByteArray("7200,,1200,900") << QList<qint32>{7200};
+        QTest::newRow("beyond 32 bits") << QByteArray("7200 4500 3000000000 900")
+                                        << QList<qint32>{7200, 4500};
+        QTest::newRow("a lone sign") << QByteArray("- 4500") << QList<qint32>{};
+        QTest::newRow("empty file") << QByteArray() << QList<qint32>{};
+        QTest::newRow("only blanks") << QByteArray("  \r\n \r\n") << QList<qint32>{};
+    }
+    void reader()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<qint32>, values);
+        QCOMPARE(readAll(bytes), values);
+    }
+
+    void valuesGoInOrderAndOneAtATime()
+    {
+        // Each value reaches the window before the next is read, in the
+        // order width, height, top, left.
+        QList<Field> fields;
+        const int applied = WindowSettings::apply(WindowSettings::format(7200, 4500, 1200, 900),
+                                                  [&fields](Field f, qint32) {
+                                                      fields.append(f);
+                                                      return true;
+                                                  });
+        QCOMPARE(applied, 4);
+        QCOMPARE(fields, (QList<Field>{Field::Width, Field::Height, Field::Top, Field::Left}));
+    }
+
+    void aRefusedValueStopsTheReading()
+    {
+        // The window refuses the height: the width stays applied, and
+        // nothing after the height is read or applied.
+        QList<Field> fields;
+        const int applied = WindowSettings::apply("7200 -5 1200 900", [&fields](Field f, qint32 v) {
+            fields.append(f);
+            return !(f == Field::Height && v < 0);
+        });
+        QCOMPARE(applied, 1);
+        QCOMPARE(fields, (QList<Field>{Field::Width, Field::Height}));
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<float>("width");
+        QTest::addColumn<float>("height");
+        QTest::addColumn<float>("top");
+        QTest::addColumn<float>("left");
+        QTest::newRow("designed") << 6720.0f << 3720.0f << 1170.0f << 1470.0f;
+        QTest::newRow("off the screen") << 3015.0f << 2430.0f << -45.0f << 99990.0f;
+        QTest::newRow("fractions") << 7200.5f << 4501.25f << -44.5f << 0.0f;
+    }
+    void roundTrip()
+    {
+        QFETCH(float, width);
+        QFETCH(float, height);
+        QFETCH(float, top);
+        QFETCH(float, left);
+        const QByteArray first = WindowSettings::format(width, height, top, left);
+        const QList<qint32> v = readAll(first);
+        QCOMPARE(v.size(), 4);
+        // What the reader gives back writes the very same file again.
+        QCOMPARE(WindowSettings::format(v[0], v[1], v[2], v[3]), first);
+        QCOMPARE(float(v[0]), std::nearbyint(width));
+        QCOMPARE(float(v[2]), std::nearbyint(top));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWindowSettings)
+#include "tst_windowsettings.moc"
