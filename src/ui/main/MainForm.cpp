@@ -34,6 +34,7 @@ MainForm::MainForm(RecordStore &store, QWidget *parent)
     setWindowIcon(QIcon(QStringLiteral(":/brevlo/brevlo.xpm")));
     createMenus();
     createControls();
+    setUpSearch();
     placeAtDesignedGeometry();
     Form_Load();
 }
