@@ -67,6 +67,10 @@ void MainForm::setUpSearch()
         return event->type() == QEvent::KeyPress && selectFirstLineOnArrow(static_cast<QKeyEvent *>(event));
     });
 
+    // The tab order is a ring; the search box is where it starts, so it takes
+    // the focus when the window is first shown.
+    Text1->setFocus();
+
     connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
     for (QRadioButton *option : {Option1, Option2, Option3}) {
         connect(option, &QRadioButton::toggled, this, [this](bool checked) {
