@@ -4,6 +4,7 @@
 
 #include "platform/Clipboard.h"
 #include "store/RecordStore.h"
+#include "ui/main/ResultLineDelegate.h"
 #include "ui/main/ResultListModel.h"
 
 #include <QCoreApplication>
@@ -46,6 +47,11 @@ void MainForm::setUpSearch()
     // Every line has the same height: the view lays out tens of thousands of
     // lines without asking each one for its size.
     List1->setUniformItemSizes(true);
+    List1->setItemDelegate(new ResultLineDelegate(List1));
+
+    // The notice shows its text from the start, also where the font on this
+    // machine is wider than the box.
+    lblNomatchesFound->setCursorPosition(0);
 
     new EventHook(Text1, [this](QEvent *event) {
         switch (event->type()) {
@@ -126,19 +132,15 @@ void MainForm::SearchRecords()
 {
     // The whole text, blanks included.
     const QString text = Text1->text();
-    QList<ResultListModel::Line> lines;
-    if (!text.isEmpty()) {
-        // Nothing can select another option while the search runs, so the
-        // option read here is the one in force for every record.
-        const QList<qint16> found = m_search.find(text, selectedField());
-        lines.reserve(found.size());
-        for (const qint16 n : found)
-            lines.append({m_store.HandleText(n), m_store.DataText(n)});
-    }
+    QList<qint16> found;
+    // Nothing can select another option while the search runs, so the
+    // option read here is the one in force for every record.
+    if (!text.isEmpty())
+        found = m_search.find(text, selectedField());
     // Clearing and refilling happen in one go, so the view lays out and
     // draws the list once.
     m_fillingList = true;
-    m_results->setLines(std::move(lines));
+    m_results->setLines(m_store.handleSlots(), m_store.dataSlots(), std::move(found));
     m_fillingList = false;
     showNoticeIfNoMatches();
 }

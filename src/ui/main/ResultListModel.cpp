@@ -4,34 +4,48 @@
 
 int ResultListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_lines.size());
+    return parent.isValid() ? 0 : lineCount();
+}
+
+// The view asks for an index of every line when it lays the list out; this
+// answers without the base class's round of virtual calls.
+QModelIndex ResultListModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (row < 0 || row >= m_records.size() || column != 0 || parent.isValid())
+        return QModelIndex();
+    return createIndex(row, column);
 }
 
 QVariant ResultListModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_lines.size())
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_records.size())
         return QVariant();
     return line(index.row());
 }
 
 QString ResultListModel::line(int row) const
 {
-    const Line &l = m_lines.at(row);
-    return resultLine(l.handle, l.data);
+    const qint16 n = m_records.at(row);
+    return resultLine(m_handles.at(n), m_data.at(n));
 }
 
-void ResultListModel::setLines(QList<Line> lines)
+void ResultListModel::setLines(const QList<QString> &handles, const QList<QString> &data, QList<qint16> records)
 {
     beginResetModel();
-    m_lines = std::move(lines);
+    m_records = std::move(records);
+    if (m_records.isEmpty()) {
+        m_handles = {};
+        m_data = {};
+    } else {
+        m_handles = handles;
+        m_data = data;
+    }
     endResetModel();
 }
 
 void ResultListModel::clear()
 {
-    if (m_lines.isEmpty())
+    if (m_records.isEmpty())
         return;
-    beginResetModel();
-    m_lines.clear();
-    endResetModel();
+    setLines({}, {}, {});
 }
