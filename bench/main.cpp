@@ -11,6 +11,12 @@ namespace {
 class FigureReporter : public benchmark::ConsoleReporter
 {
 public:
+    // Plain text, so that the figures' lines carry no colour codes.
+    FigureReporter()
+        : ConsoleReporter(OO_Tabular)
+    {
+    }
+
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
