@@ -37,6 +37,10 @@ public:
     const QString &FoldedHandle(int n) const { return m_foldedHandle.at(n); }
     const QString &FoldedData(int n) const { return m_foldedData.at(n); }
     qsizetype slotCount() const { return m_handle.size(); }
+    // The text arrays whole. A copy costs next to nothing and keeps the texts
+    // as they are now, whatever changes the store afterwards.
+    const QList<QString> &handleSlots() const { return m_handle; }
+    const QList<QString> &dataSlots() const { return m_data; }
 
     // Grows by one on every change; lets a reader see that what it derived
     // from the records is out of date.

@@ -43,6 +43,7 @@ MainForm::MainForm(RecordStore &store, QWidget *parent)
     createMenus();
     createControls();
     connectCommands();
+    setUpSearch();
     placeAtDesignedGeometry();
     WindowGeometry::setOuterMinimumSize(this, MainFormResize::MinimumWidth, MainFormResize::MinimumHeight);
     Form_Load();

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "store/RecordSearch.h"
+
 #include <QMainWindow>
 
 class QAction;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QMenu;
 class QRadioButton;
 class RecordStore;
+class ResultListModel;
 
 // The search window: search box, search-mode options, result list and the
 // "No matches found!" notice under the menu bar. Creating it runs its load
@@ -45,6 +49,15 @@ public:
     QAction *mnuDummyH1 = nullptr;
     QAction *mnuAbout = nullptr;
 
+    // -1 while the user works in the search box, 0 otherwise: whether a
+    // change of the search text runs a search.
+    qint16 SearchTyping = 0;
+
+    // Refills the result list from the search box and the selected option.
+    void SearchRecords();
+    // The result list's lines, for those who print or read them.
+    ResultListModel *resultLines() const { return m_results; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -63,5 +76,19 @@ private:
     void Form_Unload();
     void Form_Resize();
 
+    void setUpSearch();
+    void Text1_GotFocus();
+    void Text1_KeyDown();
+    void Text1_LostFocus();
+    void Text1_Change();
+    void Option_Click();
+    void List1_Click();
+    bool selectFirstLineOnArrow(const QKeyEvent *event);
+    RecordSearch::Field selectedField() const;
+    void showNoticeIfNoMatches();
+
     RecordStore &m_store;
+    RecordSearch m_search{m_store};
+    ResultListModel *m_results = nullptr;
+    bool m_fillingList = false;
 };

@@ -1,0 +1,44 @@
+// The benchmark program: runs every registered benchmark (Google Benchmark's
+// command-line options apply), then prints the figures as its last lines.
+#include "Figures.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+// Passes everything to the console and keeps the medians for the figures.
+class FigureReporter : public benchmark::ConsoleReporter
+{
+public:
+    // Plain text, so that the figures' lines carry no colour codes.
+    FigureReporter()
+        : ConsoleReporter(OO_Tabular)
+    {
+    }
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                const double ms = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
+                Figures::recordMedian(run.run_name.function_name, ms);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    FigureReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    Figures::printAll();
+    return 0;
+}

@@ -1,0 +1,51 @@
+#include "ui/main/ResultListModel.h"
+
+#include "store/ResultLine.h"
+
+int ResultListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : lineCount();
+}
+
+// The view asks for an index of every line when it lays the list out; this
+// answers without the base class's round of virtual calls.
+QModelIndex ResultListModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (row < 0 || row >= m_records.size() || column != 0 || parent.isValid())
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
+QVariant ResultListModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_records.size())
+        return QVariant();
+    return line(index.row());
+}
+
+QString ResultListModel::line(int row) const
+{
+    const qint16 n = m_records.at(row);
+    return resultLine(m_handles.at(n), m_data.at(n));
+}
+
+void ResultListModel::setLines(const QList<QString> &handles, const QList<QString> &data, QList<qint16> records)
+{
+    beginResetModel();
+    m_records = std::move(records);
+    if (m_records.isEmpty()) {
+        m_handles = {};
+        m_data = {};
+    } else {
+        m_handles = handles;
+        m_data = data;
+    }
+    endResetModel();
+}
+
+void ResultListModel::clear()
+{
+    if (m_records.isEmpty())
+        return;
+    setLines({}, {}, {});
+}
