@@ -1,3 +1,4 @@
+#include "platform/Fonts.h"
 #include "store/RecordStore.h"
 #include "ui/main/MainForm.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevlo"));
+    Fonts::useDesignedFonts();
 
     // The one record store of the program, alive until the end of the run.
     RecordStore store;
