@@ -86,3 +86,15 @@ e2e_close_window() {
 
 # Writes bytes given as printf format into a file of the program folder.
 e2e_write() { printf "$2" >"$APP_DIR/$1"; }
+
+# Waits until the clipboard, read from outside while the program runs,
+# holds exactly $1.
+e2e_expect_clipboard() {
+  local want=$1 got="" i
+  for i in $(seq 1 50); do
+    got=$(xclip -o -selection clipboard 2>/dev/null || true)
+    [ "$got" = "$want" ] && return 0
+    sleep 0.1
+  done
+  cat "$E2E_TMP/app.log" >&2; fail "the clipboard holds '$got', expected '$want'"
+}

@@ -12,49 +12,38 @@ e2e_start_app
 win=$(e2e_wait_window Brevlo)
 xdotool windowactivate --sync "$win"
 
-# Waits until the clipboard holds exactly $1.
-expect_clipboard() {
-  local want=$1 got="" i
-  for i in $(seq 1 50); do
-    got=$(xclip -o -selection clipboard 2>/dev/null || true)
-    [ "$got" = "$want" ] && return 0
-    sleep 0.1
-  done
-  cat "$E2E_TMP/app.log" >&2; fail "the clipboard holds '$got', expected '$want'"
-}
-
 # The search box has the focus: "an" lists Anna, Bank and banana split.
 xdotool type --delay 40 an
 xdotool key Tab
 xdotool key Down
-expect_clipboard 'Straße 5 — Köln'
+e2e_expect_clipboard 'Straße 5 — Köln'
 xdotool key Down
-expect_clipboard 'IBAN DE12 3456 7890'
+e2e_expect_clipboard 'IBAN DE12 3456 7890'
 xdotool key Down
-expect_clipboard '  dessert, with "quotes"  '
+e2e_expect_clipboard '  dessert, with "quotes"  '
 xdotool key Up
-expect_clipboard 'IBAN DE12 3456 7890'
+e2e_expect_clipboard 'IBAN DE12 3456 7890'
 # The first letter of a line selects it.
 xdotool key a
-expect_clipboard 'Straße 5 — Köln'
+e2e_expect_clipboard 'Straße 5 — Köln'
 xdotool key Down
 
 # The mouse on the first line. The window's client area is 204 pixels
 # high as designed (3060 twips), so what lies above it is the menu bar;
 # the list's first line begins 88 pixels (1320 twips) below the menu bar.
-expect_clipboard 'IBAN DE12 3456 7890'
+e2e_expect_clipboard 'IBAN DE12 3456 7890'
 height=$(xdotool getwindowgeometry --shell "$win" | sed -n 's/^HEIGHT=//p')
 menu=$((height - 204))
 [ "$menu" -gt 0 ] && [ "$menu" -lt 60 ] || fail "unexpected window height $height"
 xdotool mousemove --window "$win" 60 $((menu + 88 + 7)) click 1
-expect_clipboard 'Straße 5 — Köln'
+e2e_expect_clipboard 'Straße 5 — Köln'
 
 # Back in the search box (which selects its text on entry, so End first),
 # a longer text narrows the list to one line.
 xdotool key shift+Tab End
 xdotool type --delay 40 a
 xdotool key Tab Down
-expect_clipboard '  dessert, with "quotes"  '
+e2e_expect_clipboard '  dessert, with "quotes"  '
 
 e2e_close_window "$win"
 e2e_wait_exit 10
