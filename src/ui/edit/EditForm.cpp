@@ -9,6 +9,8 @@
 #include "ui/edit/DataBox.h"
 #include "ui/edit/RecordSaving.h"
 #include "ui/help/HelpForm.h"
+#include "ui/main/ResultLineDelegate.h"
+#include "ui/main/ResultListModel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,7 +22,6 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStringListModel>
 
 #include <cmath>
 
@@ -78,8 +79,9 @@ void EditForm::createControls()
         o->setFont(bold);
 
     List1 = new QListView(this);
-    m_listModel = new QStringListModel(this);
+    m_listModel = new ResultListModel(this);
     List1->setModel(m_listModel);
+    List1->setItemDelegate(new ResultLineDelegate(List1));
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     List1->setUniformItemSizes(true);
@@ -178,14 +180,15 @@ void EditForm::closeEvent(QCloseEvent *event)
 
 void EditForm::FillEditList()
 {
+    // Every record in store order; the lines are put together only when
+    // they are drawn, so a refill costs little whatever the count.
     const qint16 count = m_store.RecordCount();
-    QStringList lines;
-    lines.reserve(count);
-    for (int i = 1; i <= count; ++i)
-        lines.append(m_store.HandleText(i) + QStringLiteral(": ") + m_store.DataText(i));
+    QList<qint16> records(count);
+    for (int n = 1; n <= count; ++n)
+        records[n - 1] = qint16(n);
 
     m_listChangingFromCode = true;
-    m_listModel->setStringList(lines);
+    m_listModel->setLines(m_store.handleSlots(), m_store.dataSlots(), std::move(records));
     List1->selectionModel()->clear();
     m_listChangingFromCode = false;
     m_SelectedRecord = 0;

@@ -13,7 +13,7 @@ class QLineEdit;
 class QListView;
 class QPushButton;
 class QRadioButton;
-class QStringListModel;
+class ResultListModel;
 class RecordStore;
 
 // The window in which records are added, replaced and deleted. Creating it
@@ -96,7 +96,7 @@ private:
 
     RecordStore &m_store;
     QPointer<QWidget> m_mainWindow;
-    QStringListModel *m_listModel = nullptr;
+    ResultListModel *m_listModel = nullptr;
     bool m_listChangingFromCode = false;
     EditLayout::Controls m_layout = EditLayout::designed();
     QMargins m_laidOutWithMargins;
