@@ -11,22 +11,10 @@ e2e_start_display
 e2e_start_app
 win=$(e2e_wait_window Brevlo)
 
-# Waits until the program shows more windows than the $1 it had: the menu
-# that an access key opened.
-wait_more_windows() {
-  local had=$1 i n
-  for i in $(seq 1 100); do
-    n=$(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | wc -l || true)
-    [ "$n" -gt "$had" ] && return 0
-    sleep 0.1
-  done
-  fail "no menu opened"
-}
-
 xdotool windowactivate --sync "$win"
 shown=$(xdotool search --onlyvisible --pid "$APP_PID" | wc -l)
 xdotool key --clearmodifiers alt+f
-wait_more_windows "$shown"
+e2e_wait_more_windows "$shown"
 xdotool key --clearmodifiers x
 e2e_wait_exit 10
 

@@ -28,16 +28,6 @@ MimeType=text/html;
 DESKTOP
 printf '[Default Applications]\ntext/html=brevlo-e2e-browser.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
 
-# Waits until no visible window is titled exactly $1.
-wait_gone() {
-  local i
-  for i in $(seq 1 100); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  fail "the window '$1' is still there"
-}
-
 e2e_start_app
 main=$(e2e_wait_window Brevlo)
 
@@ -68,7 +58,7 @@ printf '%s' "$copied" | grep -q "Uninstalling" || fail "the main section does no
 
 # Enter closes it.
 xdotool windowactivate --sync "$help" key Return
-wait_gone "Brevlo Help"
+e2e_wait_window_gone "Brevlo Help"
 
 # Help, About; a click on the link starts the browser.
 # The menu is open once the program shows one more window, its popup.
@@ -96,14 +86,14 @@ xdotool windowactivate --sync "$about" key Escape
 sleep 0.3
 xdotool search --onlyvisible --name '^About Brevlo$' >/dev/null || fail "Esc closed the about box"
 xdotool windowactivate --sync "$about" key Return
-wait_gone "About Brevlo"
+e2e_wait_window_gone "About Brevlo"
 
 # A viewer that is open when the main window closes keeps the program
 # running until it is closed too.
 xdotool windowactivate --sync "$main" key F1
 help=$(e2e_wait_window "Brevlo Help")
 e2e_close_window "$main"
-wait_gone Brevlo
+e2e_wait_window_gone Brevlo
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended with the viewer still open"
 xdotool windowactivate --sync "$help" key Escape
 e2e_wait_exit 10

@@ -69,6 +69,28 @@ e2e_wait_window() {
   fail "no window titled '$title' appeared"
 }
 
+# Waits until no visible window is titled exactly $1.
+e2e_wait_window_gone() {
+  local i
+  for i in $(seq 1 100); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  fail "the window '$1' stayed"
+}
+
+# Waits until the program shows more windows than the $1 it had: the menu
+# that an access key opened.
+e2e_wait_more_windows() {
+  local had=$1 i n
+  for i in $(seq 1 100); do
+    n=$(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | wc -l || true)
+    [ "$n" -gt "$had" ] && return 0
+    sleep 0.1
+  done
+  fail "no menu opened"
+}
+
 # Waits until the program has ended; fails after $1 seconds (default 10).
 e2e_wait_exit() {
   local limit=${1:-10} i

@@ -9,36 +9,15 @@ e2e_write list.dat ' 1 \r\ncat\r\nTom\r\n'
 cp "$APP_DIR/list.dat" "$E2E_TMP/list.before"
 echo mine >"$APP_DIR/notes.txt"
 
-# Waits until the program shows more windows than the $1 it had.
-wait_more_windows() {
-  local had=$1 i n
-  for i in $(seq 1 100); do
-    n=$(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | wc -l || true)
-    [ "$n" -gt "$had" ] && return 0
-    sleep 0.1
-  done
-  fail "no menu opened"
-}
-
 # Opens the confirmation through the menu's access keys; prints its window.
 ask_uninstall() {
   local shown
   xdotool windowactivate --sync "$1"
   shown=$(xdotool search --onlyvisible --pid "$APP_PID" | wc -l)
   xdotool key --clearmodifiers alt+f
-  wait_more_windows "$shown"
+  e2e_wait_more_windows "$shown"
   xdotool key --clearmodifiers u
   e2e_wait_window 'ATTENTION!'
-}
-
-# Waits until the window $1 is no longer shown.
-wait_window_gone() {
-  local i
-  for i in $(seq 1 100); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  fail "the window '$1' stayed"
 }
 
 e2e_start_display
@@ -48,7 +27,7 @@ win=$(e2e_wait_window Brevlo)
 # No: the box closes and the program goes on.
 box=$(ask_uninstall "$win")
 xdotool windowactivate --sync "$box" key --clearmodifiers alt+n
-wait_window_gone 'ATTENTION!'
+e2e_wait_window_gone 'ATTENTION!'
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended after No"
 [ -x "$APP_DIR/brevlo" ] || fail "No removed the program"
 
