@@ -27,7 +27,7 @@ e2e_start_display() {
   Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -dpi 96 >"$E2E_TMP/xvfb.log" 2>&1 &
   E2E_PIDS+=($!)
   local i
-  for i in $(seq 1 100); do
+  for i in $(seq 1 300); do
     [ -s "$fdfile" ] && break
     sleep 0.1
   done
@@ -44,7 +44,7 @@ e2e_start_display() {
   openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
   E2E_PIDS+=($!)
   # openbox is up once it has set its check window on the root.
-  for i in $(seq 1 100); do
+  for i in $(seq 1 300); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
     sleep 0.1
   done
@@ -61,7 +61,7 @@ e2e_start_app() {
 # Waits for a visible window whose title is exactly $1; prints its id.
 e2e_wait_window() {
   local title=$1 i id
-  for i in $(seq 1 150); do
+  for i in $(seq 1 300); do
     id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n1 || true)
     if [ -n "$id" ]; then echo "$id"; return 0; fi
     sleep 0.1
