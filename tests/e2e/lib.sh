@@ -48,6 +48,7 @@ e2e_start_display() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
     sleep 0.1
   done
+  cat "$E2E_TMP/openbox.log" >&2
   fail "openbox did not start"
 }
 
