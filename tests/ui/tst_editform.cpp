@@ -493,6 +493,21 @@ private slots:
         QCOMPARE(fileBytes(), file.isNull() ? QByteArray("<missing>") : kThree);
     }
 
+    // Replace checks its boxes first, in their order, as with a selection;
+    // only then is a missing selection reported.
+    void replaceChecksTheBoxesBeforeTheSelection()
+    {
+        QVERIFY(open());
+        click(m_form->Option2);
+        click(m_form->Command1);
+        retype(m_form->Text1, QStringLiteral("new"));
+        click(m_form->Command1);
+        QCOMPARE(m_dialogs.calls.size(), 2);
+        QCOMPARE(m_dialogs.calls[0].text, kNoHandle);
+        QCOMPARE(m_dialogs.calls[1].text, kNoData);
+        QCOMPARE(fileBytes(), kThree);
+    }
+
     void replaceAfterAReplaceNeedsANewSelection()
     {
         QVERIFY(open());

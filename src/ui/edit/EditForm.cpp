@@ -380,8 +380,6 @@ void EditForm::addRecord()
 
 void EditForm::replaceRecord()
 {
-    if (!recordIsSelected())
-        return;
     if (Text1->text().isEmpty()) {
         showError(QStringLiteral("You must input a handle for the data."));
         return;
@@ -390,6 +388,8 @@ void EditForm::replaceRecord()
         showError(QStringLiteral("You must input something in the data field."));
         return;
     }
+    if (!recordIsSelected())
+        return;
     m_store.ReplaceRecord(m_SelectedRecord, Text1->text(), Text2->text());
     FillEditList();
     saveAfterChange(m_store, this);
