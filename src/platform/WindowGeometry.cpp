@@ -12,6 +12,8 @@
 #include <QWindow>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace {
 // X11 holds window coordinates and sizes in 16 bits.
@@ -83,6 +85,8 @@ public:
         apply(outer);
         return true;
     }
+
+    void whenFramed(std::function<void()> callback) { m_whenFramed.push_back(std::move(callback)); }
 
     void setMinimumOuter(const QSize &size)
     {
@@ -168,6 +172,10 @@ private:
         m_wanted = QRect();
         if (inNormalState(m_window))
             rememberNormal(outerPixels());
+        // Framing changes the outer size without resizing the window itself,
+        // so whatever is laid out from the outer size is laid out again.
+        for (const auto &callback : m_whenFramed)
+            callback();
     }
 
     void rememberNormal(const QRect &outer)
@@ -197,6 +205,7 @@ private:
     bool m_framed = false;
     QRect m_wanted;
     QSize m_minimumOuter;
+    std::vector<std::function<void()>> m_whenFramed;
     QList<QRect> m_normals;  // the last two distinct normal geometries
     mutable QMargins m_margins;
 };
@@ -337,6 +346,11 @@ bool setOuterHeight(QWidget *window, float height)
         return false;
     r.setHeight(h);
     return t->setOuterPixels(r);
+}
+
+void whenFramed(QWidget *window, std::function<void()> callback)
+{
+    track(window)->whenFramed(std::move(callback));
 }
 
 void setOuterMinimumSize(QWidget *window, float width, float height)

@@ -2,6 +2,8 @@
 
 #include <QMargins>
 
+#include <functional>
+
 class QWidget;
 
 // A window's outer size and place in twips: the window manager's border
@@ -42,6 +44,10 @@ bool setOuterLeft(QWidget *window, float left);
 bool setOuterTop(QWidget *window, float top);
 bool setOuterWidth(QWidget *window, float width);
 bool setOuterHeight(QWidget *window, float height);
+
+// Runs callback each time the window manager has framed the window (its
+// outer size is known from then on).
+void whenFramed(QWidget *window, std::function<void()> callback);
 
 // The smallest outer size the window can take, given to the window system.
 void setOuterMinimumSize(QWidget *window, float width, float height);

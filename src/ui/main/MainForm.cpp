@@ -46,6 +46,7 @@ MainForm::MainForm(RecordStore &store, QWidget *parent)
     setUpSearch();
     placeAtDesignedGeometry();
     WindowGeometry::setOuterMinimumSize(this, MainFormResize::MinimumWidth, MainFormResize::MinimumHeight);
+    WindowGeometry::whenFramed(this, [this] { Form_Resize(); });
     Form_Load();
 }
 
