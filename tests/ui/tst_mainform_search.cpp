@@ -308,6 +308,21 @@ private slots:
         QCOMPARE(selectedRow(f), 2);
         QCOMPARE(clipboardText(), QStringLiteral("brown"));
         QVERIFY(f.List1->hasFocus());
+        // The copy keys out of habit keep the data, not the whole line.
+        QTest::keyClick(f.List1, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(f.List1, Qt::Key_Insert, Qt::ControlModifier);
+        QCOMPARE(clipboardText(), QStringLiteral("brown"));
+    }
+
+    // The keypad's arrows work as the others: the first selects line one.
+    void keypadArrowSelectsTheFirstLine()
+    {
+        MainForm &f = open({"apple", "red", "banana", "yellow"});
+        typeText(f.Text1, QStringLiteral("a"));
+        QTest::keyClick(f.Text1, Qt::Key_Tab);
+        QTest::keyClick(f.List1, Qt::Key_Down, Qt::KeypadModifier);
+        QCOMPARE(selectedRow(f), 0);
+        QCOMPARE(clipboardText(), QStringLiteral("red"));
     }
 
     void doubleClickCopiesOnce()

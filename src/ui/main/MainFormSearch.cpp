@@ -70,6 +70,15 @@ void MainForm::setUpSearch()
         return false;
     });
     new EventHook(List1, [this](QEvent *event) {
+        if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+            // The list's own copy key would put "handle: data" on the
+            // clipboard over the data that selecting the line put there.
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->matches(QKeySequence::Copy)) {
+                event->accept();
+                return event->type() == QEvent::KeyPress;
+            }
+        }
         return event->type() == QEvent::KeyPress && selectFirstLineOnArrow(static_cast<QKeyEvent *>(event));
     });
 
@@ -170,7 +179,8 @@ bool MainForm::selectFirstLineOnArrow(const QKeyEvent *event)
     // With no line selected, the first arrow key selects the line that has
     // the keyboard focus (the first one when the list has just been entered)
     // instead of moving past it.
-    if ((event->key() != Qt::Key_Down && event->key() != Qt::Key_Up) || event->modifiers() != Qt::NoModifier)
+    if ((event->key() != Qt::Key_Down && event->key() != Qt::Key_Up)
+        || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
     if (m_results->lineCount() == 0 || List1->selectionModel()->hasSelection())
         return false;
