@@ -1,5 +1,6 @@
 #include "store/RecordSearch.h"
 
+#include "store/CaseFold.h"
 #include "store/RecordStore.h"
 
 #include <QStringView>
@@ -131,7 +132,7 @@ QList<qint16> RecordSearch::find(const QString &text, Field field)
     QList<qint16> hits;
     if (text.isEmpty())
         return hits;
-    const QString needle = text.toCaseFolded();
+    const QString needle = foldCase(text);
     const bool plain = !needle.contains(QChar(kSeparator));
     if (plain)
         refresh();
@@ -168,7 +169,7 @@ QList<qint16> RecordSearch::find(const QString &text, Field field)
 
 qint16 RecordSearch::findResultLine(const QString &line) const
 {
-    const QString folded = line.toCaseFolded();
+    const QString folded = foldCase(line);
     const QStringView l(folded);
     const int count = m_store.RecordCount();
     for (int n = 1; n <= count; ++n) {

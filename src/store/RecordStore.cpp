@@ -4,6 +4,7 @@
 #include "platform/Folders.h"
 #include "platform/TextCodec.h"
 #include "platform/WholeFile.h"
+#include "store/CaseFold.h"
 #include "store/RecordFile.h"
 
 #include <QDateTime>
@@ -26,8 +27,8 @@ void RecordStore::setSlot(int n, const QString &handle, const QString &data)
 {
     m_handle[n] = RecordFile::normalizeLineBreaks(handle);
     m_data[n] = RecordFile::normalizeLineBreaks(data);
-    m_foldedHandle[n] = m_handle[n].toCaseFolded();
-    m_foldedData[n] = m_data[n].toCaseFolded();
+    m_foldedHandle[n] = foldCase(m_handle[n]);
+    m_foldedData[n] = foldCase(m_data[n]);
 }
 
 namespace {

@@ -57,6 +57,9 @@ private slots:
         QTest::newRow("umlaut") << QStringList{"ÄRGER", "x", "arg", "y"} << Field::Handle << "är" << QList<int>{1};
         QTest::newRow("accent") << QStringList{"x", "école", "y", "ecole"} << Field::Data << "É" << QList<int>{1};
         QTest::newRow("Greek") << QStringList{"ΣΟΦΊΑ", "x"} << Field::Handle << "σοφ" << QList<int>{1};
+        const QStringList dotted{"İstanbul", "x", "istanbul", "y", "Izmir", "z"};
+        QTest::newRow("dotted capital I, small search") << dotted << Field::Handle << "ist" << QList<int>{1, 2};
+        QTest::newRow("dotted capital I, capital search") << dotted << Field::Handle << "İST" << QList<int>{1, 2};
 
         const QStringList split{"ab", "cd", "ef", "gh"};
         QTest::newRow("not across handle and data") << split << Field::Both << "bc" << QList<int>{};
