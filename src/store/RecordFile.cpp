@@ -67,7 +67,11 @@ bool parseCount(const QString &field, int &count)
     QStringView digits(field);
     if (digits.startsWith(u'+'))
         digits = digits.sliced(1);
-    if (digits.isEmpty() || digits.size() > 5)
+    if (digits.isEmpty())
+        return false;
+    while (digits.size() > 1 && digits.front() == u'0')
+        digits = digits.sliced(1);
+    if (digits.size() > 5)
         return false;
     for (const QChar c : digits)
         if (c < u'0' || c > u'9')

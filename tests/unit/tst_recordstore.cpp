@@ -191,6 +191,8 @@ private slots:
             << QByteArray(" 1 \r\n\xC4rger\r\n\x80 5 \x93ok\x94\r\n") << QStringList{"Ärger", "€ 5 “ok”"};
         QTest::newRow("count without blanks, rest of line ignored")
             << QByteArray("1, trailing words\r\nh\r\nd\r\n") << QStringList{"h", "d"};
+        QTest::newRow("count with leading zeros")
+            << QByteArray(" 0000001 \r\nh\r\nd\r\n") << QStringList{"h", "d"};
         QTest::newRow("count after empty lines")
             << QByteArray("\r\n\r\n 1 \r\nh\r\nd\r\n") << QStringList{"h", "d"};
         QTest::newRow("empty data line") << QByteArray(" 1 \r\nh\r\n\r\n") << QStringList{"h", ""};
