@@ -39,7 +39,15 @@ QString keepAside(const QString &path)
     QString target = path + QStringLiteral(".damaged-") + stamp;
     for (int i = 2; QFile::exists(target); ++i)
         target = path + QStringLiteral(".damaged-") + stamp + u'-' + QString::number(i);
-    return QFile::copy(path, target) ? target : QString();
+    // Read and written here rather than with QFile::copy, which can report
+    // success for a file that refuses to be read and leave an empty copy.
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return QString();
+    return WholeFile::write(target, bytes) ? target : QString();
 }
 }
 
@@ -51,15 +59,17 @@ RecordStore::LoadResult RecordStore::LoadRecords()
         return result;
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = opened ? file.readAll() : QByteArray();
+    if (!opened || file.error() != QFileDevice::NoError) {
         // Nothing could be read, so nothing is loaded; the file itself is
         // untouched, and kept aside in case a change would write over it.
         result.damaged = true;
         result.problem = file.errorString();
         result.keptAs = keepAside(path);
+        m_fileMustBeKept = result.keptAs.isEmpty();
         return result;
     }
-    const QByteArray bytes = file.readAll();
     file.close();
 
     const RecordFile::Parsed parsed = RecordFile::parse(bytes);
@@ -78,6 +88,7 @@ RecordStore::LoadResult RecordStore::LoadRecords()
         result.damaged = true;
         result.problem = parsed.problem;
         result.keptAs = keepAside(path);
+        m_fileMustBeKept = result.keptAs.isEmpty();
     }
     return result;
 }
@@ -103,6 +114,15 @@ RecordStore::SaveResult RecordStore::SaveRecords() const
 
 RecordStore::SaveResult RecordStore::writeRecordFile() const
 {
+    // A file that did not read back whole, and of which no copy could be
+    // kept, is never written over: it may hold records the store lacks.
+    if (m_fileMustBeKept) {
+        if (keepAside(recordFilePath()).isEmpty())
+            return {false, QStringLiteral("the file could not be read completely when the program "
+                                          "started, and no copy of it could be kept, so it is not "
+                                          "written over")};
+        m_fileMustBeKept = false;
+    }
     SaveResult result;
     result.ok = WholeFile::write(recordFilePath(), serialize(), &result.error);
     return result;

@@ -75,4 +75,6 @@ private:
     QList<QString> m_handle, m_data, m_foldedHandle, m_foldedData;
     quint64 m_generation = 0;
     mutable bool m_lastSaveFailed = false;
+    // The file could not be read whole nor copied aside at the last load.
+    mutable bool m_fileMustBeKept = false;
 };

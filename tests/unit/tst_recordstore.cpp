@@ -258,6 +258,29 @@ private slots:
         QCOMPARE(damagedCopies(m_dir.path()).size(), 2);
     }
 
+    // A file that cannot be read, of which no copy can be kept either, is
+    // never written over: the store may lack what it holds.
+    void unreadableFileIsNeverWrittenOver()
+    {
+        const QString unreadable = QStringLiteral("/proc/self/clear_refs");  // refuses every read
+        if (!QFileInfo(unreadable).isFile())
+            QSKIP("this system has no file that refuses every read");
+        QVERIFY(QFile::link(unreadable, listPath()));
+
+        RecordStore store;
+        const auto result = store.LoadRecords();
+        QVERIFY(result.damaged);
+        QVERIFY(result.keptAs.isEmpty());
+        QCOMPARE(store.RecordCount(), qint16(0));
+
+        store.AppendRecord(QStringLiteral("new"), QStringLiteral("record"));
+        const auto saved = store.SaveRecords();
+        QVERIFY(!saved.ok);
+        QVERIFY2(saved.error.contains(QStringLiteral("not written over")), qPrintable(saved.error));
+        QCOMPARE(QFileInfo(listPath()).symLinkTarget(), unreadable);
+        QVERIFY(damagedCopies(m_dir.path()).isEmpty());
+    }
+
     void missingFileIsAnEmptyStore()
     {
         RecordStore store;

@@ -171,13 +171,14 @@ void MainForm::Form_Load()
 
     const RecordStore::LoadResult loaded = m_store.LoadRecords();
     if (loaded.damaged) {
-        QString text = QStringLiteral("The record file list.dat could not be read completely: %1. "
-                                      "The records that could be read are shown.")
+        QString text = QStringLiteral("The record file list.dat could not be read completely. "
+                                      "The records that could be read are shown.\n\n"
+                                      "What was wrong: %1.\n\n")
                            .arg(loaded.problem);
         text += loaded.keptAs.isEmpty()
-            ? QStringLiteral(" The file could not be copied aside, so keep a copy of it yourself "
-                             "before you change any record.")
-            : QStringLiteral(" The file as it was has been kept as %1.").arg(loaded.keptAs);
+            ? QStringLiteral("No copy of the file could be kept, so it is not written over: "
+                             "changes cannot be saved until the file can be read and copied.")
+            : QStringLiteral("The file as it was has been kept as %1.").arg(loaded.keptAs);
         Services::dialogs().message(nullptr, text, ProgramTitle, Dialogs::Icon::Exclamation);
     }
 
