@@ -96,7 +96,14 @@ e2e_wait_more_windows() {
 e2e_wait_exit() {
   local limit=${1:-10} i
   for i in $(seq 1 $((limit * 10))); do
-    kill -0 "$APP_PID" 2>/dev/null || { wait "$APP_PID" 2>/dev/null || true; return 0; }
+    if ! kill -0 "$APP_PID" 2>/dev/null; then
+      wait "$APP_PID" 2>/dev/null || true
+      # Reaped: its number may soon belong to another process.
+      local kept=() pid
+      for pid in "${E2E_PIDS[@]}"; do [ "$pid" = "$APP_PID" ] || kept+=("$pid"); done
+      E2E_PIDS=("${kept[@]}")
+      return 0
+    fi
     sleep 0.1
   done
   fail "the program did not end"

@@ -53,9 +53,9 @@ class TestMainFormSearch : public QObject
         m_form->show();
         m_form->activateWindow();
         if (!QTest::qWaitForWindowActive(m_form.get()))
-            qWarning("the window did not become active");
+            QTest::qFail("the window did not become active", __FILE__, __LINE__);
         if (!m_form->Text1->hasFocus())
-            qWarning("the search box does not have the focus");
+            QTest::qFail("the search box does not have the focus", __FILE__, __LINE__);
         return *m_form;
     }
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -407,6 +408,11 @@ private slots:
                                QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint.path()})
             != 0)
             QSKIP("this machine does not allow mounting a tmpfs");
+        // Unmounted however the test ends.
+        const auto unmount = qScopeGuard([&] {
+            Folders::setProgramFolderPathForTesting(m_dir.path());
+            QProcess::execute(QStringLiteral("umount"), {mountPoint.path()});
+        });
         Folders::setProgramFolderPathForTesting(mountPoint.path());
         const QString path = mountPoint.path() + QStringLiteral("/list.dat");
         writeAll(path, kCatDog);
@@ -428,8 +434,6 @@ private slots:
             store.AppendRecord(QStringLiteral("h%1").arg(i), QString(200, u'x'));
         const auto saved = store.SaveRecords();
         const QByteArray after = readAll(path);
-        Folders::setProgramFolderPathForTesting(m_dir.path());
-        QProcess::execute(QStringLiteral("umount"), {mountPoint.path()});
 
         QVERIFY(!saved.ok);
         QVERIFY(!saved.error.isEmpty());
