@@ -15,6 +15,7 @@
 #include "ui/help/HelpForm.h"
 #include "ui/main/MainForm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -627,6 +628,48 @@ private slots:
         main.close();
         QCOMPARE(fileBytes(), QByteArray("<missing>"));
         QVERIFY(m_dialogs.calls.isEmpty());
+    }
+
+    // "&Edit Data" typed ahead while the edit window loads opens no second
+    // window, whose list would go out of date with the first one's changes.
+    void editDataOpensOneWindowAtATime()
+    {
+        writeFile(kThree);
+        MainForm main(*m_store);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        for (int i = 0; i < 3; ++i)
+            QMetaObject::invokeMethod(main.mnuEditData, &QAction::trigger, Qt::QueuedConnection);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        int open = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            open += qobject_cast<EditForm *>(w) != nullptr;
+        QCOMPARE(open, 1);
+        EditForm *edit = openEditForm();
+        QVERIFY(edit);
+        edit->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Closed, it can be opened again.
+        main.mnuEditData->trigger();
+        QVERIFY(openEditForm());
+        openEditForm()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A handle longer than a line box holds by default comes back whole
+    // when only the data of its record is replaced.
+    void replaceKeepsALongHandle()
+    {
+        const QByteArray handle(40000, 'h');
+        QVERIFY(open(" 1 \r\n" + handle + "\r\nold\r\n"));
+        click(m_form->Option2);
+        clickLine(0);
+        QCOMPARE(m_form->Text1->text().size(), 40000);
+        retype(m_form->Text2, QStringLiteral("new"));
+        click(m_form->Command1);
+        QCOMPARE(m_store->HandleText(1).size(), 40000);
+        QCOMPARE(fileBytes(), " 1 \r\n" + handle + "\r\nnew\r\n");
     }
 
     // "&Edit Data" opens the window centred and hides the main window; every

@@ -24,6 +24,7 @@
 #include <QRadioButton>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 // Designed client area of the window, in twips; its place is replaced by
@@ -56,11 +57,6 @@ EditForm::EditForm(RecordStore &store, QWidget *mainWindow)
     setWindowIcon(QIcon(QStringLiteral(":/brevlo/brevlo.xpm")));
     createControls();
     resize(Twips::toPixels(kClientWidth), Twips::toPixels(kClientHeight));
-    // Until the window manager has framed this window, its frame is taken to
-    // be the main window's, so that centring and the minimum height use the
-    // outer size from the start.
-    if (m_mainWindow)
-        WindowGeometry::frameMargins(m_mainWindow);
     Form_Load();
 }
 
@@ -88,6 +84,8 @@ void EditForm::createControls()
 
     Label1 = new QLabel(QStringLiteral("Handle"), this);
     Text1 = new QLineEdit(this);
+    // No limit of its own: a handle read from the file may be of any length.
+    Text1->setMaxLength(std::numeric_limits<int>::max());
     Label2 = new QLabel(QStringLiteral("Data"), this);
     Text2 = new DataBox(this);
     for (QLabel *l : {Label1, Label2}) {

@@ -112,7 +112,14 @@ void MainForm::createMenus()
     // Two entries on the bar are commands themselves, with no menu below.
     mnuEditData = bar->addAction(QStringLiteral("&Edit Data"));
     connect(mnuEditData, &QAction::triggered, this, [this] {
-        new EditForm(m_store, this);  // shows itself; destroys itself when closed
+        // One edit window at a time: its load lets pending events run while
+        // this window still shows, and a second "&Edit Data" typed ahead
+        // would open a second window with a list that goes out of date.
+        if (m_editForm || m_openingEditForm)
+            return;
+        m_openingEditForm = true;
+        m_editForm = new EditForm(m_store, this);  // shows itself; destroys itself when closed
+        m_openingEditForm = false;
         hide();
     });
     mnuPrint = bar->addAction(QStringLiteral("&Print"));

@@ -3,6 +3,7 @@
 #include "store/RecordSearch.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
 class QGroupBox;
@@ -12,6 +13,7 @@ class QLineEdit;
 class QListView;
 class QMenu;
 class QRadioButton;
+class EditForm;
 class RecordStore;
 class ResultListModel;
 
@@ -91,4 +93,6 @@ private:
     RecordSearch m_search{m_store};
     ResultListModel *m_results = nullptr;
     bool m_fillingList = false;
+    QPointer<EditForm> m_editForm;
+    bool m_openingEditForm = false;
 };
