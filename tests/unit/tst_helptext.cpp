@@ -80,8 +80,8 @@ private slots:
         const QString far = pad32766 + u'.' + kMain + QStringLiteral("!");
         QTest::newRow("start marker at character 32768: whole") << far << kMain << QString() << far;
         const QString farEnd = kMain + QString(32767 - kMain.size(), u'.') + kEditEnd;
-        QTest::newRow("end marker at character 32768 of the section: uncut")
-            << QStringLiteral("x") + farEnd << kMain << kEditEnd << farEnd;
+        QTest::newRow("end marker at character 32768 of the section: whole")
+            << QStringLiteral("x") + farEnd << kMain << kEditEnd << QStringLiteral("x") + farEnd;
         const QString nearEnd = kMain + QString(32766 - kMain.size(), u'.');
         QTest::newRow("end marker at character 32767 of the section")
             << QStringLiteral("x") + nearEnd + kEditEnd << kMain << kEditEnd << nearEnd;

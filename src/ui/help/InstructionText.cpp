@@ -6,13 +6,15 @@
 #include <QFile>
 
 namespace {
-// The 0-based index of the first `marker` in `text`, or -1 when it does
-// not occur or begins too far in to count.
+constexpr qsizetype kTooFar = -2;
+
+// The 0-based index of the first `marker` in `text`; -1 when it does not
+// occur, kTooFar when it begins beyond what a 16-bit position can count.
 qsizetype findMarker(const QString &text, const QString &marker)
 {
     const qsizetype at = text.indexOf(marker, 0, Qt::CaseSensitive);
-    if (at < 0 || at + 1 > InstructionText::MaxMarkerPosition)
-        return -1;
+    if (at >= 0 && at + 1 > InstructionText::MaxMarkerPosition)
+        return kTooFar;
     return at;
 }
 }
@@ -33,14 +35,19 @@ QString readInstructionFile(const QString &path)
 
 QString cutSection(const QString &text, const QString &startMarker, const QString &endMarker)
 {
+    // A marker found too far in to be counted leaves the text whole.
     QString section = text;
     if (!startMarker.isEmpty()) {
         const qsizetype at = findMarker(section, startMarker);
+        if (at == kTooFar)
+            return text;
         if (at >= 0)
             section.remove(0, at);
     }
     if (!endMarker.isEmpty()) {
         const qsizetype at = findMarker(section, endMarker);
+        if (at == kTooFar)
+            return text;
         if (at >= 0)
             section.truncate(at);
     }

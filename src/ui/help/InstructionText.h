@@ -21,7 +21,8 @@ QString readInstructionFile(const QString &path);
 
 // The section of `text` that begins with the first `startMarker` and ends
 // in front of the first `endMarker` behind it. Markers match exactly
-// (case-sensitive). An empty marker, one that does not occur, or one that
-// begins beyond MaxMarkerPosition leaves that end of the text uncut.
+// (case-sensitive). An empty marker, or one that does not occur, leaves
+// that end of the text uncut; a marker that begins beyond
+// MaxMarkerPosition leaves the whole text uncut.
 QString cutSection(const QString &text, const QString &startMarker, const QString &endMarker);
 }
