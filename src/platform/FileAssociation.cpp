@@ -2,12 +2,47 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cstring>
 
 // GIO names a struct member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
 #undef signals
 #include <gio/gio.h>
 #pragma pop_macro("signals")
+
+QString programOfCommandLine(const QString &commandLine)
+{
+    const QByteArray line = commandLine.toUtf8();
+    g_auto(GStrv) argv = nullptr;
+    if (!g_shell_parse_argv(line.constData(), nullptr, &argv, nullptr) || !argv)
+        return QString();
+    int word = 0;
+    if (argv[word] && QFileInfo(QString::fromUtf8(argv[word])).fileName() == QLatin1String("env")) {
+        // env's own options and the settings it makes come before the program;
+        // -u and -C take the next word, and -S splits a line of its own.
+        ++word;
+        while (argv[word] && (argv[word][0] == '-' || std::strchr(argv[word], '='))) {
+            const QByteArray option(argv[word]);
+            if (option == "-S" || option.startsWith("--split-string"))
+                return QString();
+            if ((option == "-u" || option == "-C") && argv[word + 1])
+                ++word;
+            ++word;
+        }
+    }
+    if (!argv[word] || !*argv[word])
+        return QString();
+    const QString program = QString::fromUtf8(argv[word]);
+    static const QStringList launchers{QStringLiteral("flatpak"), QStringLiteral("snap"),
+                                       QStringLiteral("sh"), QStringLiteral("bash"),
+                                       QStringLiteral("dash")};
+    if (launchers.contains(QFileInfo(program).fileName()))
+        return QString();
+    return program;
+}
 
 namespace {
 // The program of an application's command line. GIO's own
@@ -16,11 +51,8 @@ namespace {
 // GIO splits it when it launches the application.
 QByteArray executableOf(GAppInfo *app)
 {
-    if (const char *line = g_app_info_get_commandline(app)) {
-        g_auto(GStrv) argv = nullptr;
-        if (g_shell_parse_argv(line, nullptr, &argv, nullptr) && argv && argv[0] && *argv[0])
-            return QByteArray(argv[0]);
-    }
+    if (const char *line = g_app_info_get_commandline(app))
+        return QFile::encodeName(programOfCommandLine(QString::fromUtf8(line)));
     const char *executable = g_app_info_get_executable(app);
     return QByteArray(executable ? executable : "");
 }

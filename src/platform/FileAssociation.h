@@ -26,6 +26,14 @@ public:
     int findExecutable(const QString &file, const QString &directory, QString &buffer) override;
 };
 
+// The program that an application's command line (a desktop entry's Exec
+// line) starts, as it is to be started with one address: the first word,
+// unquoted the way the desktop splits the line, or behind "env" and its
+// settings the program that env runs. Empty when the line starts the
+// browser only through a launcher that needs its own arguments (flatpak,
+// snap, a shell), since the address alone would not reach the browser.
+QString programOfCommandLine(const QString &commandLine);
+
 // Result codes of findExecutable.
 namespace FindExecutableResult {
 inline constexpr int FileNotFound = 2;

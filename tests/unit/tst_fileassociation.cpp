@@ -68,6 +68,31 @@ private slots:
         QCOMPARE(buffer.mid(m_browser.size() + 1), QString(255 - m_browser.size() - 1, u' '));
     }
 
+    // The browser behind a desktop entry's command line, as it is started
+    // with the address as its one argument.
+    void programOfCommandLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("program");
+        QTest::newRow("plain") << "/usr/bin/firefox-esr %u" << "/usr/bin/firefox-esr";
+        QTest::newRow("options behind it") << "chromium --new-window %U" << "chromium";
+        QTest::newRow("quoted path with blanks") << "\"/opt/my browser/web\" %u" << "/opt/my browser/web";
+        QTest::newRow("through env") << "env MOZ_ENABLE_WAYLAND=1 -u X firefox %u" << "firefox";
+        QTest::newRow("through /usr/bin/env") << "/usr/bin/env A=1 B=2 /usr/bin/epiphany %U" << "/usr/bin/epiphany";
+        QTest::newRow("env alone") << "env A=1" << "";
+        QTest::newRow("flatpak") << "/usr/bin/flatpak run --branch=stable org.mozilla.firefox @@u %u @@" << "";
+        QTest::newRow("snap") << "snap run firefox %u" << "";
+        QTest::newRow("shell") << "sh -c \"firefox $1\" sh %u" << "";
+        QTest::newRow("unbalanced quote") << "\"/opt/browser %u" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void programOfCommandLine()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, program);
+        QCOMPARE(::programOfCommandLine(line), program);
+    }
+
     void leavesTheBufferAlone_data()
     {
         QTest::addColumn<QString>("file");
