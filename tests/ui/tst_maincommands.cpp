@@ -10,6 +10,7 @@
 #include "ui/main/MainForm.h"
 
 #include <QAction>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QListView>
@@ -268,6 +269,25 @@ private slots:
         QCOMPARE(m_log, QStringList{QStringLiteral("end")});
         QCOMPARE(m_dialogs.messages.size(), 1);
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("QZ.ini"))));
+    }
+
+    // A change whose save had failed gets its last try before the program
+    // ends for the uninstaller, which keeps the records.
+    void uninstallSavesALeftOverChange()
+    {
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("list.dat")));  // the save cannot write
+        QVERIFY(m_store->AppendRecord(QStringLiteral("kept"), QStringLiteral("safe")));
+        QVERIFY(!m_store->SaveRecords().ok);
+        QVERIFY(QDir(m_dir.path()).rmdir(QStringLiteral("list.dat")));
+
+        m_dialogs.answer = Dialogs::Answer::Yes;
+        m_form->mnuUninstallBrevlo->trigger();
+        QCOMPARE(m_starter.started.size(), 1);
+        QCOMPARE(m_log, QStringList{QStringLiteral("end")});
+        QFile file(m_dir.filePath(QStringLiteral("list.dat")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray(" 1 \r\nkept\r\nsafe\r\n"));
+        QFile::remove(file.fileName());
     }
 
     // --- Exit ----------------------------------------------------------

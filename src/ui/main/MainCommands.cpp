@@ -64,13 +64,15 @@ QString UninstallQuestion()
 }
 
 bool UninstallProgram(const QString &windowsFolder, Dialogs &dialogs, ProgramStarter &starter,
-                      Terminator &terminator, QWidget *parent)
+                      Terminator &terminator, QWidget *parent, const std::function<void()> &beforeStart)
 {
     const Dialogs::Answer answer = dialogs.message(parent, UninstallQuestion(), QStringLiteral("ATTENTION!"),
                                                    Dialogs::Icon::Stop, Dialogs::Buttons::YesNo);
     if (answer != Dialogs::Answer::Yes)
         return false;
 
+    if (beforeStart)
+        beforeStart();
     // Whether the uninstaller could be started or not, the program ends.
     starter.startDetached(windowsFolder + UninstallerFileName, {UninstallSwitch});
     terminator.endProgramAtOnce();

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class Dialogs;
 class LinePrinter;
 class ProgramStarter;
@@ -26,9 +28,10 @@ void PrintResultList(const QAbstractItemModel *list, LinePrinter &printer, Dialo
 // The confirmation question of the Uninstall command.
 QString UninstallQuestion();
 
-// Asks for confirmation; on Yes starts "VORPX.EXE" in the given Windows
-// folder (ending in "/") with the switch, without waiting and ignoring a
-// failed start, and ends the program at once, so no unload handler runs.
-// Returns true when the user confirmed.
+// Asks for confirmation; on Yes runs beforeStart (if given), starts
+// "VORPX.EXE" in the given Windows folder (ending in "/") with the switch,
+// without waiting and ignoring a failed start, and ends the program at once,
+// so no unload handler runs. Returns true when the user confirmed.
 bool UninstallProgram(const QString &windowsFolder, Dialogs &dialogs, ProgramStarter &starter,
-                      Terminator &terminator, QWidget *parent = nullptr);
+                      Terminator &terminator, QWidget *parent = nullptr,
+                      const std::function<void()> &beforeStart = {});

@@ -149,8 +149,10 @@ void MainForm::mnuPrint_Click()
 
 void MainForm::mnuUninstallBrevlo_Click()
 {
+    // The records stay when the program goes; a change whose save failed
+    // gets its last try now, since no unload handler runs on the way out.
     UninstallProgram(WindowsFolder, Services::dialogs(), Services::programStarter(),
-                     Services::terminator(), this);
+                     Services::terminator(), this, [this] { saveLeftOverChanges(m_store, this); });
 }
 
 void MainForm::mnuExit_Click()
