@@ -2,12 +2,15 @@
 # "&Uninstall Brevlo" in the "&Files" menu: answered No, nothing happens;
 # answered Yes (the default button, Enter), the program ends at once, the
 # uninstaller removes the installed files, and the records are kept. The
-# window settings are not written on the way out.
+# window settings keep what they held before.
 source "$BREVLO_E2E_LIB"
 
 e2e_write list.dat ' 1 \r\ncat\r\nTom\r\n'
 cp "$APP_DIR/list.dat" "$E2E_TMP/list.before"
 echo mine >"$APP_DIR/notes.txt"
+# Window settings from an earlier run, which the uninstall must not rewrite.
+e2e_write QZ.ini ' 7200 \r\n 4500 \r\n 1200 \r\n 900 \r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n'
+cp "$APP_DIR/QZ.ini" "$E2E_TMP/qz.before"
 
 # Opens the confirmation through the menu's access keys; prints its window.
 ask_uninstall() {
@@ -31,7 +34,9 @@ e2e_wait_window_gone 'ATTENTION!'
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended after No"
 [ -x "$APP_DIR/brevlo" ] || fail "No removed the program"
 
-# Yes, the default button.
+# Yes, the default button, after the window has been moved: an unload
+# would write the new place.
+xdotool windowmove --sync "$win" 200 150
 box=$(ask_uninstall "$win")
 xdotool windowactivate --sync "$box" key --clearmodifiers Return
 e2e_wait_exit 10
@@ -39,10 +44,10 @@ e2e_wait_exit 10
 # The uninstaller runs on its own; wait for it to finish its work.
 listing() { (cd "$APP_DIR" && find . -printf '%P\n' | sort | tr '\n' ' '); }
 for i in $(seq 1 100); do
-  [ "$(listing)" = " list.dat notes.txt " ] && break
+  [ "$(listing)" = " QZ.ini list.dat notes.txt " ] && break
   sleep 0.1
 done
-[ "$(listing)" = " list.dat notes.txt " ] || fail "after uninstalling the folder holds: $(listing)"
+[ "$(listing)" = " QZ.ini list.dat notes.txt " ] || fail "after uninstalling the folder holds: $(listing)"
 cmp "$E2E_TMP/list.before" "$APP_DIR/list.dat" || fail "list.dat changed"
-[ ! -e "$APP_DIR/QZ.ini" ] || fail "QZ.ini was written"
+cmp "$E2E_TMP/qz.before" "$APP_DIR/QZ.ini" || fail "QZ.ini was written: $(od -c "$APP_DIR/QZ.ini" | head -n 5)"
 echo "ok"
