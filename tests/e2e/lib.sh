@@ -109,9 +109,11 @@ e2e_wait_exit() {
   fail "the program did not end"
 }
 
-# Closes a window the way a user does: through the window manager.
+# Closes a window the way its close box does: the window manager is asked
+# to close it and sends the window its close request. Unlike a key sent to
+# the focused window, this does not depend on where the focus is.
 e2e_close_window() {
-  xdotool windowactivate --sync "$1" key --clearmodifiers alt+F4
+  wmctrl -i -c "$1" || fail "the window manager did not take the close request"
 }
 
 # Writes bytes given as printf format into a file of the program folder.
