@@ -18,7 +18,14 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+  local log
+  for log in xvfb openbox app; do
+    [ -s "$E2E_TMP/$log.log" ] && { echo "--- $log.log" >&2; tail -n 20 "$E2E_TMP/$log.log" >&2; }
+  done
+  echo "FAIL: $*" >&2
+  exit 1
+}
 
 # Starts Xvfb on a display number it picks itself, then openbox.
 e2e_start_display() {
@@ -41,14 +48,20 @@ e2e_start_display() {
   mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME"
   chmod 700 "$XDG_RUNTIME_DIR"
   unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-  openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-  E2E_PIDS+=($!)
-  # openbox is up once it has set its check window on the root.
-  for i in $(seq 1 300); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.1
+  # openbox is up once it has set its check window on the root. On a
+  # loaded machine its first connection has been seen to fail; it is then
+  # started again.
+  local attempt wm
+  for attempt in 1 2 3; do
+    openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+    wm=$!
+    E2E_PIDS+=($wm)
+    for i in $(seq 1 300); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+      kill -0 "$wm" 2>/dev/null || break
+      sleep 0.1
+    done
   done
-  cat "$E2E_TMP/openbox.log" >&2
   fail "openbox did not start"
 }
 
@@ -128,5 +141,5 @@ e2e_expect_clipboard() {
     [ "$got" = "$want" ] && return 0
     sleep 0.1
   done
-  cat "$E2E_TMP/app.log" >&2; fail "the clipboard holds '$got', expected '$want'"
+  fail "the clipboard holds '$got', expected '$want'"
 }
