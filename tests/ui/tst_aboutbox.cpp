@@ -1,6 +1,8 @@
 // The about box on real widgets: its texts, its one focusable control and
 // keys, opening it twice, and the link with the browser lookup and start
 // faked at the platform seam.
+#include "../support/Recorders.h"
+
 #include "app/AppGlobals.h"
 #include "app/CenterForm.h"
 #include "platform/Dialogs.h"
@@ -20,23 +22,6 @@
 #include <QtTest>
 
 namespace {
-struct Message
-{
-    QString text, title;
-    Dialogs::Icon icon;
-};
-
-class RecordingDialogs : public Dialogs
-{
-public:
-    QList<Message> shown;
-    Answer message(QWidget *, const QString &text, const QString &title, Icon icon, Buttons) override
-    {
-        shown.append({text, title, icon});
-        return Answer::Ok;
-    }
-};
-
 // Fills the buffer as the system lookup does, with what the test chose.
 class FakeAssociation : public FileAssociation
 {
@@ -54,18 +39,6 @@ public:
         buffer.replace(0, program.size(), program);
         buffer[program.size()] = QChar(u'\0');
         return FindExecutableResult::Found;
-    }
-};
-
-class RecordingStarter : public ProgramStarter
-{
-public:
-    bool succeed = true;
-    QList<QPair<QString, QStringList>> started;
-    bool startDetached(const QString &program, const QStringList &arguments) override
-    {
-        started.append({program, arguments});
-        return succeed;
     }
 };
 
@@ -118,7 +91,7 @@ private slots:
     }
     void init()
     {
-        m_dialogs.shown.clear();
+        m_dialogs.messages.clear();
         m_starter.started.clear();
         m_starter.succeed = true;
         m_association = FakeAssociation();
@@ -239,18 +212,18 @@ private slots:
         QCOMPARE(m_association.askedFolder, AppFolder);
         if (tried) {
             QCOMPARE(m_starter.started.size(), 1);
-            QCOMPARE(m_starter.started.at(0).first, program);
-            QCOMPARE(m_starter.started.at(0).second, QStringList{HomePageAddress});
+            // The browser, and the address as its one argument.
+            QCOMPARE(m_starter.started.at(0), (QStringList{program, HomePageAddress}));
         } else {
             QVERIFY(m_starter.started.isEmpty());
         }
         if (starts) {
-            QVERIFY(m_dialogs.shown.isEmpty());
+            QVERIFY(m_dialogs.messages.isEmpty());
         } else {
-            QCOMPARE(m_dialogs.shown.size(), 1);
-            QCOMPARE(m_dialogs.shown.at(0).text, webSiteFailureText());
-            QCOMPARE(m_dialogs.shown.at(0).title, QStringLiteral("Brevlo"));
-            QCOMPARE(m_dialogs.shown.at(0).icon, Dialogs::Icon::Exclamation);
+            QCOMPARE(m_dialogs.messages.size(), 1);
+            QCOMPARE(m_dialogs.messages.at(0).text, webSiteFailureText());
+            QCOMPARE(m_dialogs.messages.at(0).title, QStringLiteral("Brevlo"));
+            QCOMPARE(m_dialogs.messages.at(0).icon, Dialogs::Icon::Exclamation);
         }
         QCOMPARE(AboutBox::loaded(), &box);
         QVERIFY(box.isVisible());

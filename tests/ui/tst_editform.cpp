@@ -1,6 +1,8 @@
 // The edit window on real widgets: keyboard and mouse as a user drives them,
 // the store, the list and the bytes of list.dat after each operation, and the
 // way back to the main window.
+#include "../support/Recorders.h"
+
 #include "app/AppGlobals.h"
 #include "app/CenterForm.h"
 #include "platform/Dialogs.h"
@@ -33,25 +35,6 @@
 #include <memory>
 
 namespace {
-class RecordingDialogs : public Dialogs
-{
-public:
-    struct Call
-    {
-        QString text, title;
-        Icon icon;
-        Buttons buttons;
-    };
-    QList<Call> calls;
-
-    Answer message(QWidget *, const QString &text, const QString &title, Icon icon,
-                   Buttons buttons) override
-    {
-        calls.append({text, title, icon, buttons});
-        return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
-    }
-};
-
 const QByteArray kThree(" 3 \r\ncat\r\nTom\r\ndog\r\nRex\r\nemu\r\nEd\r\n");
 const QString kNoHandle = QStringLiteral("You must input a handle for the data.");
 const QString kNoData = QStringLiteral("You must input something in the data field.");
@@ -159,7 +142,7 @@ private slots:
         Folders::setProgramFolderPathForTesting(m_dir->path());
         m_store = std::make_unique<RecordStore>();
         m_main = std::make_unique<QWidget>();
-        m_dialogs.calls.clear();
+        m_dialogs.messages.clear();
     }
 
     void cleanup()
@@ -213,7 +196,7 @@ private slots:
         QVERIFY(m_form->Text2->text().isEmpty() && m_form->Text2->isEnabled());
         QCOMPARE(focused(), m_form->Text1);
         QVERIFY(m_form->HandleActive());
-        QVERIFY(m_dialogs.calls.isEmpty());
+        QVERIFY(m_dialogs.messages.isEmpty());
     }
 
     // Handle, Enter, data, Enter: the record is added last and saved at
@@ -236,12 +219,12 @@ private slots:
         type(handle);
         key(Qt::Key_Return);
         QCOMPARE(focused(), m_form->Text2);
-        QVERIFY(m_dialogs.calls.isEmpty());
+        QVERIFY(m_dialogs.messages.isEmpty());
         QCOMPARE(m_store->RecordCount(), 3);
 
         type(data);
         key(Qt::Key_Return);
-        QVERIFY(m_dialogs.calls.isEmpty());
+        QVERIFY(m_dialogs.messages.isEmpty());
         QCOMPARE(m_store->RecordCount(), 4);
         QCOMPARE(listLines().last(), handle + ": " + data);
         QCOMPARE(listLines().size(), 4);
@@ -258,7 +241,7 @@ private slots:
         type(QStringLiteral("Mr"));
         key(Qt::Key_Enter);
         QCOMPARE(listLines().last(), QStringLiteral("fox: Mr"));
-        QVERIFY(m_dialogs.calls.isEmpty());
+        QVERIFY(m_dialogs.messages.isEmpty());
     }
 
     // A line break typed with Ctrl+Enter or pasted is kept and reads back
@@ -275,7 +258,7 @@ private slots:
         type(QStringLiteral("two"));
         QCOMPARE(m_store->RecordCount(), 3);  // Ctrl+Enter pressed nothing
         key(Qt::Key_Return);
-        QVERIFY(m_dialogs.calls.isEmpty());
+        QVERIFY(m_dialogs.messages.isEmpty());
         QCOMPARE(m_store->RecordCount(), 4);
         QVERIFY(fileBytes().endsWith("emu\r\nEd\r\ntwo\nlines\r\none\ntwo\r\n"));
 
@@ -326,11 +309,11 @@ private slots:
             break;
         }
 
-        QCOMPARE(m_dialogs.calls.size(), 1);
-        QCOMPARE(m_dialogs.calls[0].text, message);
-        QCOMPARE(m_dialogs.calls[0].title, QStringLiteral("Error"));
-        QCOMPARE(m_dialogs.calls[0].icon, Dialogs::Icon::None);
-        QCOMPARE(m_dialogs.calls[0].buttons, Dialogs::Buttons::Ok);
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QCOMPARE(m_dialogs.messages[0].text, message);
+        QCOMPARE(m_dialogs.messages[0].title, QStringLiteral("Error"));
+        QCOMPARE(m_dialogs.messages[0].icon, Dialogs::Icon::None);
+        QCOMPARE(m_dialogs.messages[0].buttons, Dialogs::Buttons::Ok);
         QCOMPARE(m_store->RecordCount(), 3);
         QCOMPARE(fileBytes(), kThree);
         QCOMPARE(listLines().size(), 3);
@@ -350,8 +333,8 @@ private slots:
         QVERIFY(m_form->HandleActive());
         QTest::keyClick(m_form->Text1, Qt::Key_Return);
 
-        QCOMPARE(m_dialogs.calls.size(), 1);
-        QCOMPARE(m_dialogs.calls[0].text, kNoData);
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QCOMPARE(m_dialogs.messages[0].text, kNoData);
         QCOMPARE(focused(), m_form->Text1);
         QCOMPARE(m_store->DataText(1), QStringLiteral("Tom"));
         QCOMPARE(fileBytes(), kThree);
@@ -370,7 +353,7 @@ private slots:
         retype(m_form->Text2, QStringLiteral("Rex II"));
         click(m_form->Command1);
 
-        QVERIFY(m_dialogs.calls.isEmpty());
+        QVERIFY(m_dialogs.messages.isEmpty());
         QCOMPARE(listLines(), (QStringList{"cat: Tom", "hound: Rex II", "emu: Ed"}));
         QCOMPARE(fileBytes(), QByteArray(" 3 \r\ncat\r\nTom\r\nhound\r\nRex II\r\nemu\r\nEd\r\n"));
         QVERIFY(noLineSelected());
@@ -392,7 +375,7 @@ private slots:
         QVERIFY(!m_form->Text1->isEnabled() && !m_form->Text2->isEnabled());
         click(m_form->Command1);
 
-        QVERIFY(m_dialogs.calls.isEmpty());
+        QVERIFY(m_dialogs.messages.isEmpty());
         QCOMPARE(listLines(), (QStringList{"dog: Rex", "emu: Ed"}));
         QCOMPARE(fileBytes(), QByteArray(" 2 \r\ndog\r\nRex\r\nemu\r\nEd\r\n"));
         QVERIFY(noLineSelected());
@@ -406,7 +389,7 @@ private slots:
         click(m_form->Command1);
         QVERIFY(listLines().isEmpty());
         QCOMPARE(fileBytes(), QByteArray(" 0 \r\n"));
-        QVERIFY(m_dialogs.calls.isEmpty());
+        QVERIFY(m_dialogs.messages.isEmpty());
     }
 
     void modeSwitchKeepsTheSelection()
@@ -423,7 +406,7 @@ private slots:
         click(m_form->Command1);
         QCOMPARE(listLines(), (QStringList{"cat: Tom", "dog: Rex"}));
         QCOMPARE(fileBytes(), QByteArray(" 2 \r\ncat\r\nTom\r\ndog\r\nRex\r\n"));
-        QVERIFY(m_dialogs.calls.isEmpty());
+        QVERIFY(m_dialogs.messages.isEmpty());
     }
 
     // In Add mode the list never keeps the focus: it goes on to the box
@@ -487,9 +470,9 @@ private slots:
         }
         click(m_form->Command1);
 
-        QCOMPARE(m_dialogs.calls.size(), 1);
-        QCOMPARE(m_dialogs.calls[0].text, kNoSelection);
-        QCOMPARE(m_dialogs.calls[0].title, QStringLiteral("Error"));
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QCOMPARE(m_dialogs.messages[0].text, kNoSelection);
+        QCOMPARE(m_dialogs.messages[0].title, QStringLiteral("Error"));
         QCOMPARE(m_store->RecordCount(), file.isNull() ? 0 : 3);
         QCOMPARE(fileBytes(), file.isNull() ? QByteArray("<missing>") : kThree);
     }
@@ -503,9 +486,9 @@ private slots:
         click(m_form->Command1);
         retype(m_form->Text1, QStringLiteral("new"));
         click(m_form->Command1);
-        QCOMPARE(m_dialogs.calls.size(), 2);
-        QCOMPARE(m_dialogs.calls[0].text, kNoHandle);
-        QCOMPARE(m_dialogs.calls[1].text, kNoData);
+        QCOMPARE(m_dialogs.messages.size(), 2);
+        QCOMPARE(m_dialogs.messages[0].text, kNoHandle);
+        QCOMPARE(m_dialogs.messages[1].text, kNoData);
         QCOMPARE(fileBytes(), kThree);
     }
 
@@ -519,8 +502,8 @@ private slots:
         retype(m_form->Text1, QStringLiteral("again"));
         retype(m_form->Text2, QStringLiteral("more"));
         click(m_form->Command1);
-        QCOMPARE(m_dialogs.calls.size(), 1);
-        QCOMPARE(m_dialogs.calls[0].text, kNoSelection);
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QCOMPARE(m_dialogs.messages[0].text, kNoSelection);
         QCOMPARE(fileBytes(), QByteArray(" 3 \r\ncat\r\nTim\r\ndog\r\nRex\r\nemu\r\nEd\r\n"));
     }
 
@@ -535,9 +518,9 @@ private slots:
         retype(m_form->Text2, QStringLiteral("more"));
         QTest::keyClick(m_form->Text2, Qt::Key_Return);
 
-        QCOMPARE(m_dialogs.calls.size(), 1);
-        QVERIFY(m_dialogs.calls[0].text.contains(QStringLiteral("32767")));
-        QCOMPARE(m_dialogs.calls[0].title, QStringLiteral("Error"));
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QVERIFY(m_dialogs.messages[0].text.contains(QStringLiteral("32767")));
+        QCOMPARE(m_dialogs.messages[0].title, QStringLiteral("Error"));
         QCOMPARE(m_store->RecordCount(), 32767);
         QCOMPARE(listLines().size(), 32767);
         QCOMPARE(m_form->Text1->text(), QStringLiteral("one"));
@@ -555,8 +538,8 @@ private slots:
         type(QStringLiteral("1"));
         key(Qt::Key_Return);
 
-        QCOMPARE(m_dialogs.calls.size(), 1);
-        const RecordingDialogs::Call told = m_dialogs.calls[0];
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        const RecordedMessage told = m_dialogs.messages[0];
         QVERIFY2(told.text.contains(QStringLiteral("list.dat")), qPrintable(told.text));
         QVERIFY2(told.text.contains(QStringLiteral("directory")), qPrintable(told.text));
         QCOMPARE(told.icon, Dialogs::Icon::Exclamation);
@@ -573,7 +556,7 @@ private slots:
         key(Qt::Key_Return);
         type(QStringLiteral("2"));
         key(Qt::Key_Return);
-        QCOMPARE(m_dialogs.calls.size(), 1);
+        QCOMPARE(m_dialogs.messages.size(), 1);
         QCOMPARE(fileBytes(), QByteArray(" 2 \r\na\r\n1\r\nb\r\n2\r\n"));
         QVERIFY(!m_store->lastSaveFailed());
     }
@@ -601,7 +584,7 @@ private slots:
         key(Qt::Key_Return);
         type(QStringLiteral("safe"));
         key(Qt::Key_Return);
-        QCOMPARE(m_dialogs.calls.size(), 1);
+        QCOMPARE(m_dialogs.messages.size(), 1);
         key(Qt::Key_Escape);
         QVERIFY(main.isVisible());
 
@@ -609,12 +592,12 @@ private slots:
             QVERIFY(QDir(m_dir->path()).rmdir(QStringLiteral("list.dat")));
         main.close();
         if (writableAtClose) {
-            QCOMPARE(m_dialogs.calls.size(), 1);
+            QCOMPARE(m_dialogs.messages.size(), 1);
             QCOMPARE(fileBytes(), QByteArray(" 1 \r\nkept\r\nsafe\r\n"));
         } else {
-            QCOMPARE(m_dialogs.calls.size(), 2);
-            QVERIFY(m_dialogs.calls[1].text.contains(QStringLiteral("list.dat")));
-            QCOMPARE(m_dialogs.calls[1].icon, Dialogs::Icon::Exclamation);
+            QCOMPARE(m_dialogs.messages.size(), 2);
+            QVERIFY(m_dialogs.messages[1].text.contains(QStringLiteral("list.dat")));
+            QCOMPARE(m_dialogs.messages[1].icon, Dialogs::Icon::Exclamation);
         }
     }
 
@@ -627,7 +610,7 @@ private slots:
         QFile::remove(listPath());
         main.close();
         QCOMPARE(fileBytes(), QByteArray("<missing>"));
-        QVERIFY(m_dialogs.calls.isEmpty());
+        QVERIFY(m_dialogs.messages.isEmpty());
     }
 
     // "&Edit Data" typed ahead while the edit window loads opens no second
