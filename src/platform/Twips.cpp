@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 #include <cmath>
 
@@ -32,6 +33,11 @@ float fromPixels(int pixels)
 QRect toPixelRect(double left, double top, double width, double height)
 {
     return QRect(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+}
+
+void place(QWidget *widget, double left, double top, double width, double height)
+{
+    widget->setGeometry(toPixelRect(left, top, width, height));
 }
 
 void setPerPixelForTesting(double twipsPerPixel)

@@ -35,7 +35,7 @@ const QString kErrorTitle = QStringLiteral("Error");
 
 void place(QWidget *w, const EditLayout::Rect &r)
 {
-    w->setGeometry(Twips::toPixelRect(r.left, r.top, r.width, r.height));
+    Twips::place(w, r.left, r.top, r.width, r.height);
 }
 
 QFont boldFont()

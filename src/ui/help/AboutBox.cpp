@@ -17,10 +17,7 @@ AboutBox *g_loaded = nullptr;
 // centring when the box loads.
 constexpr double kClientLeft = 810, kClientTop = 1815, kClientWidth = 6945, kClientHeight = 3180;
 
-void place(QWidget *w, double left, double top, double width, double height)
-{
-    w->setGeometry(Twips::toPixelRect(left, top, width, height));
-}
+using Twips::place;
 
 QFont designedFont(const QString &family, double points, bool underline = false)
 {
@@ -48,9 +45,8 @@ AboutBox::AboutBox()
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(designedFont(QStringLiteral("MS Sans Serif"), 9.75));
     createControls();
-    const QRect client = Twips::toPixelRect(kClientLeft, kClientTop, kClientWidth, kClientHeight);
-    setGeometry(client);
-    setFixedSize(client.size());
+    place(this, kClientLeft, kClientTop, kClientWidth, kClientHeight);
+    setFixedSize(size());
     g_loaded = this;
     Form_Load();
 }

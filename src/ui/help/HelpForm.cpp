@@ -16,10 +16,7 @@ HelpForm *g_loaded = nullptr;
 // centring when the viewer loads.
 constexpr double kClientLeft = 1665, kClientTop = 1515, kClientWidth = 7800, kClientHeight = 5940;
 
-void place(QWidget *w, double left, double top, double width, double height)
-{
-    w->setGeometry(Twips::toPixelRect(left, top, width, height));
-}
+using Twips::place;
 }
 
 HelpForm::HelpForm()
@@ -32,9 +29,8 @@ HelpForm::HelpForm()
     setWindowTitle(QStringLiteral("Help"));
     setModal(false);
     createControls();
-    const QRect client = Twips::toPixelRect(kClientLeft, kClientTop, kClientWidth, kClientHeight);
-    setGeometry(client);
-    setFixedSize(client.size());
+    place(this, kClientLeft, kClientTop, kClientWidth, kClientHeight);
+    setFixedSize(size());
     g_loaded = this;
     Form_Load();
 }

@@ -28,10 +28,7 @@ namespace {
 // Designed client area of the window, in twips, on the screen.
 constexpr double kClientLeft = 1485, kClientTop = 1755, kClientWidth = 6690, kClientHeight = 3060;
 
-void place(QWidget *w, double left, double top, double width, double height)
-{
-    w->setGeometry(Twips::toPixelRect(left, top, width, height));
-}
+using Twips::place;
 }
 
 MainForm::MainForm(RecordStore &store, QWidget *parent)
