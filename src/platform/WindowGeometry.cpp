@@ -304,48 +304,39 @@ void setOuterSize(QWidget *window, float width, float height)
     track(window)->setOuterPixels(r);
 }
 
-bool setOuterLeft(QWidget *window, float left)
+namespace {
+// Sets one value of the outer rectangle and keeps the other three; a size
+// may not be negative.
+bool setOuterValue(QWidget *window, float twips, bool isSize, void (QRect::*set)(int))
 {
     Tracker *t = track(window);
     QRect r = t->outerPixels();
-    int x = 0;
-    if (!toPixels(left, x))
+    int pixels = 0;
+    if ((isSize && twips < 0) || !toPixels(twips, pixels))
         return false;
-    r.moveLeft(x);
+    (r.*set)(pixels);
     return t->setOuterPixels(r);
+}
+}
+
+bool setOuterLeft(QWidget *window, float left)
+{
+    return setOuterValue(window, left, false, &QRect::moveLeft);
 }
 
 bool setOuterTop(QWidget *window, float top)
 {
-    Tracker *t = track(window);
-    QRect r = t->outerPixels();
-    int y = 0;
-    if (!toPixels(top, y))
-        return false;
-    r.moveTop(y);
-    return t->setOuterPixels(r);
+    return setOuterValue(window, top, false, &QRect::moveTop);
 }
 
 bool setOuterWidth(QWidget *window, float width)
 {
-    Tracker *t = track(window);
-    QRect r = t->outerPixels();
-    int w = 0;
-    if (width < 0 || !toPixels(width, w))
-        return false;
-    r.setWidth(w);
-    return t->setOuterPixels(r);
+    return setOuterValue(window, width, true, &QRect::setWidth);
 }
 
 bool setOuterHeight(QWidget *window, float height)
 {
-    Tracker *t = track(window);
-    QRect r = t->outerPixels();
-    int h = 0;
-    if (height < 0 || !toPixels(height, h))
-        return false;
-    r.setHeight(h);
-    return t->setOuterPixels(r);
+    return setOuterValue(window, height, true, &QRect::setHeight);
 }
 
 void whenFramed(QWidget *window, std::function<void()> callback)
