@@ -10,6 +10,7 @@
 // GIO names a struct member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
 #undef signals
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #pragma pop_macro("signals")
 
@@ -45,6 +46,15 @@ QString programOfCommandLine(const QString &commandLine)
 }
 
 namespace {
+// A handler that runs in a terminal (vim, lynx, w3m): started with only an
+// address and no terminal to run in, it shows nothing at all, so it is no
+// program that can open the file for the user here.
+bool needsTerminal(GAppInfo *app)
+{
+    return G_IS_DESKTOP_APP_INFO(app)
+        && g_desktop_app_info_get_boolean(G_DESKTOP_APP_INFO(app), "Terminal");
+}
+
 // The program of an application's command line. GIO's own
 // g_app_info_get_executable() cuts the line at its first blank, which
 // breaks a quoted path with blanks in it; the line is split here the way
@@ -80,7 +90,7 @@ int GioFileAssociation::findExecutable(const QString &file, const QString &direc
         return FindExecutableResult::NoAssociation;
 
     g_autoptr(GAppInfo) app = g_app_info_get_default_for_type(contentType, FALSE);
-    if (!app)
+    if (!app || needsTerminal(app))
         return FindExecutableResult::NoAssociation;
     const QByteArray executable = executableOf(app);
     if (executable.isEmpty())

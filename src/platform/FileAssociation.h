@@ -19,7 +19,8 @@ public:
 };
 
 // GIO: the default application for the file's content type, its
-// executable resolved to a full path through PATH.
+// executable resolved to a full path through PATH. An application that
+// must run in a terminal counts as none.
 class GioFileAssociation : public FileAssociation
 {
 public:

@@ -5,10 +5,18 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-QtLinePrinter::QtLinePrinter() = default;
+QtLinePrinter::QtLinePrinter()
+    : m_lookup(&QPrinterInfo::defaultPrinter)
+{
+}
 
 QtLinePrinter::QtLinePrinter(const QString &pdfFile)
     : m_pdfFile(pdfFile)
+{
+}
+
+QtLinePrinter::QtLinePrinter(DefaultPrinterLookup lookup)
+    : m_lookup(std::move(lookup))
 {
 }
 
@@ -23,6 +31,11 @@ bool QtLinePrinter::fail(const QString &description)
     m_failure = description;
     drop();
     return false;
+}
+
+void QtLinePrinter::abandonDocument()
+{
+    drop();
 }
 
 void QtLinePrinter::drop()
@@ -41,14 +54,14 @@ bool QtLinePrinter::beginDocument()
     // One document at a time: a second print started while the first one
     // yields between its lines must not pull the first one's page away.
     if (m_painter) {
-        m_failure = QStringLiteral("Printer still busy with another list");
+        m_failure = QStringLiteral("A busy printer (another list is still being printed)");
         return false;
     }
 
     if (m_pdfFile.isEmpty()) {
-        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+        const QPrinterInfo info = m_lookup ? m_lookup() : QPrinterInfo();
         if (info.isNull())
-            return fail(QStringLiteral("No default printer"));
+            return fail(QStringLiteral("A missing default printer"));
         m_name = info.printerName();
         m_printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
     } else {
@@ -61,7 +74,7 @@ bool QtLinePrinter::beginDocument()
 
     m_painter = std::make_unique<QPainter>();
     if (!m_painter->begin(m_printer.get()) || m_printer->printerState() == QPrinter::Error)
-        return fail(QStringLiteral("Printer \"%1\" not ready").arg(m_name));
+        return fail(QStringLiteral("A not-ready printer (\"%1\")").arg(m_name));
 
     // The painter starts with the default font for this device.
     const QFontMetricsF metrics(m_painter->font(), m_printer.get());
@@ -76,12 +89,12 @@ bool QtLinePrinter::beginDocument()
 bool QtLinePrinter::printLine(const QString &line)
 {
     if (!m_painter) {
-        m_failure = QStringLiteral("No print document begun");
+        m_failure = QStringLiteral("An out-of-turn print (no document begun)");
         return false;
     }
     if (m_pageHasLines && m_y + m_lineHeight > m_pageHeight) {
         if (!m_printer->newPage() || m_printer->printerState() == QPrinter::Error)
-            return fail(QStringLiteral("Page refused by printer \"%1\"").arg(m_name));
+            return fail(QStringLiteral("A page feed (printer \"%1\")").arg(m_name));
         m_y = 0;
     }
     if (!line.isEmpty())
@@ -89,21 +102,21 @@ bool QtLinePrinter::printLine(const QString &line)
     m_y += m_lineHeight;
     m_pageHasLines = true;
     if (m_printer->printerState() == QPrinter::Error)
-        return fail(QStringLiteral("Line refused by printer \"%1\"").arg(m_name));
+        return fail(QStringLiteral("A line output (printer \"%1\")").arg(m_name));
     return true;
 }
 
 bool QtLinePrinter::endDocument()
 {
     if (!m_painter) {
-        m_failure = QStringLiteral("No print document begun");
+        m_failure = QStringLiteral("An out-of-turn print (no document begun)");
         return false;
     }
     const bool ended = m_painter->end() && m_printer->printerState() != QPrinter::Error;
     m_painter.reset();
     m_printer.reset();
     if (!ended) {
-        m_failure = QStringLiteral("Document refused by printer \"%1\"").arg(m_name);
+        m_failure = QStringLiteral("A document hand-over (printer \"%1\")").arg(m_name);
         return false;
     }
     return true;

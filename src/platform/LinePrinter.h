@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QPrinterInfo>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -9,8 +11,9 @@ class QPrinter;
 
 // The default printer used as a line printer: a document is begun, filled
 // one line after another and ended, which hands it to the printer. Each
-// step returns false on a failure; failure() then describes it in a few
-// words that read well in front of "error occured ...".
+// step returns false on a failure; failure() then describes it as the kind
+// of error it was ("A missing default printer"), in words that read right
+// in front of " error occured while trying to print list.".
 class LinePrinter
 {
 public:
@@ -19,6 +22,8 @@ public:
     // One line of text, which may be empty; a new page once a page is full.
     virtual bool printLine(const QString &line) = 0;
     virtual bool endDocument() = 0;
+    // Drops a begun document without handing it to the printer.
+    virtual void abandonDocument() = 0;
     virtual QString failure() const = 0;
 };
 
@@ -29,19 +34,27 @@ public:
 class QtLinePrinter : public LinePrinter
 {
 public:
+    // How the default printer is found; a null answer means there is none.
+    using DefaultPrinterLookup = std::function<QPrinterInfo()>;
+
     QtLinePrinter();
     explicit QtLinePrinter(const QString &pdfFile);
+    // The default printer as the given lookup finds it, instead of the
+    // system's: how a test stands for a machine with no printer.
+    explicit QtLinePrinter(DefaultPrinterLookup lookup);
     ~QtLinePrinter() override;
 
     bool beginDocument() override;
     bool printLine(const QString &line) override;
     bool endDocument() override;
+    void abandonDocument() override;
     QString failure() const override { return m_failure; }
 
 private:
     bool fail(const QString &description);
     void drop();
 
+    DefaultPrinterLookup m_lookup;
     QString m_pdfFile;
     QString m_name;  // the printer's name (or the PDF file's) for the messages
     std::unique_ptr<QPrinter> m_printer;

@@ -12,6 +12,11 @@ bool programIsEnding()
     return g_ending;
 }
 
+bool QtTerminator::isEnding() const
+{
+    return g_ending;
+}
+
 void QtTerminator::endProgramAtOnce()
 {
     g_ending = true;

@@ -34,7 +34,7 @@ public:
     }
 };
 
-// Records "begin", "line:<text>" and "end"; fails the call numbered failAt
+// Records "begin", "line:<text>", "end" and "abandon"; fails the call numbered failAt
 // (0 = beginDocument, counting every call) with the description "Paper jam".
 class RecordingPrinter : public LinePrinter
 {
@@ -52,6 +52,7 @@ public:
         return ok;
     }
     bool endDocument() override { return record(QStringLiteral("end")); }
+    void abandonDocument() override { record(QStringLiteral("abandon")); }
     QString failure() const override { return QStringLiteral("Paper jam"); }
 
 private:
@@ -86,4 +87,5 @@ public:
         if (onEnd)
             onEnd();
     }
+    bool isEnding() const override { return ended > 0; }
 };

@@ -40,13 +40,24 @@ private slots:
                   "[Desktop Entry]\nType=Application\nName=Test Browser\nExec=\""
                       + QFile::encodeName(m_browser)
                       + "\" %u\nMimeType=text/html;\n");
+
+        // A handler that runs in a terminal, registered for plain text: a
+        // real program, so that only its Terminal key can rule it out.
+        const QString viewer = root + QStringLiteral("/bin/text-viewer");
+        writeFile(viewer, "#!/bin/sh\nexit 0\n");
+        QFile::setPermissions(viewer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeFile(root + QStringLiteral("/data/applications/brevlo-test-terminal.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Test Terminal Viewer\nExec="
+                      + QFile::encodeName(viewer) + " %f\nTerminal=true\nMimeType=text/plain;\n");
         writeFile(root + QStringLiteral("/config/mimeapps.list"),
-                  "[Default Applications]\ntext/html=brevlo-test-browser.desktop\n");
+                  "[Default Applications]\ntext/html=brevlo-test-browser.desktop\n"
+                  "text/plain=brevlo-test-terminal.desktop\n");
 
         m_folder = root + QStringLiteral("/program/");
         writeFile(m_folder + QStringLiteral("Pointer.html"),
                   "<!DOCTYPE html>\n<html><head><title>x</title></head><body></body></html>\n");
         writeFile(m_folder + QStringLiteral("blob.unknown-to-brevlo"), QByteArray("\x00\x01\x02\xff", 4));
+        writeFile(m_folder + QStringLiteral("notes.txt"), "plain text\n");
     }
 
     void findsTheDefaultHandler_data()
@@ -100,6 +111,8 @@ private slots:
         QTest::newRow("missing file") << m_folder + QStringLiteral("Gone.html") << 255;
         QTest::newRow("no program for the type")
             << m_folder + QStringLiteral("blob.unknown-to-brevlo") << 255;
+        // Started with no terminal, it would show nothing at all.
+        QTest::newRow("handler that runs in a terminal") << m_folder + QStringLiteral("notes.txt") << 255;
         QTest::newRow("path longer than the buffer") << m_folder + QStringLiteral("Pointer.html") << 8;
     }
     void leavesTheBufferAlone()

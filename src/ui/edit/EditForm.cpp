@@ -9,6 +9,7 @@
 #include "ui/edit/DataBox.h"
 #include "ui/edit/RecordSaving.h"
 #include "ui/help/HelpForm.h"
+#include "ui/main/LineClick.h"
 #include "ui/main/ResultLineDelegate.h"
 #include "ui/main/ResultListModel.h"
 
@@ -103,6 +104,13 @@ void EditForm::createControls()
         b->setAutoDefault(true);
     }
     Command1->setDefault(true);
+    // Enter presses the action button from everywhere but another button,
+    // which takes Enter itself while it has the focus; so the action button
+    // is drawn as the default one whenever no other button has the focus.
+    // (Outside a dialog, a button that loses the focus drops that look.)
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        Command1->setDefault(now != Command2 && now != Command3);
+    });
 
     const EditLayout::Controls &c = m_layout;
     place(Frame1, c.Frame1);
@@ -130,10 +138,9 @@ void EditForm::createControls()
     connect(Option1, &QRadioButton::toggled, this, [this](bool on) { if (on) Option1_Click(); });
     connect(Option2, &QRadioButton::toggled, this, [this](bool on) { if (on) Option2_Click(); });
     connect(Option3, &QRadioButton::toggled, this, [this](bool on) { if (on) Option3_Click(); });
-    connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!m_listChangingFromCode)
-            List1_Click();
-    });
+    // Every click on a line runs the click steps, also on the line already
+    // selected: it fills the boxes again with what the record holds.
+    new LineClick(List1, [this] { return m_listChangingFromCode; }, [this] { List1_Click(); });
     connect(Text1, &QLineEdit::textChanged, this, &EditForm::Text1_Change);
     connect(Text2, &DataBox::changed, this, &EditForm::Text2_Change);
     connect(Command1, &QPushButton::clicked, this, &EditForm::Command1_Click);
@@ -156,7 +163,15 @@ void EditForm::Form_Load()
     FillEditList();
     show();
     activateWindow();
+    // Esc typed ahead may close the window while pending events run; it is
+    // destroyed only once this load is over, and then takes no focus.
+    setAttribute(Qt::WA_DeleteOnClose, false);
     QCoreApplication::processEvents();
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    if (m_closed) {
+        deleteLater();
+        return;
+    }
     Text1->setFocus(Qt::OtherFocusReason);
 }
 
@@ -172,6 +187,7 @@ void EditForm::closeEvent(QCloseEvent *event)
 {
     Form_Unload();
     event->accept();
+    m_closed = true;
 }
 
 // ---- The list --------------------------------------------------------------

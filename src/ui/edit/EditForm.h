@@ -98,6 +98,7 @@ private:
     QPointer<QWidget> m_mainWindow;
     ResultListModel *m_listModel = nullptr;
     bool m_listChangingFromCode = false;
+    bool m_closed = false;
     EditLayout::Controls m_layout = EditLayout::designed();
     QMargins m_laidOutWithMargins;
 

@@ -4,11 +4,13 @@
 #include "platform/Dialogs.h"
 #include "platform/LinePrinter.h"
 #include "platform/ProgramStarter.h"
+#include "platform/Services.h"
 #include "platform/Terminator.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QRegularExpression>
 
 namespace {
 void showPrintFailure(const LinePrinter &printer, Dialogs &dialogs, QWidget *parent)
@@ -43,11 +45,17 @@ void PrintResultList(const QAbstractItemModel *list, LinePrinter &printer, Dialo
         if (!model || i >= model->rowCount())
             continue;  // this line is no longer in the list
         const QString line = model->index(i, 0).data(Qt::DisplayRole).toString();
-        if (!printer.printLine(line)) {
+        if (!printer.printLine(printedLine(line))) {
             showPrintFailure(printer, dialogs, parent);
             return;
         }
         QCoreApplication::processEvents();
+        // Exit or Uninstall chosen meanwhile: nothing more goes out, and the
+        // lines printed so far are not handed to the printer.
+        if (Services::terminator().isEnding()) {
+            printer.abandonDocument();
+            return;
+        }
     }
 
     if (!printer.endDocument()) {
@@ -55,6 +63,16 @@ void PrintResultList(const QAbstractItemModel *list, LinePrinter &printer, Dialo
         return;
     }
     QCoreApplication::processEvents();
+}
+
+QString printedLine(const QString &line)
+{
+    // A line end of any kind (CR LF, LF, CR, or the Unicode line and
+    // paragraph separators) counts once.
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|[\\n\\r\\x{2028}\\x{2029}]"));
+    QString printed = line;
+    printed.replace(lineBreak, PrintedLineBreak);
+    return printed;
 }
 
 QString UninstallQuestion()

@@ -22,8 +22,18 @@ inline const QString UninstallSwitch = QStringLiteral(BREVLO_UNINSTALL_SWITCH);
 // the document. The line count is read once; a line that is gone by its
 // turn (the list was refilled meanwhile) is not printed. An empty list and
 // any printer failure are told to the user; the list is never changed.
+// Once the program is ending (Exit or Uninstall chosen while the lines go
+// out), the document is abandoned and nothing more is printed.
 void PrintResultList(const QAbstractItemModel *list, LinePrinter &printer, Dialogs &dialogs,
                      QWidget *parent = nullptr);
+
+// What a text's line breaks become on paper, where the printer gets one
+// line: a visible mark, so that the lines are not run together.
+inline const QString PrintedLineBreak = QStringLiteral(" \u00B6 ");
+
+// A result line as it is printed: each line break in it, of whatever kind,
+// made PrintedLineBreak.
+QString printedLine(const QString &line);
 
 // The confirmation question of the Uninstall command.
 QString UninstallQuestion();

@@ -117,7 +117,10 @@ void MainForm::createMenus()
         m_openingEditForm = true;
         m_editForm = new EditForm(m_store, this);  // shows itself; destroys itself when closed
         m_openingEditForm = false;
-        hide();
+        // Esc typed ahead can close the edit window during its load, which
+        // has already shown this window again; it then stays.
+        if (m_editForm && m_editForm->isVisible())
+            hide();
     });
     mnuPrint = bar->addAction(QStringLiteral("&Print"));
 

@@ -7,11 +7,11 @@
 
 class QAction;
 class QGroupBox;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QMenu;
+class QModelIndex;
 class QRadioButton;
 class EditForm;
 class RecordStore;
@@ -51,6 +51,14 @@ public:
     QAction *mnuDummyH1 = nullptr;
     QAction *mnuAbout = nullptr;
 
+    // The tooltip shown for a moment at a line whose data has just been put
+    // on the clipboard.
+    static inline const QString CopiedTipText = QStringLiteral("Copied to the clipboard");
+    static constexpr int CopiedTipMilliseconds = 1500;
+    // What the empty search box says.
+    static inline const QString SearchPlaceholder =
+        QStringLiteral("Type to search; \"Edit Data\" adds records");
+
     // -1 while the user works in the search box, 0 otherwise: whether a
     // change of the search text runs a search.
     qint16 SearchTyping = 0;
@@ -85,7 +93,7 @@ private:
     void Text1_Change();
     void Option_Click();
     void List1_Click();
-    bool selectFirstLineOnArrow(const QKeyEvent *event);
+    void showCopiedTip(const QModelIndex &line);
     RecordSearch::Field selectedField() const;
     void showNoticeIfNoMatches();
 

@@ -4,6 +4,7 @@
 
 #include "platform/Clipboard.h"
 #include "store/RecordStore.h"
+#include "ui/main/LineClick.h"
 #include "ui/main/ResultLineDelegate.h"
 #include "ui/main/ResultListModel.h"
 
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QRadioButton>
+#include <QToolTip>
 
 #include <functional>
 
@@ -49,6 +51,10 @@ void MainForm::setUpSearch()
     List1->setUniformItemSizes(true);
     List1->setItemDelegate(new ResultLineDelegate(List1));
 
+    // Until the user types, the box says what it is for, and where the
+    // records come from.
+    Text1->setPlaceholderText(SearchPlaceholder);
+
     // The notice shows its text from the start, also where the font on this
     // machine is wider than the box.
     lblNomatchesFound->setCursorPosition(0);
@@ -63,6 +69,12 @@ void MainForm::setUpSearch()
             break;
         case QEvent::KeyPress:
             Text1_KeyDown();
+            // Esc empties the box, and so the list, as search boxes do.
+            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+                && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier && !Text1->text().isEmpty()) {
+                Text1->clear();
+                return true;
+            }
             break;
         default:
             break;
@@ -79,7 +91,7 @@ void MainForm::setUpSearch()
                 return event->type() == QEvent::KeyPress;
             }
         }
-        return event->type() == QEvent::KeyPress && selectFirstLineOnArrow(static_cast<QKeyEvent *>(event));
+        return false;
     });
 
     // The tab order is a ring; the search box is where it starts, so it takes
@@ -93,12 +105,10 @@ void MainForm::setUpSearch()
                 Option_Click();
         });
     }
-    // The list's click is the user changing the selected line, with the
-    // mouse or the keys; filling or clearing the list from code raises none.
-    connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!m_fillingList)
-            List1_Click();
-    });
+    // The list's click: every change of the selected line by the user, with
+    // the mouse or the keys, and every mouse click on a line, also on the one
+    // already selected; filling or clearing the list from code raises none.
+    new LineClick(List1, [this] { return m_fillingList; }, [this] { List1_Click(); });
 }
 
 void MainForm::Text1_GotFocus()
@@ -164,7 +174,8 @@ void MainForm::List1_Click()
     const QModelIndexList selected = List1->selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return;
-    const qint16 n = m_search.findResultLine(m_results->line(selected.first().row()));
+    const QPersistentModelIndex line = selected.first();
+    const qint16 n = m_search.findResultLine(m_results->line(line.row()));
     if (n == 0)
         return;
     // The record is chosen before other handlers get a chance to run.
@@ -172,21 +183,19 @@ void MainForm::List1_Click()
     Clipboard::clear();
     QCoreApplication::processEvents();
     Clipboard::setText(data);
+    showCopiedTip(line);
 }
 
-bool MainForm::selectFirstLineOnArrow(const QKeyEvent *event)
+void MainForm::showCopiedTip(const QModelIndex &line)
 {
-    // With no line selected, the first arrow key selects the line that has
-    // the keyboard focus (the first one when the list has just been entered)
-    // instead of moving past it.
-    if ((event->key() != Qt::Key_Down && event->key() != Qt::Key_Up)
-        || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
-    if (m_results->lineCount() == 0 || List1->selectionModel()->hasSelection())
-        return false;
-    QModelIndex line = List1->currentIndex();
-    if (!line.isValid())
-        line = m_results->index(0);
-    List1->selectionModel()->setCurrentIndex(line, QItemSelectionModel::ClearAndSelect);
-    return true;
+    // Said where the user looks, for a moment, without a box to close and
+    // without taking the focus. A line that a search let run meanwhile has
+    // taken away has nowhere to show it.
+    if (!line.isValid() || !List1->isVisible())
+        return;
+    const QRect rect = List1->visualRect(line).intersected(List1->viewport()->rect());
+    if (rect.isEmpty())
+        return;
+    QToolTip::showText(List1->viewport()->mapToGlobal(rect.bottomLeft()), CopiedTipText, List1->viewport(),
+                       rect, CopiedTipMilliseconds);
 }
