@@ -20,11 +20,7 @@ QtLinePrinter::QtLinePrinter(DefaultPrinterLookup lookup)
 {
 }
 
-QtLinePrinter::~QtLinePrinter()
-{
-    // A document left open by a failure is not sent half-printed.
-    drop();
-}
+QtLinePrinter::~QtLinePrinter() = default;
 
 bool QtLinePrinter::fail(const QString &description)
 {
@@ -40,20 +36,16 @@ void QtLinePrinter::abandonDocument()
 
 void QtLinePrinter::drop()
 {
-    if (m_painter && m_painter->isActive()) {
-        m_printer->abort();
-        m_painter->end();
-    }
-    m_painter.reset();
     m_printer.reset();
+    m_lines.clear();
 }
 
 bool QtLinePrinter::beginDocument()
 {
     m_failure.clear();
     // One document at a time: a second print started while the first one
-    // yields between its lines must not pull the first one's page away.
-    if (m_painter) {
+    // yields between its lines must not take the first one's lines away.
+    if (m_printer) {
         m_failure = QStringLiteral("A busy printer (another list is still being printed)");
         return false;
     }
@@ -71,51 +63,65 @@ bool QtLinePrinter::beginDocument()
         m_printer->setOutputFileName(m_pdfFile);
     }
     m_printer->setDocName(QStringLiteral("Brevlo"));
-
-    m_painter = std::make_unique<QPainter>();
-    if (!m_painter->begin(m_printer.get()) || m_printer->printerState() == QPrinter::Error)
+    if (!m_printer->isValid())
         return fail(QStringLiteral("A not-ready printer (\"%1\")").arg(m_name));
-
-    // The painter starts with the default font for this device.
-    const QFontMetricsF metrics(m_painter->font(), m_printer.get());
-    m_lineHeight = metrics.lineSpacing();
-    m_ascent = metrics.ascent();
-    m_pageHeight = m_printer->height();
-    m_y = 0;
-    m_pageHasLines = false;
+    m_lines.clear();
     return true;
 }
 
 bool QtLinePrinter::printLine(const QString &line)
 {
-    if (!m_painter) {
+    if (!m_printer) {
         m_failure = QStringLiteral("An out-of-turn print (no document begun)");
         return false;
     }
-    if (m_pageHasLines && m_y + m_lineHeight > m_pageHeight) {
-        if (!m_printer->newPage() || m_printer->printerState() == QPrinter::Error)
-            return fail(QStringLiteral("A page feed (printer \"%1\")").arg(m_name));
-        m_y = 0;
-    }
-    if (!line.isEmpty())
-        m_painter->drawText(QPointF(0, m_y + m_ascent), line);
-    m_y += m_lineHeight;
-    m_pageHasLines = true;
-    if (m_printer->printerState() == QPrinter::Error)
-        return fail(QStringLiteral("A line output (printer \"%1\")").arg(m_name));
+    m_lines.append(line);
     return true;
 }
 
 bool QtLinePrinter::endDocument()
 {
-    if (!m_painter) {
+    if (!m_printer) {
         m_failure = QStringLiteral("An out-of-turn print (no document begun)");
         return false;
     }
-    const bool ended = m_painter->end() && m_printer->printerState() != QPrinter::Error;
-    m_painter.reset();
-    m_printer.reset();
-    if (!ended) {
+    const bool printed = drawPages();
+    drop();
+    return printed;
+}
+
+bool QtLinePrinter::drawPages()
+{
+    QPainter painter;
+    if (!painter.begin(m_printer.get()) || m_printer->printerState() == QPrinter::Error) {
+        m_failure = QStringLiteral("A not-ready printer (\"%1\")").arg(m_name);
+        return false;
+    }
+    // The painter starts with the default font for this device.
+    const QFontMetricsF metrics(painter.font(), m_printer.get());
+    const qreal lineHeight = metrics.lineSpacing();
+    const qreal ascent = metrics.ascent();
+    const qreal pageHeight = m_printer->height();
+    qreal y = 0;
+    bool pageHasLines = false;
+    for (const QString &line : std::as_const(m_lines)) {
+        if (pageHasLines && y + lineHeight > pageHeight) {
+            if (!m_printer->newPage() || m_printer->printerState() == QPrinter::Error) {
+                m_failure = QStringLiteral("A page feed (printer \"%1\")").arg(m_name);
+                return false;
+            }
+            y = 0;
+        }
+        if (!line.isEmpty())
+            painter.drawText(QPointF(0, y + ascent), line);
+        y += lineHeight;
+        pageHasLines = true;
+        if (m_printer->printerState() == QPrinter::Error) {
+            m_failure = QStringLiteral("A line output (printer \"%1\")").arg(m_name);
+            return false;
+        }
+    }
+    if (!painter.end() || m_printer->printerState() == QPrinter::Error) {
         m_failure = QStringLiteral("A document hand-over (printer \"%1\")").arg(m_name);
         return false;
     }

@@ -2,11 +2,11 @@
 
 #include <QPrinterInfo>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 
-class QPainter;
 class QPrinter;
 
 // The default printer used as a line printer: a document is begun, filled
@@ -31,6 +31,11 @@ public:
 // file name, a PDF file (which is how the real print path is tested). The
 // lines are drawn in the printer's default font, one below the other; the
 // program adds no heading, margin, wrapping or paging of its own.
+//
+// The printer gets the document only when it is ended: a job once begun
+// on the printer cannot be taken back, and a document that is abandoned,
+// or that failed part-way, must never come out half-printed. The lines are
+// kept until then and laid out on pages at the end.
 class QtLinePrinter : public LinePrinter
 {
 public:
@@ -53,16 +58,12 @@ public:
 private:
     bool fail(const QString &description);
     void drop();
+    bool drawPages();
 
     DefaultPrinterLookup m_lookup;
     QString m_pdfFile;
     QString m_name;  // the printer's name (or the PDF file's) for the messages
-    std::unique_ptr<QPrinter> m_printer;
-    std::unique_ptr<QPainter> m_painter;
-    qreal m_y = 0;           // top of the next line on the current page
-    qreal m_lineHeight = 0;
-    qreal m_ascent = 0;
-    qreal m_pageHeight = 0;
-    bool m_pageHasLines = false;
+    std::unique_ptr<QPrinter> m_printer;  // set while a document is begun
+    QStringList m_lines;
     QString m_failure;
 };

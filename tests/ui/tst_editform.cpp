@@ -30,6 +30,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -409,6 +410,100 @@ private slots:
         QVERIFY(m_dialogs.messages.isEmpty());
     }
 
+    // A click on the selected line runs the click steps again: in Edit mode
+    // it undoes the typing in the boxes; after a switch to Delete mode, the
+    // boxes show the record that "&Delete" will remove.
+    void reclickRefillsTheBoxes()
+    {
+        QVERIFY(open());
+        click(m_form->Option2);
+        clickLine(1);
+        QCOMPARE(m_form->Text1->text(), QStringLiteral("dog"));
+        retype(m_form->Text1, QStringLiteral("typed"));
+        retype(m_form->Text2, QStringLiteral("over"));
+        clickLine(1);
+        QCOMPARE(m_form->SelectedRecord(), 2);
+        QCOMPARE(m_form->Text1->text(), QStringLiteral("dog"));
+        QCOMPARE(m_form->Text2->text(), QStringLiteral("Rex"));
+
+        click(m_form->Option3);
+        QVERIFY(m_form->Text1->text().isEmpty() && m_form->Text2->text().isEmpty());
+        clickLine(1);
+        QCOMPARE(m_form->SelectedRecord(), 2);
+        QCOMPARE(m_form->Text1->text(), QStringLiteral("dog"));
+        QCOMPARE(m_form->Text2->text(), QStringLiteral("Rex"));
+        QVERIFY(!m_form->Text1->isEnabled() && !m_form->Text2->isEnabled());
+        QCOMPARE(fileBytes(), kThree);
+        QVERIFY(m_dialogs.messages.isEmpty());
+    }
+
+    // Tabbed into in Edit or Delete mode, the list's first arrow selects the
+    // line that has the focus, the first; "&Delete" then removes record 1.
+    void firstArrowSelectsTheFocusedLine_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("arrow");
+        QTest::newRow("Edit, Down") << 2 << int(Qt::Key_Down);
+        QTest::newRow("Delete, Down") << 3 << int(Qt::Key_Down);
+        QTest::newRow("Delete, Up") << 3 << int(Qt::Key_Up);
+    }
+    void firstArrowSelectsTheFocusedLine()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, arrow);
+        QVERIFY(open());
+        click(mode == 2 ? m_form->Option2 : m_form->Option3);
+        // Into the list from the Help button, where the tab order wraps.
+        m_form->Command3->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), m_form->List1);
+        QVERIFY(noLineSelected());
+        key(Qt::Key(arrow));
+        QCOMPARE(m_form->SelectedRecord(), 1);
+        QCOMPARE(m_form->List1->selectionModel()->selectedIndexes().value(0).row(), 0);
+        QCOMPARE(m_form->Text1->text(), QStringLiteral("cat"));
+        QCOMPARE(m_form->Text2->text(), QStringLiteral("Tom"));
+        // The next arrow moves on as usual.
+        key(Qt::Key_Down);
+        QCOMPARE(m_form->SelectedRecord(), 2);
+        if (mode == 3) {
+            key(Qt::Key_Up);
+            click(m_form->Command1);
+            QCOMPARE(listLines(), (QStringList{"dog: Rex", "emu: Ed"}));
+        }
+    }
+
+    // The action button keeps the default look once the focus has passed
+    // over it; while another button has the focus, that one takes Enter and
+    // has the look instead.
+    void actionButtonStaysTheDefault()
+    {
+        QVERIFY(open());
+        QVERIFY(m_form->Command1->isDefault());
+        m_form->Command1->setFocus(Qt::TabFocusReason);
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), m_form->Command2);
+        QVERIFY(!m_form->Command1->isDefault());
+        m_form->Text1->setFocus(Qt::MouseFocusReason);
+        QVERIFY(m_form->Command1->isDefault());
+        m_form->Command1->setFocus(Qt::TabFocusReason);
+        m_form->Text2->setFocus(Qt::TabFocusReason);
+        QVERIFY(m_form->Command1->isDefault());
+        click(m_form->Command3);  // Help: the viewer opens over it
+        QTRY_VERIFY(HelpForm::loaded());
+        HelpForm::loaded()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form));
+        m_form->Text1->setFocus(Qt::MouseFocusReason);
+        QVERIFY(m_form->Command1->isDefault());
+        // Enter still adds.
+        retype(m_form->Text1, QStringLiteral("fox"));
+        retype(m_form->Text2, QStringLiteral("Red"));
+        key(Qt::Key_Return);
+        QCOMPARE(listLines().value(3), QStringLiteral("fox: Red"));
+    }
+
     // In Add mode the list never keeps the focus: it goes on to the box
     // that is to be filled next.
     void addModeTabIntoTheList_data()
@@ -638,6 +733,41 @@ private slots:
         QVERIFY(openEditForm());
         openEditForm()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Esc typed ahead of the edit window closes it while its load lets
+    // pending events run: the main window stays shown, and the edit window
+    // is gone once the load is over; the next opening works.
+    void closedWhileLoading()
+    {
+        writeFile(kThree);
+        MainForm main(*m_store);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        bool typedAhead = false;
+        QTimer::singleShot(0, &main, [&] {
+            EditForm *edit = openEditForm();
+            if (!edit)
+                return;
+            typedAhead = true;
+            QTest::keyClick(edit, Qt::Key_Escape);
+        });
+        main.mnuEditData->trigger();
+        QVERIFY(typedAhead);
+        QVERIFY(main.isVisible());
+        QVERIFY(!openEditForm());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<EditForm *>(w));
+
+        main.mnuEditData->trigger();
+        QPointer<EditForm> edit = openEditForm();
+        QVERIFY(edit);
+        QVERIFY(!main.isVisible());
+        QCOMPARE(focused(), edit->Text1);
+        edit->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(main.isVisible());
     }
 
     // A handle longer than a line box holds by default comes back whole

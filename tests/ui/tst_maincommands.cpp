@@ -6,6 +6,8 @@
 #include "platform/Folders.h"
 #include "platform/Services.h"
 #include "store/RecordStore.h"
+#include "ui/help/AboutBox.h"
+#include "ui/help/HelpForm.h"
 #include "ui/main/MainCommands.h"
 #include "ui/main/MainForm.h"
 
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QListView>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -31,7 +34,7 @@ class CloseSpy : public QObject
 {
 public:
     QStringList *log;
-    explicit CloseSpy(QStringList *l) : log(l) {}
+    CloseSpy(QStringList *l, QObject *parent) : QObject(parent), log(l) {}
     bool eventFilter(QObject *, QEvent *e) override
     {
         if (e->type() == QEvent::Close)
@@ -79,7 +82,7 @@ private slots:
         Services::setTerminator(&m_terminator);
         m_store = std::make_unique<RecordStore>();
         m_form = std::make_unique<MainForm>(*m_store);
-        m_form->installEventFilter(new CloseSpy(&m_log));
+        m_form->installEventFilter(new CloseSpy(&m_log, m_form.get()));
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }
@@ -87,6 +90,9 @@ private slots:
     {
         m_form.reset();
         m_store.reset();
+        // A test that unloaded the window wrote its settings; the next one
+        // starts without them.
+        QFile::remove(m_dir.filePath(QStringLiteral("QZ.ini")));
         Services::setDialogs(nullptr);
         Services::setLinePrinter(nullptr);
         Services::setProgramStarter(nullptr);
@@ -112,6 +118,9 @@ private slots:
     {
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("one line") << QStringList{QStringLiteral("cat: Tom")};
+        // The printer gets one line: each line break shows as a mark.
+        QTest::newRow("line breaks made visible")
+            << QStringList{QStringLiteral("h: one\ntwo"), QStringLiteral("w: a\r\nb\rc\u2028d\n")};
         QTest::newRow("in list order, as shown")
             << QStringList{QStringLiteral("b: 2"), QStringLiteral("a: 1"), QStringLiteral(": "),
                            QStringLiteral("  spaced  :  out  "), QStringLiteral("Grüße: ünïcödé")};
@@ -121,7 +130,15 @@ private slots:
         QFETCH(QStringList, lines);
         QStringListModel model(lines);
         PrintResultList(&model, m_printer, m_dialogs);
-        QCOMPARE(m_printer.calls, printed(lines) << QStringLiteral("end"));
+        QStringList onPaper;
+        for (QString line : lines)
+            onPaper << line.replace(QStringLiteral("\r\n"), QStringLiteral(" \u00B6 "))
+                           .replace(QRegularExpression(QStringLiteral("[\\n\\r\\x{2028}]")),
+                                    QStringLiteral(" \u00B6 "));
+        QCOMPARE(m_printer.calls, printed(onPaper) << QStringLiteral("end"));
+        for (const QString &line : std::as_const(m_printer.calls))
+            QVERIFY2(!line.contains(u'\n') && !line.contains(u'\r') && !line.contains(QChar(0x2028)),
+                     qPrintable(line));
         QVERIFY(m_dialogs.messages.isEmpty());
         QCOMPARE(model.stringList(), lines);  // the list is left as it was
     }
@@ -227,6 +244,42 @@ private slots:
         m_form->List1->setModel(nullptr);
     }
 
+    // Exit or Uninstall chosen while the lines go out: the program ends,
+    // and the print stops where it is; the document is abandoned, not
+    // handed to the printer.
+    void endingStopsAPrint_data()
+    {
+        QTest::addColumn<bool>("uninstall");
+        QTest::newRow("Exit") << false;
+        QTest::newRow("Uninstall") << true;
+    }
+    void endingStopsAPrint()
+    {
+        QFETCH(bool, uninstall);
+        m_dialogs.answer = Dialogs::Answer::Yes;
+        QStringListModel lines({QStringLiteral("a: 1"), QStringLiteral("b: 2"), QStringLiteral("c: 3")});
+        m_form->List1->setModel(&lines);
+        bool chosen = false;
+        m_printer.onLine = [&](int) {
+            // The command waits among the events that the print lets run
+            // after its first list line.
+            if (chosen || m_printer.calls.size() != 4)
+                return;
+            chosen = true;
+            QAction *command = uninstall ? m_form->mnuUninstallBrevlo : m_form->mnuExit;
+            QTimer::singleShot(0, command, &QAction::trigger);
+        };
+        m_form->mnuPrint->trigger();
+        QVERIFY(chosen);
+        QCOMPARE(m_printer.calls, printed({QStringLiteral("a: 1")}) << QStringLiteral("abandon"));
+        QCOMPARE(m_terminator.ended, 1);
+        QCOMPARE(m_log, uninstall ? QStringList{QStringLiteral("end")}
+                                  : (QStringList{QStringLiteral("close"), QStringLiteral("end")}));
+        // The confirmation at most; no printing error.
+        QCOMPARE(m_dialogs.messages.size(), uninstall ? 1 : 0);
+        m_form->List1->setModel(nullptr);
+    }
+
     // --- Uninstall -----------------------------------------------------
 
     void uninstallAnsweredNo()
@@ -302,18 +355,34 @@ private slots:
     }
 
     // Runs last: the real way of ending marks the program as ending for
-    // good. Every other window closes with the program.
+    // good. Every other window closes with the program: the real about box
+    // and instruction viewer, opened from the menu, and any other.
     void exitClosesOtherWindows()
     {
         Services::setTerminator(nullptr);
         QWidget other;
-        other.setWindowTitle(QStringLiteral("About"));
+        other.setWindowTitle(QStringLiteral("Other"));
         other.show();
         QVERIFY(QTest::qWaitForWindowExposed(&other));
-        m_form->mnuExit->trigger();
+        m_form->mnuAbout->trigger();
+        m_form->mnuInstructions->trigger();
+        const QPointer<AboutBox> about = AboutBox::loaded();
+        const QPointer<HelpForm> viewer = HelpForm::loaded();
+        QVERIFY(about && viewer);
+        QVERIFY(QTest::qWaitForWindowExposed(about) && QTest::qWaitForWindowExposed(viewer));
+
+        // The program's event loop ends with the exit code 0.
+        int loopEnded = -1;
+        QTimer::singleShot(0, m_form->mnuExit, &QAction::trigger);
+        QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
+        loopEnded = QCoreApplication::exec();
+        QCOMPARE(loopEnded, 0);
+        QVERIFY(Services::terminator().isEnding());
         QCOMPARE(m_log, QStringList{QStringLiteral("close")});
         QVERIFY(!m_form->isVisible());
         QVERIFY(!other.isVisible());
+        QVERIFY(about && !about->isVisible());
+        QVERIFY(viewer && !viewer->isVisible());
     }
 };
 

@@ -6,6 +6,7 @@
 #include "ui/main/MainForm.h"
 #include "ui/main/ResultListModel.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -323,6 +325,125 @@ private slots:
         QTest::keyClick(f.List1, Qt::Key_Down, Qt::KeypadModifier);
         QCOMPARE(selectedRow(f), 0);
         QCOMPARE(clipboardText(), QStringLiteral("red"));
+    }
+
+    // Every click on a line copies its data, also a second click on the
+    // line that is already selected, after something else took the
+    // clipboard; a press dragged to another line copies that line once.
+    void reclickCopiesAgain()
+    {
+        MainForm &f = open({"one", "1", "two", "2", "three", "3"});
+        typeText(f.Text1, QStringLiteral("o"));
+        QSignalSpy changes(QGuiApplication::clipboard(), &QClipboard::dataChanged);
+        clickLine(f, 1);
+        QCOMPARE(clipboardText(), QStringLiteral("2"));
+        const qsizetype perCopy = changes.size();
+        QVERIFY(perCopy > 0);
+
+        for (int again = 0; again < 2; ++again) {
+            QGuiApplication::clipboard()->setText(kUntouched);
+            changes.clear();
+            clickLine(f, 1);
+            QCOMPARE(clipboardText(), QStringLiteral("2"));
+            // Once: the clear, and the data.
+            QCOMPARE(changes.size(), perCopy);
+            QCOMPARE(selectedRow(f), 1);
+        }
+    }
+
+    // Esc in the search box empties it, and so the list; the notice goes.
+    void escEmptiesTheSearchBox()
+    {
+        MainForm &f = open({"Anna", "x", "Bank", "y"});
+        typeText(f.Text1, QStringLiteral("an"));
+        QCOMPARE(lines(f).size(), 2);
+        QTest::keyClick(f.Text1, Qt::Key_Escape);
+        QVERIFY(f.Text1->text().isEmpty());
+        QCOMPARE(lines(f), QStringList{});
+        QVERIFY(f.lblNomatchesFound->isHidden());
+        QVERIFY(f.Text1->hasFocus());
+
+        typeText(f.Text1, QStringLiteral("q"));
+        QVERIFY(f.lblNomatchesFound->isVisible());
+        QTest::keyClick(f.Text1, Qt::Key_Escape);
+        QVERIFY(f.Text1->text().isEmpty());
+        QVERIFY(f.lblNomatchesFound->isHidden());
+        // Empty, Esc does nothing at all.
+        QTest::keyClick(f.Text1, Qt::Key_Escape);
+        QVERIFY(f.isVisible());
+        QVERIFY(f.Text1->text().isEmpty());
+    }
+
+    // The empty box says how to search and where records come from, and
+    // says it whole at the designed width.
+    void placeholder()
+    {
+        MainForm &f = open({});
+        const QString text = f.Text1->placeholderText();
+        QCOMPARE(text, MainForm::SearchPlaceholder);
+        QVERIFY(text.contains(QStringLiteral("search"), Qt::CaseInsensitive));
+        QVERIFY(text.contains(QStringLiteral("\"Edit Data\" adds records")));
+        QVERIFY2(f.Text1->fontMetrics().horizontalAdvance(text) < f.Text1->width() - 8,
+                 qPrintable(QStringLiteral("%1 px in a box of %2 px")
+                                .arg(f.Text1->fontMetrics().horizontalAdvance(text))
+                                .arg(f.Text1->width())));
+    }
+
+    // Once the data is on the clipboard, a tooltip at the line says so for
+    // a moment; the focus stays where it was and no window opens.
+    void copiedTooltip_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("mouse") << false;
+        QTest::newRow("arrow key") << true;
+    }
+    void copiedTooltip()
+    {
+        QFETCH(bool, byKey);
+        MainForm &f = open({"apple", "red", "banana", "yellow", "cherry", "dark red"});
+        typeText(f.Text1, QStringLiteral("a"));
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        const QList<QWidget *> windowsBefore = QApplication::topLevelWidgets();
+        if (byKey) {
+            QTest::keyClick(f.Text1, Qt::Key_Tab);
+            QTest::keyClick(f.List1, Qt::Key_Down);
+            QTest::keyClick(f.List1, Qt::Key_Down);
+        } else {
+            clickLine(f, 1);
+        }
+        QCOMPARE(clipboardText(), QStringLiteral("yellow"));
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), MainForm::CopiedTipText);
+        // At the copied line.
+        const QRect line = f.List1->visualRect(f.resultLines()->index(1));
+        const QRect global(f.List1->viewport()->mapToGlobal(line.topLeft()), line.size());
+        const QWidget *tip = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->windowType() == Qt::ToolTip)
+                tip = w;
+        }
+        QVERIFY(tip);
+        QVERIFY2(qAbs(tip->geometry().top() - global.bottom()) <= 30,
+                 qPrintable(QStringLiteral("tip at %1, line bottom at %2").arg(tip->geometry().top()).arg(global.bottom())));
+        QVERIFY(f.List1->hasFocus());
+        QCOMPARE(QApplication::activeWindow(), &f);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(windowsBefore.contains(w) || w->windowType() == Qt::ToolTip || !w->isVisible());
+        // Short-lived: gone by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), MainForm::CopiedTipMilliseconds + 3000);
+    }
+
+    // A line whose record is gone copies nothing, and says nothing.
+    void noTooltipWhenNothingIsCopied()
+    {
+        MainForm &f = open({"ab1", "1", "ab2", "2"});
+        typeText(f.Text1, QStringLiteral("ab"));
+        m_store->DeleteRecord(2);
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        clickLine(f, 1);
+        QVERIFY(!QToolTip::isVisible());
     }
 
     void doubleClickCopiesOnce()

@@ -121,7 +121,7 @@ private slots:
         QStringListModel model({QStringLiteral("cat: Tom")});
         PrintResultList(&model, printer, dialogs);
         QCOMPARE(dialogs.messages.size(), 1);
-        QCOMPARE(dialogs.messages[0].text, QStringLiteral("Printer \"%1\" not ready").arg(pdf) + kPrintError);
+        QCOMPARE(dialogs.messages[0].text, QStringLiteral("A not-ready printer (\"%1\")").arg(pdf) + kPrintError);
         QCOMPARE(dialogs.messages[0].title, QStringLiteral("Printing Error"));
         QCOMPARE(dialogs.messages[0].icon, Dialogs::Icon::Exclamation);
         QVERIFY(!QFile::exists(pdf));
@@ -148,7 +148,8 @@ private slots:
         QStringListModel other({QStringLiteral("inner: 2")});
         PrintResultList(&other, printer, dialogs);
         QCOMPARE(dialogs.messages.size(), 1);
-        QCOMPARE(dialogs.messages[0].text, QStringLiteral("Printer still busy with another list") + kPrintError);
+        QCOMPARE(dialogs.messages[0].text,
+                 QStringLiteral("A busy printer (another list is still being printed)") + kPrintError);
         QVERIFY(printer.printLine(QStringLiteral("outer: 2")));
         QVERIFY(printer.endDocument());
         const auto pages = pdfPages(pdf);
@@ -158,18 +159,79 @@ private slots:
         QCOMPARE(pages[0][1].text, QStringLiteral("outer: 2"));
     }
 
-    // On a machine without a default printer the real printer says so.
+    // With no default printer the real printer says so, in words that read
+    // right in front of the fixed sentence. The lookup is replaced, so this
+    // runs on every machine, also one with a default printer, which never
+    // gets a page from a test.
     void noDefaultPrinter()
     {
-        if (!QPrinterInfo::defaultPrinter().isNull())
-            QSKIP("this machine has a default printer, which must not get a test page");
-        QtLinePrinter printer;
+        int lookups = 0;
+        QtLinePrinter printer([&lookups] {
+            ++lookups;
+            return QPrinterInfo();
+        });
         RecordingDialogs dialogs;
         QStringListModel model({QStringLiteral("cat: Tom")});
         PrintResultList(&model, printer, dialogs);
+        QCOMPARE(lookups, 1);
         QCOMPARE(dialogs.messages.size(), 1);
-        QCOMPARE(dialogs.messages[0].text, QStringLiteral("No default printer") + kPrintError);
+        QCOMPARE(dialogs.messages[0].text,
+                 QStringLiteral("A missing default printer error occured while trying to print list. "
+                                "Fix this and try again."));
         QCOMPARE(dialogs.messages[0].title, QStringLiteral("Printing Error"));
+        QCOMPARE(dialogs.messages[0].icon, Dialogs::Icon::Exclamation);
+        // Nothing is left begun: the next try looks again.
+        QVERIFY(!printer.printLine(QStringLiteral("x")));
+        PrintResultList(&model, printer, dialogs);
+        QCOMPARE(lookups, 2);
+        QCOMPARE(dialogs.messages.size(), 2);
+    }
+
+    // Steps taken out of turn fail with a description of that kind too.
+    void stepsOutOfTurn()
+    {
+        QtLinePrinter printer(m_dir.filePath(QStringLiteral("never.pdf")));
+        const QString outOfTurn = QStringLiteral("An out-of-turn print (no document begun)");
+        QVERIFY(!printer.printLine(QStringLiteral("x")));
+        QCOMPARE(printer.failure(), outOfTurn);
+        QVERIFY(!printer.endDocument());
+        QCOMPARE(printer.failure(), outOfTurn);
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("never.pdf"))));
+    }
+
+    // A record whose data holds line breaks prints on one line with a mark
+    // where each break was; the lines never run together.
+    void lineBreaksShowOnPaper()
+    {
+        const QString pdf = m_dir.filePath(QStringLiteral("breaks.pdf"));
+        QtLinePrinter printer(pdf);
+        RecordingDialogs dialogs;
+        QStringListModel model({QStringLiteral("h: one\ntwo"), QStringLiteral("w: a\r\nb\n\nc")});
+        PrintResultList(&model, printer, dialogs);
+        QVERIFY(dialogs.messages.isEmpty());
+        const auto pages = pdfPages(pdf);
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(pages[0].size(), 2);
+        QCOMPARE(pages[0][0].text, QStringLiteral("h: one \u00B6 two"));
+        QCOMPARE(pages[0][1].text, QStringLiteral("w: a \u00B6 b \u00B6 \u00B6 c"));
+    }
+
+    // Abandoned part-way, the document is not handed over: no file.
+    void abandonedDocument()
+    {
+        const QString pdf = m_dir.filePath(QStringLiteral("abandoned.pdf"));
+        QtLinePrinter printer(pdf);
+        QVERIFY(printer.beginDocument());
+        QVERIFY(printer.printLine(QStringLiteral("cat: Tom")));
+        printer.abandonDocument();
+        QVERIFY(!QFile::exists(pdf));
+        // The printer is free for the next list.
+        const QString next = m_dir.filePath(QStringLiteral("next.pdf"));
+        QtLinePrinter again(next);
+        QVERIFY(again.beginDocument());
+        QVERIFY(again.printLine(QStringLiteral("dog: Rex")));
+        QVERIFY(again.endDocument());
+        QCOMPARE(pdfPages(next).value(0).value(0).text, QStringLiteral("dog: Rex"));
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 LineClick::LineClick(QAbstractItemView *list, std::function<bool()> changingFromCode,
                      std::function<void()> onClick)
@@ -15,33 +16,70 @@ LineClick::LineClick(QAbstractItemView *list, std::function<bool()> changingFrom
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &LineClick::selectionChanged);
-    // A release on the line that the press went down on; a double click
-    // ends without one, so it copies through its first click only.
-    connect(list, &QAbstractItemView::clicked, this, &LineClick::clicked);
 }
 
 void LineClick::selectionChanged()
 {
     if (m_changingFromCode && m_changingFromCode())
         return;
-    m_raisedSincePress = true;
+    // A press that selects a line raises the click at its release, once.
+    if (m_pressing) {
+        m_changedDuringPress = true;
+        return;
+    }
     m_onClick();
 }
 
-void LineClick::clicked()
+void LineClick::mouseEvent(const QEvent *event)
 {
-    if (m_raisedSincePress)
-        return;
-    m_raisedSincePress = true;
-    m_onClick();
+    const auto *mouse = static_cast<const QMouseEvent *>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (m_pressing)
+            return;  // another button while one is down: one click
+        m_pressing = true;
+        m_changedDuringPress = false;
+        m_doubleClick = false;
+        m_pressedLine = m_list->indexAt(mouse->position().toPoint());
+        break;
+    case QEvent::MouseButtonDblClick:
+        // Follows the second press of a double click, which raises nothing
+        // more unless it landed on another line and so selected that one.
+        // (Without a press before it, a line it selects raises the click at
+        // once, as a keyboard change does.)
+        if (m_pressing)
+            m_doubleClick = true;
+        break;
+    case QEvent::MouseButtonRelease: {
+        if (!m_pressing || mouse->buttons() != Qt::NoButton)
+            return;
+        m_pressing = false;
+        const bool onPressedLine = m_pressedLine.isValid()
+            && m_list->indexAt(mouse->position().toPoint()) == m_pressedLine;
+        if (m_changedDuringPress || (onPressedLine && !m_doubleClick))
+            m_onClick();
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 bool LineClick::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress)
-        m_raisedSincePress = false;
-    else if (watched == m_list && event->type() == QEvent::KeyPress)
+    if (watched == m_list->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+            mouseEvent(event);
+            break;
+        default:
+            break;
+        }
+    } else if (watched == m_list && event->type() == QEvent::KeyPress) {
         return selectFocusedLineOnFirstArrow(static_cast<QKeyEvent *>(event));
+    }
     return false;
 }
 
