@@ -6,6 +6,9 @@
 #   make clean    remove the build folders (never touches dist/list.dat or dist/QZ.ini)
 
 PREFIX ?= $(CURDIR)/dist
+# "PREFIX=~/Brevlo" arrives here with its tilde unexpanded from shells that
+# expand it only in assignments (zsh, dash); it means the home folder.
+override PREFIX := $(patsubst ~/%,$(HOME)/%,$(patsubst ~,$(HOME),$(PREFIX)))
 BUILD_DIR ?= build/release
 TEST_BUILD_DIR ?= build/test
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)

@@ -4,6 +4,7 @@
 #include "ui/help/WebSite.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -160,6 +161,36 @@ private slots:
             QVERIFY2(editSection.contains(QLatin1String(word)), word);
         for (const char *word : {"Handle", "Data", "Both", "clipboard", "Print", "list.dat", "Uninstall"})
             QVERIFY2(text.mid(main).contains(QLatin1String(word)), word);
+    }
+
+    // What a newcomer needs is in the sections the viewer shows: the first
+    // steps and every key on F1, the edit window's keys from its "&Help".
+    void shippedFileAnswersANewcomer()
+    {
+        const QString text = InstructionText::readInstructionFile(QStringLiteral(BREVLO_DATA_DIR "/Brevlo.txt"));
+        const QString mainSection = InstructionText::cutSection(text, kMain, QString());
+        for (const char *words : {"First steps", "Add your first record", "Search.", "Copy.", "Alt+F", "Alt+E",
+                                  "Alt+P", "Alt+H", "F1", "Tab", "arrow", "Enter", "Ctrl+Enter", "Esc",
+                                  "Esc in the search box: empties it", "back it up", "copy \"list.dat\""})
+            QVERIFY2(mainSection.contains(QLatin1String(words)), words);
+        const QString editSection = InstructionText::cutSection(text, kEdit, kEditEnd);
+        for (const char *words : {"Keys in this window", "Enter:", "Ctrl+Enter:", "Tab", "arrow", "Esc:",
+                                  "Alt+A", "click the line again"})
+            QVERIFY2(editSection.contains(QLatin1String(words)), words);
+    }
+
+    // The viewer's font is proportional: no line may line its words up in
+    // columns with runs of blanks, which only a fixed-width font keeps
+    // straight. Blanks at a line's start (an indented example) are fine.
+    void shippedFileHasNoBlankAlignedColumns()
+    {
+        const QString text = InstructionText::readInstructionFile(QStringLiteral(BREVLO_DATA_DIR "/Brevlo.txt"));
+        static const QRegularExpression column(QStringLiteral("\\S( {2,}|\\t)\\S"));
+        const QStringList lines = text.split(QStringLiteral("\r\n"));
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            QVERIFY2(!column.match(lines.at(i)).hasMatch(),
+                     qPrintable(QStringLiteral("line %1: %2").arg(i + 1).arg(lines.at(i))));
+        QVERIFY(!text.contains(u'\t'));
     }
 
     void cleanExecutableBuffer_data()
