@@ -61,7 +61,11 @@ EditForm::EditForm(RecordStore &store, QWidget *mainWindow)
     Form_Load();
 }
 
-EditForm::~EditForm() = default;
+EditForm::~EditForm()
+{
+    // Taking the controls down moves the focus; the buttons are gone by then.
+    disconnect(m_focusWatch);
+}
 
 void EditForm::createControls()
 {
@@ -108,7 +112,7 @@ void EditForm::createControls()
     // which takes Enter itself while it has the focus; so the action button
     // is drawn as the default one whenever no other button has the focus.
     // (Outside a dialog, a button that loses the focus drops that look.)
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         Command1->setDefault(now != Command2 && now != Command3);
     });
 

@@ -99,6 +99,7 @@ private:
     ResultListModel *m_listModel = nullptr;
     bool m_listChangingFromCode = false;
     bool m_closed = false;
+    QMetaObject::Connection m_focusWatch;
     EditLayout::Controls m_layout = EditLayout::designed();
     QMargins m_laidOutWithMargins;
 

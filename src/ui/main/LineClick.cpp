@@ -10,6 +10,7 @@ LineClick::LineClick(QAbstractItemView *list, std::function<bool()> changingFrom
                      std::function<void()> onClick)
     : QObject(list)
     , m_list(list)
+    , m_viewport(list->viewport())
     , m_changingFromCode(std::move(changingFromCode))
     , m_onClick(std::move(onClick))
 {
@@ -67,7 +68,7 @@ void LineClick::mouseEvent(const QEvent *event)
 
 bool LineClick::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_list->viewport()) {
+    if (watched == m_viewport) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:

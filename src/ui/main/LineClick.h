@@ -33,6 +33,7 @@ private:
     bool selectFocusedLineOnFirstArrow(const QKeyEvent *event);
 
     QAbstractItemView *m_list;
+    QObject *m_viewport;  // compared only: events come while the list is destroyed
     std::function<bool()> m_changingFromCode;
     std::function<void()> m_onClick;
     // Between a mouse button going down on the list and its release.

@@ -47,7 +47,12 @@ MainForm::MainForm(RecordStore &store, QWidget *parent)
     Form_Load();
 }
 
-MainForm::~MainForm() = default;
+MainForm::~MainForm()
+{
+    // The controls go first, while this is still the whole form: taking
+    // them down moves the focus, which runs the search box's handlers.
+    delete centralWidget();
+}
 
 void MainForm::createControls()
 {
