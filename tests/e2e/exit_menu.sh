@@ -1,25 +1,81 @@
 #!/usr/bin/env bash
 # "E&xit" in the "&Files" menu, reached by its access keys, ends the
-# program after writing the window settings; the record file is left as
-# it was.
+# program after writing exactly the window's last outer geometry into
+# QZ.ini; the record file is left as it was. Exit also ends the program
+# when the about box and the instruction viewer are open, and closes them.
+# Closing the main window while the about box stays open writes QZ.ini at
+# that moment, and the program ends once the box is closed too.
 source "$BREVLO_E2E_LIB"
+source "$(dirname "$BREVLO_E2E_LIB")/geometry.sh"
 
 e2e_write list.dat ' 1 \r\ncat\r\nTom\r\n'
 cp "$APP_DIR/list.dat" "$E2E_TMP/list.before"
 
 e2e_start_display
+
+count_windows() { (xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null || true) | wc -l; }
+
+# Opens the menu of the access key $1 in the active main window, then
+# chooses its item $2.
+menu_item() {
+  local shown
+  shown=$(count_windows)
+  xdotool key --clearmodifiers "alt+$1"
+  e2e_wait_more_windows "$shown"
+  xdotool key --clearmodifiers "$2"
+}
+
+# 1. Moved and resized by the user, then Exit: exactly that geometry.
 e2e_start_app
 win=$(e2e_wait_window Brevlo)
-
+e2e_wait_settled "$win" >/dev/null
+xdotool windowsize "$win" 533 347
+xdotool windowmove "$win" 171 119
+moved=$(e2e_wait_settled "$win")
 xdotool windowactivate --sync "$win"
-shown=$(xdotool search --onlyvisible --pid "$APP_PID" | wc -l)
-xdotool key --clearmodifiers alt+f
-e2e_wait_more_windows "$shown"
-xdotool key --clearmodifiers x
+menu_item f x
 e2e_wait_exit 10
-
 cmp "$E2E_TMP/list.before" "$APP_DIR/list.dat" || fail "list.dat changed"
-# Exit unloads the main window, which writes its settings on the way out.
 [ -f "$APP_DIR/QZ.ini" ] || fail "Exit did not write QZ.ini"
-[ "$(wc -l <"$APP_DIR/QZ.ini")" = 14 ] || fail "QZ.ini is not 14 lines"
+e2e_expect_ini "$moved" "Exit after moving and resizing"
+
+# 2. Exit with the about box and the instruction viewer open: the program
+#    ends, and both go with it.
+e2e_start_app
+win=$(e2e_wait_window Brevlo)
+xdotool windowactivate --sync "$win"
+menu_item h a
+e2e_wait_window "About Brevlo" >/dev/null
+xdotool windowactivate --sync "$win" key F1
+e2e_wait_window "Brevlo Help" >/dev/null
+xdotool windowactivate --sync "$win"
+menu_item f x
+e2e_wait_exit 10
+xdotool search --onlyvisible --name '^(About Brevlo|Brevlo Help)$' >/dev/null 2>&1 \
+  && fail "a window stayed after Exit"
+cmp "$E2E_TMP/list.before" "$APP_DIR/list.dat" || fail "list.dat changed"
+
+# 3. The main window closed by its close box while the about box stays
+#    open: QZ.ini holds its geometry at once, while the program still runs.
+rm -f "$APP_DIR/QZ.ini"
+e2e_start_app
+win=$(e2e_wait_window Brevlo)
+e2e_wait_settled "$win" >/dev/null
+xdotool windowsize "$win" 501 321
+xdotool windowmove "$win" 203 151
+moved=$(e2e_wait_settled "$win")
+xdotool windowactivate --sync "$win"
+menu_item h a
+about=$(e2e_wait_window "About Brevlo")
+e2e_close_window "$win"
+e2e_wait_window_gone Brevlo
+for i in $(seq 1 50); do
+  [ -f "$APP_DIR/QZ.ini" ] && break
+  sleep 0.1
+done
+kill -0 "$APP_PID" 2>/dev/null || fail "the program ended with the about box still open"
+e2e_expect_ini "$moved" "closed with the about box open"
+xdotool windowactivate --sync "$about" key Return
+e2e_wait_exit 10
+e2e_expect_ini "$moved" "after the about box closed"
 echo "ok"
