@@ -79,7 +79,12 @@ bool LineClick::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     } else if (watched == m_list && event->type() == QEvent::KeyPress) {
+        // A release that never came (the pointer grabbed away) must not
+        // swallow the changes that the keys make from here on.
+        m_pressing = false;
         return selectFocusedLineOnFirstArrow(static_cast<QKeyEvent *>(event));
+    } else if (watched == m_list && event->type() == QEvent::FocusOut) {
+        m_pressing = false;
     }
     return false;
 }
