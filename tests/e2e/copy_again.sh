@@ -20,16 +20,17 @@ menu=$((height - 204))
 line2=$((menu + 88 + 7 + 16))
 windows=$( (xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null || true) | wc -l)
 xdotool mousemove --window "$win" 60 "$line2" click 1
-e2e_expect_clipboard 'second'
 
-# The note: one more window of the program, which goes by itself.
+# The note: one more window of the program, which goes by itself. It is
+# looked for at once, since it shows only for a moment.
 shown=
-for i in $(seq 1 30); do
+for i in $(seq 1 60); do
   n=$( (xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null || true) | wc -l)
   [ "$n" -gt "$windows" ] && { shown=yes; break; }
   sleep 0.05
 done
 [ -n "$shown" ] || fail "no note said that the data was copied"
+e2e_expect_clipboard 'second'
 gone=
 for i in $(seq 1 80); do
   n=$( (xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null || true) | wc -l)
