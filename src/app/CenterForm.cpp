@@ -34,9 +34,17 @@ CenteredPosition centeredPosition(double screenWidth, double screenHeight, doubl
 
 void CenterForm(QWidget *window)
 {
-    const WindowGeometry::Outer outer = WindowGeometry::outer(window);
-    const CenteredPosition p = centeredPosition(WindowGeometry::screenWidth(window),
-                                                WindowGeometry::screenHeight(window),
-                                                outer.width, outer.height);
-    WindowGeometry::setOuterPosition(window, p.left, p.top);
+    const auto centre = [window] {
+        const WindowGeometry::Outer outer = WindowGeometry::outer(window);
+        const CenteredPosition p = centeredPosition(WindowGeometry::screenWidth(window),
+                                                    WindowGeometry::screenHeight(window),
+                                                    outer.width, outer.height);
+        WindowGeometry::setOuterPosition(window, p.left, p.top);
+    };
+    centre();
+    // Before the window manager has framed the window its outer size is
+    // only its client area; it is centred again by its own frame once that
+    // is known.
+    if (!WindowGeometry::isFramed(window))
+        WindowGeometry::afterFramed(window, centre);
 }

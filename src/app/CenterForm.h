@@ -17,5 +17,7 @@ struct CenteredPosition
 CenteredPosition centeredPosition(double screenWidth, double screenHeight, double windowWidth,
                                   double windowHeight);
 
-// Centres a window on its screen.
+// Centres a window on its screen by its outer size. A window that is not
+// framed yet is centred again by its own frame once the window manager has
+// framed it; its client size stays as it is.
 void CenterForm(QWidget *window);

@@ -135,6 +135,26 @@ int apply(const QByteArray &bytes, const std::function<bool(Field, qint32)> &app
     }
     return applied;
 }
+
+bool comesBackAsSaved(const QByteArray &bytes, const QList<QRectF> &screens, float maximumSize)
+{
+    Reader reader(bytes);
+    qint32 values[4] = {};
+    int count = 0;
+    while (count < 4 && reader.next(values[count]))
+        ++count;
+    const qint32 width = values[0], height = values[1], top = values[2], left = values[3];
+    if ((count > 0 && width > maximumSize) || (count > 1 && height > maximumSize))
+        return false;
+    if (count < 4 || screens.isEmpty() || width <= 0)
+        return true;  // the place is the designed one, or partly so
+    const QRectF titleBar(left, top, width, TitleBarHeight);
+    for (const QRectF &screen : screens) {
+        if (titleBar.intersects(screen))
+            return true;
+    }
+    return false;
+}
 }
 
 void LoadWindowSettings(QWidget *mainWindow)
@@ -149,6 +169,10 @@ void LoadWindowSettings(QWidget *mainWindow)
     // as its fourth number needs.
     const QByteArray bytes = file.read(64 * 1024);
     file.close();
+
+    // A window that would come back out of reach comes back as designed.
+    if (!WindowSettings::comesBackAsSaved(bytes, WindowGeometry::screens(), WindowGeometry::maximumSize()))
+        return;
 
     WindowSettings::apply(bytes, [mainWindow](WindowSettings::Field field, qint32 value) {
         switch (field) {

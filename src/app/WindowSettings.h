@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QRectF>
 #include <QtGlobal>
 
 #include <functional>
@@ -47,11 +49,25 @@ private:
 // apply refuses (it gives false): the values applied before stay applied.
 // Gives how many values were applied; what follows the fourth is not read.
 int apply(const QByteArray &bytes, const std::function<bool(Field, qint32)> &apply);
+
+// The title bar that a saved place must leave on a screen for the window to
+// be reached: the top of the outer rectangle, as tall as the border and
+// caption of the platform the window was designed for (4 + 19 pixels at 15
+// twips a pixel). A taller title bar only shows more of itself.
+constexpr float TitleBarHeight = 345;
+
+// Whether the saved values may come back as they are: a width or height
+// beyond maximumSize (what the window system holds), or a top and left that
+// put no part of the title bar on any of the screens (all in twips), bring
+// the window back at its designed place and size instead. A window partly
+// off the screens comes back exactly where it was.
+bool comesBackAsSaved(const QByteArray &bytes, const QList<QRectF> &screens, float maximumSize);
 }
 
 // Applies the saved width, height, top and left to the main window, if the
 // file is there. A file that gives fewer than four usable numbers leaves
-// the rest as designed; nothing is reported.
+// the rest as designed, and one that would put the window out of reach
+// (comesBackAsSaved) leaves it all as designed; nothing is reported.
 void LoadWindowSettings(QWidget *mainWindow);
 
 // Writes the main window's normal-state width, height, top and left. A

@@ -18,7 +18,9 @@ public:
                            Icon icon = Icon::None, Buttons buttons = Buttons::Ok) = 0;
 };
 
-// The real message boxes, QMessageBox.
+// The real message boxes, QMessageBox. While a window of the program is
+// kept above all others, a message is kept above too, so that it is never
+// hidden behind it.
 class QtDialogs : public Dialogs
 {
 public:

@@ -13,15 +13,12 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
 // X11 holds window coordinates and sizes in 16 bits.
 constexpr int kCoordMin = -32768, kCoordMax = 32767, kSizeMax = 32767;
-
-// The frame of the last window that was framed: the best guess for a
-// window that is not framed yet.
-QMargins g_lastKnown;
 
 const char kTrackerName[] = "brevlo_window_geometry";
 
@@ -30,9 +27,10 @@ bool inNormalState(const QWidget *w)
     return !(w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
 }
 
-// Follows one top-level window: its frame, the outer geometry wanted
-// before the frame was known, its minimum outer size and its last
-// normal-state geometry. All in pixels.
+// Follows one top-level window: its frame, the outer place and size wanted
+// before the frame was known, and its last normal-state geometry. All in
+// pixels. Until the window manager has framed the window, its frame counts
+// as none: the frame of another window says nothing about this one's.
 class Tracker : public QObject
 {
 public:
@@ -50,7 +48,7 @@ public:
     QMargins margins() const
     {
         if (!m_framed)
-            return g_lastKnown;
+            return QMargins();
         // A hidden window has no frame; it gets the same one back when it
         // is shown again.
         if (m_window->isVisible() && m_window->windowHandle())
@@ -74,7 +72,10 @@ public:
         return outerPixels();
     }
 
-    bool setOuterPixels(const QRect &outer)
+    // Sets the outer rectangle; before the window is framed, its place or
+    // its size (as wantPlace and wantSize say) is set again once the frame
+    // is known, and what is not wanted follows the client area.
+    bool setOuterPixels(const QRect &outer, bool wantPlace, bool wantSize)
     {
         if (!inNormalState(m_window))
             return false;
@@ -83,15 +84,22 @@ public:
             || outer.top() < kCoordMin || outer.top() > kCoordMax)
             return false;
         apply(outer);
+        if (!m_framed) {
+            if (wantPlace)
+                m_wantedPlace = outer.topLeft();
+            // The size as the window's minimum left it.
+            if (wantSize)
+                m_wantedSize = m_window->size().grownBy(margins());
+        }
         return true;
     }
 
-    void whenFramed(std::function<void()> callback) { m_whenFramed.push_back(std::move(callback)); }
-
-    void setMinimumOuter(const QSize &size)
+    void afterFramed(std::function<void()> callback)
     {
-        m_minimumOuter = size;
-        applyMinimum();
+        if (m_framed)
+            callback();
+        else
+            m_afterFramed.push_back(std::move(callback));
     }
 
 protected:
@@ -136,45 +144,31 @@ private:
 
     void apply(const QRect &outer)
     {
-        const QMargins m = margins();
         // QWidget::setGeometry raises the size to the minimum itself.
-        m_window->setGeometry(outer.marginsRemoved(m));
-        if (!m_framed) {
-            // Set again once the frame is known; the size as the minimum
-            // left it.
-            m_wanted = QRect(outer.topLeft(), m_window->size().grownBy(m));
-        }
-    }
-
-    void applyMinimum()
-    {
-        if (!m_minimumOuter.isValid())
-            return;
-        const QMargins m = margins();
-        m_window->setMinimumSize(qMax(1, m_minimumOuter.width() - m.left() - m.right()),
-                                 qMax(1, m_minimumOuter.height() - m.top() - m.bottom()));
+        m_window->setGeometry(outer.marginsRemoved(margins()));
     }
 
     // The window manager has framed the window: from now on its frame is
-    // measured, and what was set before is set again with the real frame.
+    // measured, and the place and size wanted before are set again with the
+    // real frame. A size that was not asked for stays the client area's.
     void frameKnown()
     {
         m_framed = true;
-        const QMargins m = margins();
-        if (!m.isNull())
-            g_lastKnown = m;
-        applyMinimum();
-        if (m_wanted.isValid() && inNormalState(m_window)) {
-            const QRect wanted = m_wanted;
-            m_wanted = QRect();
-            apply(wanted);
+        if ((m_wantedPlace || m_wantedSize) && inNormalState(m_window)) {
+            QRect outer = outerPixels();
+            if (m_wantedPlace)
+                outer.moveTopLeft(*m_wantedPlace);
+            if (m_wantedSize)
+                outer.setSize(*m_wantedSize);
+            apply(outer);
         }
-        m_wanted = QRect();
+        m_wantedPlace.reset();
+        m_wantedSize.reset();
         if (inNormalState(m_window))
             rememberNormal(outerPixels());
-        // Framing changes the outer size without resizing the window itself,
-        // so whatever is laid out from the outer size is laid out again.
-        for (const auto &callback : m_whenFramed)
+        const auto callbacks = std::move(m_afterFramed);
+        m_afterFramed.clear();
+        for (const auto &callback : callbacks)
             callback();
     }
 
@@ -203,9 +197,9 @@ private:
     QWidget *m_window;
     QPointer<QWindow> m_native;
     bool m_framed = false;
-    QRect m_wanted;
-    QSize m_minimumOuter;
-    std::vector<std::function<void()>> m_whenFramed;
+    std::optional<QPoint> m_wantedPlace;
+    std::optional<QSize> m_wantedSize;
+    std::vector<std::function<void()>> m_afterFramed;
     QList<QRect> m_normals;  // the last two distinct normal geometries
     mutable QMargins m_margins;
 };
@@ -229,7 +223,7 @@ QRect currentOuter(const QWidget *window)
         return t->outerPixels();
     const QMargins m = window->isVisible() && window->windowHandle()
         ? window->windowHandle()->frameMargins()
-        : g_lastKnown;
+        : QMargins();
     return window->geometry().marginsAdded(m);
 }
 
@@ -263,7 +257,7 @@ QMargins frameMargins(const QWidget *window)
         return t->margins();
     if (window && window->isVisible() && window->windowHandle())
         return window->windowHandle()->frameMargins();
-    return g_lastKnown;
+    return QMargins();
 }
 
 bool isFramed(const QWidget *window)
@@ -291,7 +285,7 @@ void setOuterPosition(QWidget *window, float left, float top)
     if (!toPixels(left, x) || !toPixels(top, y))
         return;
     r.moveTo(x, y);
-    track(window)->setOuterPixels(r);
+    track(window)->setOuterPixels(r, true, false);
 }
 
 void setOuterSize(QWidget *window, float width, float height)
@@ -301,7 +295,7 @@ void setOuterSize(QWidget *window, float width, float height)
     if (!toPixels(width, w) || !toPixels(height, h))
         return;
     r.setSize(QSize(w, h));
-    track(window)->setOuterPixels(r);
+    track(window)->setOuterPixels(r, false, true);
 }
 
 namespace {
@@ -315,7 +309,7 @@ bool setOuterValue(QWidget *window, float twips, bool isSize, void (QRect::*set)
     if ((isSize && twips < 0) || !toPixels(twips, pixels))
         return false;
     (r.*set)(pixels);
-    return t->setOuterPixels(r);
+    return t->setOuterPixels(r, !isSize, isSize);
 }
 }
 
@@ -339,17 +333,35 @@ bool setOuterHeight(QWidget *window, float height)
     return setOuterValue(window, height, true, &QRect::setHeight);
 }
 
-void whenFramed(QWidget *window, std::function<void()> callback)
+void afterFramed(QWidget *window, std::function<void()> callback)
 {
-    track(window)->whenFramed(std::move(callback));
+    track(window)->afterFramed(std::move(callback));
 }
 
-void setOuterMinimumSize(QWidget *window, float width, float height)
+float maximumSize()
 {
-    int w = 0, h = 0;
-    if (!toPixels(width, w) || !toPixels(height, h))
-        return;
-    track(window)->setMinimumOuter(QSize(w, h));
+    return Twips::fromPixels(kSizeMax);
+}
+
+QList<QRectF> screens()
+{
+    QList<QRectF> all;
+    for (const QScreen *s : QGuiApplication::screens()) {
+        const QRect g = s->geometry();
+        all.append(QRectF(Twips::fromPixels(g.left()), Twips::fromPixels(g.top()),
+                          Twips::fromPixels(g.width()), Twips::fromPixels(g.height())));
+    }
+    return all;
+}
+
+void bringBack(QWidget *window)
+{
+    // A minimised window is mapped again; a hidden one shown.
+    if (window->windowState() & Qt::WindowMinimized)
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 float screenWidth(const QWidget *window)

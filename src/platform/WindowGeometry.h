@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QMargins>
+#include <QRectF>
 
 #include <functional>
 
@@ -10,10 +12,11 @@ class QWidget;
 // and title bar, Qt's menu bar and the client area together.
 //
 // The window manager's frame is known only once it has framed the window.
-// Outer geometry set before that is remembered and set again, exactly, as
-// soon as the window is first exposed and its frame is known; until then the
-// frame of any window framed before stands in for it. The same goes for the
-// minimum outer size, which the window system takes as a client minimum.
+// An outer place or size set before that is remembered and set again,
+// exactly, as soon as the window is first exposed and its frame is known;
+// until then the window counts as having no frame (another window's frame
+// need not be this one's). What was not set keeps following the client
+// area: a window placed before it is framed keeps its client size.
 namespace WindowGeometry {
 struct Outer
 {
@@ -45,12 +48,19 @@ bool setOuterTop(QWidget *window, float top);
 bool setOuterWidth(QWidget *window, float width);
 bool setOuterHeight(QWidget *window, float height);
 
-// Runs callback each time the window manager has framed the window (its
-// outer size is known from then on).
-void whenFramed(QWidget *window, std::function<void()> callback);
+// Runs callback once the window manager has framed the window (its outer
+// size is known from then on): at once where it is framed already.
+void afterFramed(QWidget *window, std::function<void()> callback);
 
-// The smallest outer size the window can take, given to the window system.
-void setOuterMinimumSize(QWidget *window, float width, float height);
+// The largest width or height the window system holds, in twips.
+float maximumSize();
+
+// Every screen's rectangle on the desktop, in twips.
+QList<QRectF> screens();
+
+// Brings a window back to the user: a minimised one is restored, a hidden
+// one shown; then it is raised and activated.
+void bringBack(QWidget *window);
 
 // The screen's size in twips.
 float screenWidth(const QWidget *window);

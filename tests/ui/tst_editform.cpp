@@ -875,27 +875,42 @@ private slots:
         QCOMPARE(spy.last().at(0).toString(), QString());
     }
 
-    // The window lays its controls out by the resize rules at every size,
-    // and the window system keeps it at least 3270 twips high.
+    // The window lays its controls out by the resize rules for its client
+    // area plus the frame allowance of 120 x 405 twips, whatever frame it
+    // really has; the row of buttons is kept 120 twips above the bottom
+    // edge, and the window system keeps the client area at least 2865
+    // twips (3270 less the allowance) high.
     void resizeAppliesTheRules()
     {
         QVERIFY(open());
-        WindowGeometry::setOuterSize(m_form, 6690, 5940);
-        QCOMPARE(m_form->layout().List1.height, 3035.0f);
-        QCOMPARE(m_form->List1->geometry(), Twips::toPixelRect(120, 720, 6330, 3035));
-        QCOMPARE(m_form->Text1->geometry(), Twips::toPixelRect(840, 3855, 5610, 375));
-        QCOMPARE(m_form->Command3->geometry(), Twips::toPixelRect(2797.5, 5045, 1095, 495));
-        QCOMPARE(m_form->Command2->geometry(), Twips::toPixelRect(5355, 5045, 1095, 495));
+        const auto setClient = [this](float w, float h) {
+            m_form->resize(Twips::toPixels(w), Twips::toPixels(h));
+        };
+        // The rules' 6690 x 5940.
+        setClient(6570, 5535);
+        QCOMPARE(m_form->layout().List1.height, 2910.0f);  // 3035, 125 shorter
+        QCOMPARE(m_form->List1->geometry(), Twips::toPixelRect(120, 720, 6330, 2910));
+        QCOMPARE(m_form->Text1->geometry(), Twips::toPixelRect(840, 3730, 5610, 375));
+        QCOMPARE(m_form->Text2->geometry(), Twips::toPixelRect(840, 4205, 5610, 615));
+        QCOMPARE(m_form->Command1->geometry(), Twips::toPixelRect(120, 4920, 1095, 495));
+        QCOMPARE(m_form->Command3->geometry(), Twips::toPixelRect(2797.5, 4920, 1095, 495));
+        QCOMPARE(m_form->Command2->geometry(), Twips::toPixelRect(5355, 4920, 1095, 495));
         QCOMPARE(m_form->Option3->geometry(), Twips::toPixelRect(5035, 240, 1095, 255));
+        for (const QWidget *w : m_form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (w->isWindow() || !w->isVisibleTo(m_form))
+                continue;
+            QVERIFY2(m_form->rect().contains(w->geometry()), qPrintable(w->metaObject()->className()));
+        }
 
-        WindowGeometry::setOuterSize(m_form, 6690, 750);
-        QCOMPARE(WindowGeometry::outer(m_form).height, 3270.0f);
-        QCOMPARE(m_form->layout().List1.height, 365.0f);
-        QCOMPARE(m_form->Command1->geometry().top(), Twips::toPixels(2375));
+        setClient(6570, 750);
+        QCOMPARE(m_form->height(), Twips::toPixels(2865));
+        QCOMPARE(m_form->layout().List1.height, 240.0f);
+        QCOMPARE(m_form->Command1->geometry().top(), Twips::toPixels(2250));
+        QCOMPARE(m_form->Command1->geometry().bottom() + 1, Twips::toPixels(2865 - 120));
 
         // No minimum width; what cannot be applied keeps its last value.
-        WindowGeometry::setOuterSize(m_form, 600, 4500);
-        QCOMPARE(WindowGeometry::outer(m_form).width, 600.0f);
+        setClient(480, 4500);
+        QCOMPARE(m_form->width(), Twips::toPixels(480));
         QCOMPARE(m_form->layout().List1.width, 240.0f);
         QCOMPARE(m_form->layout().Text1.width, 5610.0f);
         QCOMPARE(m_form->Text1->width(), Twips::toPixels(5610));

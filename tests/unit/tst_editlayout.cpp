@@ -143,6 +143,47 @@ private slots:
         QVERIFY(sameLayout(once, twice));
         QCOMPARE(once.Command3.left, 3952.75f);  // halves stay as computed
     }
+
+    // Fed a client area, the rules see it plus the frame allowance of
+    // 120 x 405 twips; the row of buttons would then end 5 twips below the
+    // client area, so the list gives up what keeps it 120 twips inside.
+    void clientArea_data()
+    {
+        QTest::addColumn<float>("width");
+        QTest::addColumn<float>("height");
+        QTest::addColumn<float>("listWidth");
+        QTest::addColumn<float>("listHeight");
+        QTest::addColumn<float>("buttonsTop");
+        QTest::addColumn<float>("helpLeft");
+        // the designed client area, the rules' 6690 x 5940, the client minimum
+        QTest::newRow("designed 6690 x 5940") << 6690.f << 5940.f << 6450.f << 3315.f << 5325.f << 2857.5f;
+        QTest::newRow("the rules' 6690 x 5940") << 6570.f << 5535.f << 6330.f << 2910.f << 4920.f
+                                                << 2797.5f;
+        QTest::newRow("the client minimum") << 3000.f << 2865.f << 2760.f << 240.f << 2250.f << 1012.5f;
+        QTest::newRow("halves") << 9001.f << 7000.5f << 8761.f << 4375.5f << 6385.5f << 4013.f;
+    }
+    void clientArea()
+    {
+        QFETCH(float, width);
+        QFETCH(float, height);
+        Controls c = EditLayout::designed();
+        EditLayout::layoutForClient(c, width, height);
+        QTEST(c.List1.width, "listWidth");
+        QTEST(c.List1.height, "listHeight");
+        QTEST(c.Command1.top, "buttonsTop");
+        QTEST(c.Command3.left, "helpLeft");
+        QCOMPARE(c.Command2.top, c.Command1.top);
+        QCOMPARE(c.Command3.top, c.Command1.top);
+        QCOMPARE(c.Text1.top, c.List1.top + c.List1.height + 100);
+        QCOMPARE(c.Text2.top, c.Text1.top + 475);
+        QCOMPARE(c.Label2.top, c.Text2.top);
+        // Every edge inside, 120 twips from the right and the bottom.
+        QCOMPARE(c.Command1.top + c.Command1.height, height - 120);
+        QCOMPARE(c.List1.left + c.List1.width, width - 120);
+        QCOMPARE(c.Command2.left + c.Command2.width, width - 120);
+        QCOMPARE(c.Text1.left + c.Text1.width, width - 120);
+        QCOMPARE(c.Frame1.left + c.Frame1.width, width - 120);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEditLayout)

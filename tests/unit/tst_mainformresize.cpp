@@ -67,6 +67,39 @@ private slots:
         QCOMPARE(wider.lblNomatchesFoundTop, base.lblNomatchesFoundTop);
         QVERIFY(wider.List1Width > base.List1Width);
     }
+
+    // Fed the client area below the menu bar, the rules see it plus the
+    // frame allowance of 120 x 690 twips: the designed client area gives the
+    // rules' 6810 x 3750, and the client minimum the rules' minimum. Every
+    // control then keeps its designed distance from the client area's edges.
+    void clientArea_data()
+    {
+        QTest::addColumn<float>("width");
+        QTest::addColumn<float>("height");
+        QTest::addColumn<float>("W");
+        QTest::addColumn<float>("H");
+        QTest::newRow("designed 6690 x 3060") << 6690.f << 3060.f << 6810.f << 3750.f;
+        QTest::newRow("the client minimum") << 2895.f << 1740.f << 3015.f << 2430.f;
+        QTest::newRow("halves") << 5000.5f << 4000.25f << 5120.5f << 4690.25f;
+    }
+    void clientArea()
+    {
+        QFETCH(float, width);
+        QFETCH(float, height);
+        QFETCH(float, W);
+        QFETCH(float, H);
+        const MainFormResize::Layout l = MainFormResize::layoutForClient(width, height);
+        const MainFormResize::Layout rules = MainFormResize::layout(W, H);
+        QCOMPARE(l.windowWidth, W);
+        QCOMPARE(l.windowHeight, H);
+        QCOMPARE(l.List1Width, rules.List1Width);
+        QCOMPARE(l.List1Height, rules.List1Height);
+        QCOMPARE(l.Option2Left, rules.Option2Left);
+        QCOMPARE(MainFormResize::List1Left + l.List1Width, width - 120);
+        QCOMPARE(MainFormResize::Text1Left + l.Text1Width, width - 120);
+        QCOMPARE(MainFormResize::Frame1Left + l.Frame1Width, width - 120);
+        QCOMPARE(MainFormResize::List1Top + l.List1Height, height - 110);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMainFormResize)

@@ -152,6 +152,37 @@ private slots:
         QCOMPARE(float(v[0]), std::nearbyint(width));
         QCOMPARE(float(v[2]), std::nearbyint(top));
     }
+
+    // Two screens side by side with a gap below the smaller one: a window
+    // comes back as saved while any part of its title bar (the top 345
+    // twips of it) lies on a screen.
+    void comesBackAsSaved_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<bool>("asSaved");
+        QTest::newRow("on the first screen") << QByteArray("7200 4500 1200 900") << true;
+        QTest::newRow("on the second screen") << QByteArray("7200 4500 1200 20000") << true;
+        QTest::newRow("across both") << QByteArray("7200 4500 1200 15000") << true;
+        QTest::newRow("under the small screen, on the tall one's edge")
+            << QByteArray("7200 4500 12000 12001") << true;
+        QTest::newRow("under the small screen only") << QByteArray("7200 4500 12000 4000") << false;
+        QTest::newRow("beyond the right") << QByteArray("7200 4500 1200 33600") << false;
+        QTest::newRow("title bar above, body on") << QByteArray("7200 4500 -345 900") << false;
+        QTest::newRow("one twip of title bar on") << QByteArray("7200 4500 -344 900") << true;
+        QTest::newRow("left edge one twip on") << QByteArray("7200 4500 1200 -7199") << true;
+        QTest::newRow("too wide") << QByteArray("40000 4500 1200 900") << false;
+        QTest::newRow("too high, place unread") << QByteArray("7200 40000") << false;
+        QTest::newRow("size only") << QByteArray("7200 4500") << true;
+        QTest::newRow("no place is no fault") << QByteArray("7200 4500 99999") << true;
+        QTest::newRow("empty") << QByteArray() << true;
+    }
+    void comesBackAsSaved()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(bool, asSaved);
+        const QList<QRectF> screens = {QRectF(0, 0, 12000, 9000), QRectF(12000, 0, 21600, 16200)};
+        QCOMPARE(WindowSettings::comesBackAsSaved(ini, screens, 30000), asSaved);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWindowSettings)

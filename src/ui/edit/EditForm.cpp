@@ -4,7 +4,6 @@
 #include "platform/Dialogs.h"
 #include "platform/Services.h"
 #include "platform/Twips.h"
-#include "platform/WindowGeometry.h"
 #include "store/RecordStore.h"
 #include "ui/edit/DataBox.h"
 #include "ui/edit/RecordSaving.h"
@@ -16,7 +15,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,8 +53,8 @@ EditForm::EditForm(RecordStore &store, QWidget *mainWindow)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Edit Data Form"));
-    setWindowIcon(QIcon(QStringLiteral(":/brevlo/brevlo.xpm")));
     createControls();
+    giveMinimumHeight();
     resize(Twips::toPixels(kClientWidth), Twips::toPixels(kClientHeight));
     Form_Load();
 }
@@ -465,36 +463,20 @@ void EditForm::keyPressEvent(QKeyEvent *event)
 
 void EditForm::giveMinimumHeight()
 {
-    // The limit is on the outer height; the window system's minimum is on
-    // the client area inside the frame.
-    const QMargins m = WindowGeometry::frameMargins(this);
-    const int outer = static_cast<int>(std::ceil(EditLayout::MinimumHeight / Twips::perPixel()));
-    setMinimumHeight(std::max(0, outer - m.top() - m.bottom()));
+    // A minimum of the client area: it holds whatever frame the window
+    // manager draws.
+    setMinimumHeight(static_cast<int>(std::ceil(EditLayout::MinimumClientHeight / Twips::perPixel())));
 }
 
 void EditForm::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    giveMinimumHeight();
     applyLayout();
-}
-
-void EditForm::moveEvent(QMoveEvent *event)
-{
-    QWidget::moveEvent(event);
-    // Framing the window moves it without resizing it; the outer size the
-    // layout was made for may then have changed.
-    if (WindowGeometry::frameMargins(this) != m_laidOutWithMargins) {
-        giveMinimumHeight();
-        applyLayout();
-    }
 }
 
 void EditForm::applyLayout()
 {
-    m_laidOutWithMargins = WindowGeometry::frameMargins(this);
-    const WindowGeometry::Outer outer = WindowGeometry::outer(this);
-    EditLayout::resize(m_layout, outer.width, outer.height);
+    EditLayout::layoutForClient(m_layout, Twips::fromPixels(width()), Twips::fromPixels(height()));
 
     const EditLayout::Controls &c = m_layout;
     place(Frame1, c.Frame1);

@@ -2,7 +2,6 @@
 
 #include "ui/edit/EditLayout.h"
 
-#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
@@ -61,7 +60,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -101,7 +99,6 @@ private:
     bool m_closed = false;
     QMetaObject::Connection m_focusWatch;
     EditLayout::Controls m_layout = EditLayout::designed();
-    QMargins m_laidOutWithMargins;
 
     qint16 m_EditMode = 0;
     qint16 m_SelectedRecord = 0;

@@ -14,6 +14,18 @@ constexpr float kListWidthFactor = 3;    // the list's left edge, taken three ti
 constexpr float kDeleteRightGap = 200;   // from "Delete" to the frame's right edge
 constexpr float kListHeightSpare = 700;  // border, title bar and the gaps below the list
 constexpr float kGap = 100;              // between the list, the boxes and the buttons
+
+// The boxes and the row of buttons, one under the other below the list.
+void stackBelowList(Controls &c)
+{
+    c.Text1.top = c.List1.top + c.List1.height + kGap;
+    c.Label1.top = c.Text1.top;
+    c.Text2.top = c.Text1.top + c.Text1.height + kGap;
+    c.Label2.top = c.Text2.top;
+    c.Command1.top = c.Text2.top + c.Text2.height + kGap;
+    c.Command2.top = c.Command1.top;
+    c.Command3.top = c.Command1.top;
+}
 }
 
 Controls designed()
@@ -49,13 +61,17 @@ float resize(Controls &c, float W, float H)
     c.Option3.left = c.Frame1.width - c.Option3.width - kDeleteRightGap;
     setSize(c.List1.height, H - c.List1.top - c.Text1.height - c.Text2.height - c.Command1.height
                                 - kListHeightSpare);
-    c.Text1.top = c.List1.top + c.List1.height + kGap;
-    c.Label1.top = c.Text1.top;
-    c.Text2.top = c.Text1.top + c.Text1.height + kGap;
-    c.Label2.top = c.Text2.top;
-    c.Command1.top = c.Text2.top + c.Text2.height + kGap;
-    c.Command2.top = c.Command1.top;
-    c.Command3.top = c.Command1.top;
+    stackBelowList(c);
     return H;
+}
+
+void layoutForClient(Controls &c, float clientWidth, float clientHeight)
+{
+    resize(c, clientWidth + FrameAllowanceWidth, clientHeight + FrameAllowanceHeight);
+    const float over = c.Command1.top + c.Command1.height - (clientHeight - BottomMargin);
+    if (over > 0) {
+        c.List1.height = c.List1.height > over ? c.List1.height - over : 0;
+        stackBelowList(c);
+    }
 }
 }

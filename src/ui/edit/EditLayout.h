@@ -4,9 +4,23 @@
 // for a new outer size. No widget in here: the form applies the values.
 namespace EditLayout {
 
-// The window is never lower than this (outer height, twips); its width has
+// The rules were made for the outer size on the platform the window was
+// designed on, and take fixed amounts off it for that platform's frame.
+// Every window manager here draws a frame of its own, so the rules are fed
+// the client area plus the frame they were made for: a sizable border of
+// 4 pixels each side and a 19-pixel caption, at 15 twips a pixel.
+constexpr float FrameAllowanceWidth = 120;   // 4 + 4 pixels
+constexpr float FrameAllowanceHeight = 405;  // 4 + 19 + 4 pixels
+
+// The window is never lower than this as the rules see it; its width has
 // no lower limit.
 constexpr float MinimumHeight = 3270;
+// The client area that this leaves.
+constexpr float MinimumClientHeight = MinimumHeight - FrameAllowanceHeight;  // 2865
+
+// The row of buttons keeps this far from the client area's bottom edge,
+// as far as the list keeps from its sides.
+constexpr float BottomMargin = 120;
 
 struct Rect
 {
@@ -33,4 +47,11 @@ Controls designed();
 // MinimumHeight when the given height is below it, else that height; the
 // layout is made for the returned height.
 float resize(Controls &c, float outerWidth, float outerHeight);
+
+// Lays the controls out for a client area of clientWidth × clientHeight
+// twips: the rules above for that area plus the frame allowance, then, where
+// the row of buttons would end closer than BottomMargin to the bottom edge
+// (with the allowance it would end 5 twips below it), the list is made
+// shorter by the difference and the boxes and buttons move up with it.
+void layoutForClient(Controls &c, float clientWidth, float clientHeight);
 }

@@ -3,6 +3,7 @@
 #include "app/AppGlobals.h"
 #include "app/CenterForm.h"
 #include "platform/Twips.h"
+#include "platform/WindowGeometry.h"
 #include "ui/help/WebSite.h"
 
 #include <QCloseEvent>
@@ -67,9 +68,8 @@ AboutBox &AboutBox::showBox()
     if (!g_loaded)
         new AboutBox;  // registers itself as the loaded box
     AboutBox &box = *g_loaded;
-    box.show();
-    box.raise();
-    box.activateWindow();
+    // A box the user has minimised comes back as well.
+    WindowGeometry::bringBack(&box);
     return box;
 }
 

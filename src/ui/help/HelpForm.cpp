@@ -3,6 +3,7 @@
 #include "app/AppGlobals.h"
 #include "app/CenterForm.h"
 #include "platform/Twips.h"
+#include "platform/WindowGeometry.h"
 #include "ui/help/InstructionText.h"
 
 #include <QCloseEvent>
@@ -119,9 +120,9 @@ void ShowInstructions(const QString &StartMarker, const QString &EndMarker)
     HelpForm &viewer = HelpForm::load();
     viewer.setWindowTitle(ProgramTitle + QStringLiteral(" Help"));
 
-    viewer.show();
-    viewer.raise();
-    viewer.activateWindow();
+    // Brought to the front and activated; a viewer the user has minimised
+    // comes back as well.
+    WindowGeometry::bringBack(&viewer);
     viewer.Text1->setFocus();
 
     viewer.Text1->setPlainText(InstructionText::cutSection(text, StartMarker, EndMarker));

@@ -24,6 +24,8 @@
 #include <QMenuBar>
 #include <QRadioButton>
 
+#include <cmath>
+
 namespace {
 // Designed client area of the window, in twips, on the screen.
 constexpr double kClientLeft = 1485, kClientTop = 1755, kClientWidth = 6690, kClientHeight = 3060;
@@ -36,14 +38,12 @@ MainForm::MainForm(RecordStore &store, QWidget *parent)
     , m_store(store)
 {
     setWindowTitle(QStringLiteral("Brevlo"));
-    setWindowIcon(QIcon(QStringLiteral(":/brevlo/brevlo.xpm")));
     createMenus();
     createControls();
     connectCommands();
     setUpSearch();
+    giveMinimumSize();
     placeAtDesignedGeometry();
-    WindowGeometry::setOuterMinimumSize(this, MainFormResize::MinimumWidth, MainFormResize::MinimumHeight);
-    WindowGeometry::whenFramed(this, [this] { Form_Resize(); });
     Form_Load();
 }
 
@@ -58,6 +58,9 @@ void MainForm::createControls()
 {
     auto *client = new QWidget(this);
     setCentralWidget(client);
+    // The controls are laid out for the client area below the menu bar,
+    // whenever its size changes.
+    client->installEventFilter(this);
 
     Frame1 = new QGroupBox(QStringLiteral("Search"), client);
     place(Frame1, 120, 240, 2655, 615);
@@ -208,25 +211,30 @@ void MainForm::Form_Unload()
     saveLeftOverChanges(m_store, this);
 }
 
-void MainForm::resizeEvent(QResizeEvent *event)
+bool MainForm::eventFilter(QObject *watched, QEvent *event)
 {
-    QMainWindow::resizeEvent(event);
-    Form_Resize();
+    if (watched == centralWidget() && event->type() == QEvent::Resize)
+        Form_Resize();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainForm::giveMinimumSize()
+{
+    // A minimum of the client area, whatever frame the window manager
+    // draws around it; the menu bar comes on top.
+    const int width = static_cast<int>(std::ceil(MainFormResize::MinimumClientWidth / Twips::perPixel()));
+    const int height = static_cast<int>(std::ceil(MainFormResize::MinimumClientHeight / Twips::perPixel()));
+    setMinimumSize(width, height + menuBar()->sizeHint().height());
 }
 
 void MainForm::Form_Resize()
 {
-    // The window system keeps the window at its minimum; the two tests only
-    // catch what it lets through. A minimised or maximised window refuses
-    // the change, and the layout goes on with the size it has.
-    const WindowGeometry::Outer now = WindowGeometry::outer(this);
-    if (now.height < MainFormResize::MinimumHeight)
-        WindowGeometry::setOuterHeight(this, MainFormResize::MinimumHeight);
-    if (WindowGeometry::outer(this).width < MainFormResize::MinimumWidth)
-        WindowGeometry::setOuterWidth(this, MainFormResize::MinimumWidth);
-
-    const WindowGeometry::Outer outer = WindowGeometry::outer(this);
-    const MainFormResize::Layout l = MainFormResize::layout(outer.width, outer.height);
+    // The window system keeps the window at its minimum size. A minimised
+    // window keeps its controls as they are; restoring it lays them out
+    // again.
+    const QWidget *client = centralWidget();
+    const MainFormResize::Layout l = MainFormResize::layoutForClient(Twips::fromPixels(client->width()),
+                                                                     Twips::fromPixels(client->height()));
     using namespace MainFormResize;
     // A rule that comes out negative (a window reporting an odd size) is
     // skipped; the next one still runs.

@@ -70,11 +70,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls();
     void createMenus();
+    void giveMinimumSize();
     void placeAtDesignedGeometry();
     void connectCommands();
 

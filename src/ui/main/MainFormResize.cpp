@@ -20,4 +20,9 @@ Layout layout(float width, float height)
     l.Option2Left = (l.Frame1Width - Option2Width) / 2;
     return l;
 }
+
+Layout layoutForClient(float clientWidth, float clientHeight)
+{
+    return layout(clientWidth + FrameAllowanceWidth, clientHeight + FrameAllowanceHeight);
+}
 }

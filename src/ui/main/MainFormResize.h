@@ -1,12 +1,26 @@
 #pragma once
 
-// The main window's resize rules as arithmetic: from the window's outer
-// width and height in twips to the values of the controls that follow its
-// size. Halves are kept; pixels are reached only where the form applies them.
+// The main window's resize rules as arithmetic: from the window's width and
+// height in twips to the values of the controls that follow its size.
+// Halves are kept; pixels are reached only where the form applies them.
+//
+// The rules were made for the outer size on the platform the window was
+// designed on, and take fixed amounts off it for that platform's frame.
+// Every window manager here draws a frame of its own, so the rules are fed
+// the client area (below the menu bar) plus the frame that they were made
+// for: a sizable border of 4 pixels each side, a 19-pixel caption and a
+// 19-pixel menu row, at 15 twips a pixel. The controls then keep their
+// designed distances from the client area's edges under any frame.
 namespace MainFormResize {
-// The smallest outer size of the main window.
+constexpr float FrameAllowanceWidth = 120;   // 4 + 4 pixels
+constexpr float FrameAllowanceHeight = 690;  // 4 + 19 + 19 + 4 pixels
+
+// The smallest size of the main window as the rules see it...
 constexpr float MinimumWidth = 3015;
 constexpr float MinimumHeight = 2430;
+// ...and the client area that this leaves.
+constexpr float MinimumClientWidth = MinimumWidth - FrameAllowanceWidth;     // 2895
+constexpr float MinimumClientHeight = MinimumHeight - FrameAllowanceHeight;  // 1740
 
 // Design values the rules read; nothing changes them.
 constexpr float List1Left = 120;
@@ -36,5 +50,9 @@ struct Layout
     float Option3Left = 0, Option2Left = 0;
 };
 
+// The rules for a window of this size (frame allowance included).
 Layout layout(float width, float height);
+
+// The rules for a client area of this size below the menu bar.
+Layout layoutForClient(float clientWidth, float clientHeight);
 }
