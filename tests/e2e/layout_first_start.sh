@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # At the very first start (no QZ.ini) the window manager's frame is known
-# only after the window is shown; the controls are laid out again for the
-# outer size then, so the result list reaches down to where it belongs.
+# only after the window is shown; the result list still reaches down to
+# where it belongs, laid out for the client area whatever the frame.
 source "$BREVLO_E2E_LIB"
 
 records=""
@@ -22,9 +22,10 @@ IFS=, read -r _ _ ftop fbottom <<<"$extents"
 outer=$((height + ftop + fbottom))
 # The client area below the menu bar is its designed 204 pixels high
 # (3060 twips); the list starts 88 pixels into it (1320 twips) and is
-# the outer height less 2120 twips high (15 twips a pixel).
+# the client height plus the frame allowance of 690 twips, less 2120
+# twips, high (15 twips a pixel).
 menu=$((height - 204))
-list_height=$(( (outer * 15 - 2120 + 7) / 15 ))
+list_height=$(( (204 * 15 + 690 - 2120 + 7) / 15 ))
 bottom=$((menu + 88 + list_height))
 
 # A click just above the list's lower edge lands on a line.

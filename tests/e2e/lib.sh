@@ -27,7 +27,9 @@ fail() {
   exit 1
 }
 
-# Starts Xvfb on a display number it picks itself, then openbox.
+# Starts Xvfb on a display number it picks itself, then openbox with the
+# frame $1 (see e2e_start_wm); without it, the frame the test is registered
+# with (BREVLO_E2E_FRAME), else the default theme.
 e2e_start_display() {
   local fdfile="$E2E_TMP/display"
   exec 9>"$fdfile"
@@ -48,16 +50,57 @@ e2e_start_display() {
   mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME"
   chmod 700 "$XDG_RUNTIME_DIR"
   unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+  e2e_start_wm "${1:-${BREVLO_E2E_FRAME:-default}}"
+}
+
+# Starts openbox with its default theme ("default"), or with a title font
+# of 17 points ("thick"), which gives a title bar of about 34 pixels as
+# GNOME, KDE and Xfce draw for X11 programs. An openbox already running is
+# ended first.
+E2E_WM_PID=
+e2e_start_wm() {
+  local frame=${1:-default} config=() attempt i
+  if [ -n "$E2E_WM_PID" ]; then
+    kill "$E2E_WM_PID" 2>/dev/null || true
+    wait "$E2E_WM_PID" 2>/dev/null || true
+    for i in $(seq 1 100); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || break
+      # The check window outlives openbox as a property on the root;
+      # it counts only while that window exists.
+      local check
+      check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
+      [ -n "$check" ] && xwininfo -id "$check" >/dev/null 2>&1 || break
+      sleep 0.1
+    done
+    E2E_WM_PID=
+  fi
+  if [ "$frame" = thick ]; then
+    # The system's own configuration with both title fonts at 17 points.
+    awk '/<font place="(Active|Inactive)Window">/ { inside = 1 }
+         inside && /<size>/ { sub(/<size>[0-9]+<\/size>/, "<size>17</size>") }
+         /<\/font>/ { inside = 0 }
+         { print }' /etc/xdg/openbox/rc.xml >"$E2E_TMP/openbox-thick.xml"
+    grep -c '<size>17</size>' "$E2E_TMP/openbox-thick.xml" | grep -qx 2 ||
+      fail "could not make the thick title bar configuration"
+    config=(--config-file "$E2E_TMP/openbox-thick.xml")
+  fi
   # openbox is up once it has set its check window on the root. On a
   # loaded machine its first connection has been seen to fail; it is then
   # started again.
-  local attempt wm
+  local wm
   for attempt in 1 2 3; do
-    openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+    openbox --sm-disable "${config[@]}" >"$E2E_TMP/openbox.log" 2>&1 &
     wm=$!
     E2E_PIDS+=($wm)
     for i in $(seq 1 300); do
-      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+      if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        local check
+        check=$(xprop -root _NET_SUPPORTING_WM_CHECK | sed -n 's/.*window id # //p')
+        if xwininfo -id "$check" >/dev/null 2>&1; then
+          E2E_WM_PID=$wm
+          return 0
+        fi
+      fi
       kill -0 "$wm" 2>/dev/null || break
       sleep 0.1
     done

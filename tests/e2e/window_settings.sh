@@ -4,7 +4,8 @@
 # geometry (frame included, read from outside), a size below the minimum
 # comes back as the minimum, restarts never make the geometry creep, a
 # maximised window saves its normal geometry, and a program folder that
-# cannot be written is closed quietly with the old file kept.
+# cannot be written is closed quietly with the old file kept. Run under
+# the default frame and under a thick title bar.
 source "$BREVLO_E2E_LIB"
 
 TP=15  # twips a pixel at the display's 96 DPI
@@ -84,6 +85,7 @@ step "1"
 e2e_start_app
 win=$(e2e_wait_window Brevlo)
 designed=$(wait_settled "$win")
+frame=$(xprop -id "$win" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ' ')
 close_app "$win"
 [ -f "$APP_DIR/QZ.ini" ] || fail "closing did not create QZ.ini"
 [ "$(grep -c $'\r$' "$APP_DIR/QZ.ini")" = 14 ] || fail "QZ.ini is not 14 lines ended by CR LF"
@@ -99,6 +101,24 @@ win=$(e2e_wait_window Brevlo)
 wait_outer "$win" "480 300 80 60"
 close_app "$win"
 cmp "$E2E_TMP/saved.ini" "$APP_DIR/QZ.ini" || fail "QZ.ini changed over a start and close"
+
+# 2b. Saved wholly off the screen, or larger than X holds: the designed
+#     place and size; partly off the screen: exactly there.
+step "2b"
+for saved in " 7200 \r\n 4500 \r\n 1200 \r\n 40000 \r\n" " 7200 \r\n 4500 \r\n-2000 \r\n 900 \r\n" \
+             " 600000 \r\n 4500 \r\n 1200 \r\n 900 \r\n"; do
+  e2e_write QZ.ini "$saved$RESERVED"
+  e2e_start_app
+  win=$(e2e_wait_window Brevlo)
+  wait_outer "$win" "$designed"
+  close_app "$win"
+done
+e2e_write QZ.ini " 7200 \r\n 4500 \r\n-150 \r\n 18000 \r\n$RESERVED"
+e2e_start_app
+win=$(e2e_wait_window Brevlo)
+wait_outer "$win" "480 300 -10 1200"
+close_app "$win"
+cp "$E2E_TMP/saved.ini" "$APP_DIR/QZ.ini"
 
 # 3. The user moves and sizes the window; the next start brings exactly that
 #    back, and five restarts change nothing.
@@ -121,18 +141,24 @@ for run in 1 2 3 4 5; do
   cmp "$E2E_TMP/moved.ini" "$APP_DIR/QZ.ini" || fail "QZ.ini changed at restart $run"
 done
 
-# 4. A saved 2000 x 1000 comes back as the minimum 3015 x 2430; the window
-#    cannot be made smaller; a negative top and left come back as saved.
+# 4. A saved 2000 x 1000 comes back at the smallest size: a client area of
+#    2895 x 1740 twips (193 x 116 pixels) below the menu bar, whatever the
+#    frame around it; the window cannot be made smaller; a negative top and
+#    left come back as saved.
 step "4"
+read -r dw dh _ _ <<<"$designed"
+IFS=, read -r fl fr ft fb <<<"$frame"
+menu=$((dh - ft - fb - 204))  # the designed client area is 204 pixels high
+smallest="$((193 + fl + fr)) $((116 + menu + ft + fb)) -3 -2"
 e2e_write QZ.ini "2000,1000,-45,-30\r\n"
 e2e_start_app
 win=$(e2e_wait_window Brevlo)
-wait_outer "$win" "201 162 -3 -2"
+wait_outer "$win" "$smallest"
 xdotool windowsize "$win" 50 40
 sleep 0.3  # nothing to poll for: the window must stay as it is
-wait_outer "$win" "201 162 -3 -2"
+wait_outer "$win" "$smallest"
 close_app "$win"
-expect_ini "201 162 -3 -2" "minimum"
+expect_ini "$smallest" "minimum"
 
 # 5. Minimising and restoring shows no message and keeps the geometry; a
 #    window maximised at close saves its normal geometry.
