@@ -1,3 +1,4 @@
+#include "app/ProgramIcon.h"
 #include "platform/Fonts.h"
 #include "store/RecordStore.h"
 #include "ui/main/MainForm.h"
@@ -14,6 +15,8 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevlo"));
+    // One icon for every window of the program, message boxes included.
+    QApplication::setWindowIcon(ProgramIcon());
     Fonts::useDesignedFonts();
 
     // The one record store of the program, alive until the end of the run.

@@ -3,19 +3,20 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
-// Whether a window of the program is shown above all others (the
-// instruction viewer): a message must then be kept above as well, or it
-// would open hidden under it while it waits for an answer.
-bool aWindowStaysOnTop()
+// A window of the program that is shown above all others (the instruction
+// viewer), or nullptr. A message must then be kept above it, or it would
+// open hidden under it while it waits for an answer.
+QWidget *windowOnTop()
 {
     const QWidgetList windows = QApplication::topLevelWidgets();
-    for (const QWidget *w : windows) {
+    for (QWidget *w : windows) {
         if (w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint))
-            return true;
+            return w;
     }
-    return false;
+    return nullptr;
 }
 }
 
@@ -23,8 +24,14 @@ Dialogs::Answer QtDialogs::message(QWidget *parent, const QString &text, const Q
                                    Icon icon, Buttons buttons)
 {
     QMessageBox box(parent);
-    if (aWindowStaysOnTop())
+    if (QWidget *onTop = windowOnTop()) {
+        // On top as well, and held over that window by the window manager
+        // even when the user clicks it.
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        box.winId();
+        if (box.windowHandle() && onTop->windowHandle())
+            box.windowHandle()->setTransientParent(onTop->windowHandle());
+    }
     box.setWindowTitle(title);
     box.setText(text);
     box.setTextFormat(Qt::PlainText);

@@ -22,7 +22,9 @@ UNINSTALLER="$PREFIX/$H/VORPX.EXE"
 MANIFEST="$PREFIX/$H/installed-files.txt"
 
 # The program folder: what a person needs, and the manifest lists exactly it.
-for f in brevlo Brevlo.txt Pointer.html brevlo.xpm brevlo.desktop "$H/VORPX.EXE" "$H/installed-files.txt"; do
+ICONS=(icons/hicolor/scalable/apps/brevlo.svg)
+for size in 16 22 24 32 48 64 128 256; do ICONS+=("icons/hicolor/${size}x$size/apps/brevlo.png"); done
+for f in brevlo Brevlo.txt Pointer.html "${ICONS[@]}" brevlo.desktop "$H/VORPX.EXE" "$H/installed-files.txt"; do
   [ -f "$PREFIX/$f" ] || fail "$f was not installed"
 done
 [ -x "$PREFIX/brevlo" ] && [ -x "$UNINSTALLER" ] || fail "the programs are not executable"
@@ -33,7 +35,17 @@ diff -u "$TMP/installed" "$TMP/listed" || fail "the manifest does not list exact
 # backslash escaped once more.
 exec_path=${PREFIX//\$/\\\\\$}
 grep -qxF "Exec=\"$exec_path/brevlo\"" "$PREFIX/brevlo.desktop" || fail "the desktop entry does not start the program"
-grep -qx "Icon=$PREFIX/brevlo.xpm" "$PREFIX/brevlo.desktop" || fail "the desktop entry has no icon"
+grep -qxF "Icon=$PREFIX/icons/hicolor/256x256/apps/brevlo.png" "$PREFIX/brevlo.desktop" ||
+  fail "the desktop entry does not name the installed icon"
+# Each PNG is as large as its folder says: the signature, then the header
+# chunk's width and height.
+for size in 16 22 24 32 48 64 128 256; do
+  png="$PREFIX/icons/hicolor/${size}x$size/apps/brevlo.png"
+  be=$(printf '%08x' "$size" | sed 's/../& /g; s/ $//')
+  want="89 50 4e 47 0d 0a 1a 0a 00 00 00 0d 49 48 44 52 $be $be"
+  [ "$(od -An -v -tx1 -N24 "$png" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')" = "$want" ] ||
+    fail "the ${size}-pixel icon is not a PNG of that size"
+done
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$PREFIX/brevlo.desktop" || fail "the desktop entry is not valid"
 fi
