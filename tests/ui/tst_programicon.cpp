@@ -33,8 +33,8 @@ private slots:
         QCOMPARE(twice.size(), QSize(64, 64));
         // The 64-pixel drawing itself, not the 32-pixel one scaled up.
         const QImage drawn = QImage(QStringLiteral(":/brevlo/icons/hicolor/64x64/apps/brevlo.png"))
-                                 .convertToFormat(QImage::Format_ARGB32);
-        QImage got = twice.toImage().convertToFormat(QImage::Format_ARGB32);
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage got = twice.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         got.setDevicePixelRatio(1);
         QCOMPARE(got, drawn);
     }
