@@ -173,6 +173,13 @@ private slots:
         QCOMPARE(first->pos(), moved);
         QVERIFY(first->isVisible());
 
+        // Minimised by the user, it comes back from the icon where it was.
+        first->showMinimized();
+        QTRY_VERIFY(first->isMinimized());
+        QCOMPARE(&AboutBox::showBox(), first.data());
+        QVERIFY(!first->isMinimized());
+        QCOMPARE(first->pos(), moved);
+
         QTest::mouseClick(first->Command1, Qt::LeftButton);
         QVERIFY(!AboutBox::loaded());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

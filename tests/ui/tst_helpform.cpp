@@ -179,6 +179,9 @@ private slots:
         ShowInstructions(kEdit, kEditEnd);
         QPointer<HelpForm> first = HelpForm::loaded();
         QVERIFY(first);
+        // Framed (here: exposed) and centred by its own frame before the
+        // user can move it.
+        QVERIFY(QTest::qWaitForWindowExposed(first));
         const QPoint centred = outerPlace(first);
         QCOMPARE(centred, centredPlace(first));
 
@@ -195,6 +198,15 @@ private slots:
         QCOMPARE(first->Text1->toPlainText(), shown(fixtureSection(kMain, QString())));
         QTRY_COMPARE(QApplication::focusWidget(), first->Text1);
 
+        // Minimised by the user, it comes back from the icon where it was.
+        first->showMinimized();
+        QTRY_VERIFY(first->isMinimized());
+        ShowInstructions(kMain, QString());
+        QCOMPARE(HelpForm::loaded(), first.data());
+        QVERIFY(!first->isMinimized());
+        QVERIFY(first->isVisible());
+        QCOMPARE(first->pos(), moved);
+
         first->Command1->click();
         QVERIFY(!HelpForm::loaded());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -203,7 +215,8 @@ private slots:
         ShowInstructions(kMain, QString());
         HelpForm *second = HelpForm::loaded();
         QVERIFY(second);
-        QCOMPARE(outerPlace(second), centred);
+        QVERIFY(QTest::qWaitForWindowExposed(second));
+        QTRY_COMPARE(outerPlace(second), centred);
     }
 
     void missingFile_data()
