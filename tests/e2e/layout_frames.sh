@@ -104,6 +104,14 @@ measure() {
   wait_client_size "$main" 600 420
   read -r m height <<<"$(check_inside "$main" "main window, $frame frame, resized")"
   echo "main-resized $m"
+  # The smallest size: a client area of 2895 x 1740 twips below the menu bar.
+  local menu
+  menu=$(xwininfo -tree -id "$main" | awk '$1 ~ /^0x/ && $(NF - 1) ~ /^600x[0-9]+\+0\+0$/ { split($(NF - 1), g, /[x+]/); print g[2] }')
+  [ -n "$menu" ] || fail "no menu bar found in the main window"
+  xdotool windowsize "$main" 50 50
+  wait_client_size "$main" 193 $((116 + menu))
+  read -r m height <<<"$(check_inside "$main" "main window, $frame frame, smallest")"
+  echo "main-smallest $m"
 
   # The about box first: its frame is not the edit window's.
   xdotool windowactivate --sync "$main"
@@ -165,7 +173,7 @@ measure thick >"$E2E_TMP/thick.margins"
 
 # The list ends 110 twips above the client area's bottom edge, the row of
 # buttons 120: 7 and 8 pixels, under either frame.
-printf 'main 7\nmain-resized 7\nedit 8\nedit-resized 8\nedit-lowest 8\n' >"$E2E_TMP/expected.margins"
+printf 'main 7\nmain-resized 7\nmain-smallest 7\nedit 8\nedit-resized 8\nedit-lowest 8\n' >"$E2E_TMP/expected.margins"
 diff -u "$E2E_TMP/expected.margins" "$E2E_TMP/default.margins" || fail "the margins under the default frame"
 diff -u "$E2E_TMP/default.margins" "$E2E_TMP/thick.margins" || fail "the margins differ between the frames"
 echo "ok"
