@@ -98,11 +98,13 @@ measure() {
     [ "$t" -ge 30 ] || fail "the thick title bar is only $t pixels"
   fi
 
-  read -r m height <<<"$(check_inside "$main" "main window, $frame frame, designed")"
+  check_inside "$main" "main window, $frame frame, designed" >"$E2E_TMP/inside" || exit 1
+  read -r m height <"$E2E_TMP/inside"
   echo "main $m"
   xdotool windowsize "$main" 600 420
   wait_client_size "$main" 600 420
-  read -r m height <<<"$(check_inside "$main" "main window, $frame frame, resized")"
+  check_inside "$main" "main window, $frame frame, resized" >"$E2E_TMP/inside" || exit 1
+  read -r m height <"$E2E_TMP/inside"
   echo "main-resized $m"
   # The smallest size: a client area of 2895 x 1740 twips below the menu bar.
   local menu
@@ -110,7 +112,8 @@ measure() {
   [ -n "$menu" ] || fail "no menu bar found in the main window"
   xdotool windowsize "$main" 50 50
   wait_client_size "$main" 193 $((116 + menu))
-  read -r m height <<<"$(check_inside "$main" "main window, $frame frame, smallest")"
+  check_inside "$main" "main window, $frame frame, smallest" >"$E2E_TMP/inside" || exit 1
+  read -r m height <"$E2E_TMP/inside"
   echo "main-smallest $m"
 
   # The about box first: its frame is not the edit window's.
@@ -143,20 +146,23 @@ measure() {
     [ $((2 * top + oh - 1024)) -ge -1 ] && [ $((2 * top + oh - 1024)) -le 1 ] ||
     fail "the edit window's frame ${ow}x$oh at $left,$top is not centred ($frame frame, extents $ext)"
 
-  read -r m height <<<"$(check_inside "$edit" "edit window, $frame frame, designed")"
+  check_inside "$edit" "edit window, $frame frame, designed" >"$E2E_TMP/inside" || exit 1
+  read -r m height <"$E2E_TMP/inside"
   # The lowest controls are the row of buttons, 495 twips high.
   [ "$height" = 33 ] || fail "the lowest control of the edit window is $height pixels high, not a button"
   echo "edit $m"
   xdotool windowsize "$edit" 520 300
   wait_client_size "$edit" 520 300
-  read -r m height <<<"$(check_inside "$edit" "edit window, $frame frame, resized")"
+  check_inside "$edit" "edit window, $frame frame, resized" >"$E2E_TMP/inside" || exit 1
+  read -r m height <"$E2E_TMP/inside"
   echo "edit-resized $m"
   # The smallest height the window can take.
   xdotool windowsize "$edit" 520 50
   sleep 0.3  # nothing to poll for: the window must stay at its minimum
   read -r x y w h <<<"$(client_of "$edit")"
   [ "$h" = 191 ] || fail "the edit window's client area went down to $h pixels, not 191 (2865 twips)"
-  read -r m height <<<"$(check_inside "$edit" "edit window, $frame frame, lowest")"
+  check_inside "$edit" "edit window, $frame frame, lowest" >"$E2E_TMP/inside" || exit 1
+  read -r m height <"$E2E_TMP/inside"
   echo "edit-lowest $m"
 
   xdotool windowactivate --sync "$edit" key Escape
