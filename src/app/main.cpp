@@ -1,4 +1,5 @@
 #include "app/ProgramIcon.h"
+#include "platform/Clipboard.h"
 #include "platform/Fonts.h"
 #include "store/RecordStore.h"
 #include "ui/main/MainForm.h"
@@ -24,6 +25,8 @@ int main(int argc, char *argv[])
     MainForm *form = new MainForm(store);
     form->show();
     const int rc = QApplication::exec();
+    // However the program ended, the text it copied stays pasteable.
+    Clipboard::keepTextAfterEnd();
     delete form;
     return rc;
 }

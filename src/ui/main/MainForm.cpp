@@ -4,6 +4,7 @@
 #include "app/WindowSettings.h"
 #include "platform/Dialogs.h"
 #include "platform/Services.h"
+#include "platform/Clipboard.h"
 #include "platform/Terminator.h"
 #include "platform/Twips.h"
 #include "platform/WindowGeometry.h"
@@ -159,8 +160,13 @@ void MainForm::mnuUninstallBrevlo_Click()
 {
     // The records stay when the program goes; a change whose save failed
     // gets its last try now, since no unload handler runs on the way out.
+    // The copied text is handed to its keeper before the uninstaller can
+    // remove the keeper's file.
     UninstallProgram(WindowsFolder, Services::dialogs(), Services::programStarter(),
-                     Services::terminator(), this, [this] { saveLeftOverChanges(m_store, this); });
+                     Services::terminator(), this, [this] {
+                         saveLeftOverChanges(m_store, this);
+                         Clipboard::keepTextAfterEnd();
+                     });
 }
 
 void MainForm::mnuExit_Click()

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# The copied data outlives the program. With no clipboard manager on the
+# display, the text copied last can still be pasted after Exit and after
+# the close box, byte for byte (UTF-8, a line break, a text far larger than
+# one X request); the keeper that serves it ends once another program takes
+# the clipboard, and when the display goes away. With a clipboard manager,
+# the manager is handed the text and no keeper starts.
+source "$BREVLO_E2E_LIB"
+: "${BREVLO_CLIPMANAGER:?}"
+
+WIFI='pa55 wörd — Straße €'
+big=$(head -c 300000 /dev/zero | tr '\0' '7')
+{
+  printf ' 3 \r\nwifi\r\n%s\r\ntwo lines\r\nfirst\nsecond\r\nbig\r\n' "$WIFI"
+  printf '%s\r\n' "$big"
+} >"$APP_DIR/list.dat"
+
+# The keepers started from this program folder, by process id.
+keepers() {
+  local p exe
+  for p in /proc/[0-9]*; do
+    exe=$(readlink "$p/exe" 2>/dev/null) || continue
+    [[ "$exe" == "$APP_DIR/"*"/clipholder"* ]] && echo "${p#/proc/}"
+  done
+  return 0
+}
+
+# Starts the program, selects the first line that $1 finds, waits until the
+# clipboard holds $2.
+copy_line() {
+  e2e_start_app
+  win=$(e2e_wait_window Brevlo)
+  xdotool windowactivate --sync "$win"
+  xdotool type --delay 40 "$1"
+  xdotool key Tab Down
+  e2e_expect_clipboard "$2"
+}
+
+exit_menu() {
+  local shown
+  xdotool windowactivate --sync "$win"
+  shown=$(xdotool search --onlyvisible --pid "$APP_PID" | wc -l)
+  xdotool key --clearmodifiers alt+f
+  e2e_wait_more_windows "$shown"
+  xdotool key --clearmodifiers x
+  e2e_wait_exit 10
+}
+
+# The clipboard, read from outside, holds exactly the bytes of the file $1.
+expect_pasted() {
+  xclip -o -selection clipboard ${2:+-t "$2"} >"$E2E_TMP/pasted" 2>"$E2E_TMP/xclip.err" ||
+    fail "nothing to paste ($2): $(cat "$E2E_TMP/xclip.err")"
+  cmp "$1" "$E2E_TMP/pasted" || fail "pasted ($2): $(head -c 200 "$E2E_TMP/pasted" | od -c | head -n 5)"
+}
+
+# An ended keeper may wait a moment for its parent to collect it; its
+# executable is gone from /proc at once.
+wait_no_keeper() {
+  local i
+  for i in $(seq 1 10); do
+    [ -z "$(keepers)" ] && return 0
+    sleep 0.1
+  done
+  fail "a keeper still runs after $1: $(keepers)"
+}
+
+e2e_start_display
+
+# 1. Exit: the text stays, in every form a paste asks for.
+copy_line wifi "$WIFI"
+exit_menu
+[ -n "$(keepers)" ] || fail "no keeper runs after Exit"
+[ "$(keepers | wc -l)" = 1 ] || fail "more than one keeper: $(keepers)"
+printf '%s' "$WIFI" >"$E2E_TMP/want"
+expect_pasted "$E2E_TMP/want"
+expect_pasted "$E2E_TMP/want" UTF8_STRING
+expect_pasted "$E2E_TMP/want" 'text/plain;charset=utf-8'
+printf 'pa55 w\xf6rd ? Stra\xdfe ?' >"$E2E_TMP/latin1"
+expect_pasted "$E2E_TMP/latin1" STRING
+expect_pasted "$E2E_TMP/want" TEXT
+targets=$(xclip -o -selection clipboard -t TARGETS)
+for t in TARGETS UTF8_STRING 'text/plain;charset=utf-8' STRING TEXT; do
+  grep -qxF "$t" <<<"$targets" || fail "the keeper does not offer $t: $targets"
+done
+# Nothing of it on its command line; a session of its own.
+for p in $(keepers); do
+  tr '\0' '\n' <"/proc/$p/cmdline" | grep -q 'pa55' && fail "the text is on the keeper's command line"
+  [ "$(tr '\0' ' ' <"/proc/$p/cmdline")" = "$(readlink "/proc/$p/exe") " ] ||
+    fail "the keeper has arguments: $(tr '\0' ' ' <"/proc/$p/cmdline")"
+  [ "$(ps -o sid= -p "$p" | tr -d ' ')" = "$p" ] || fail "the keeper has no session of its own"
+done
+
+# Another program takes the clipboard: the keeper ends within a second.
+printf 'other' | xclip -quiet -i -selection clipboard >/dev/null 2>&1 &
+E2E_PIDS+=($!)
+wait_no_keeper "another program took the clipboard"
+[ "$(xclip -o -selection clipboard)" = other ] || fail "the other program's text is not on the clipboard"
+
+# 2. The close box, with a line break in the data.
+copy_line two $'first\nsecond'
+e2e_close_window "$win"
+e2e_wait_exit 10
+printf 'first\nsecond' >"$E2E_TMP/want"
+expect_pasted "$E2E_TMP/want"
+expect_pasted "$E2E_TMP/want" TEXT
+
+# 3. A text far larger than one X request goes out in increments.
+copy_line big "$big"
+exit_menu
+printf '%s' "$big" >"$E2E_TMP/want"
+expect_pasted "$E2E_TMP/want"
+expect_pasted "$E2E_TMP/want" STRING
+[ "$(keepers | wc -l)" = 1 ] || fail "the earlier keeper did not end: $(keepers)"
+
+# 4. The display goes away: the keeper ends with it. (Last, as it needs
+#    the display of this test; the manager case runs on a new one.)
+kill "${E2E_PIDS[0]}"
+wait_no_keeper "the display went away"
+
+# 5. A clipboard manager runs: Qt hands it the text, no keeper starts.
+e2e_start_display
+"$BREVLO_CLIPMANAGER" >"$E2E_TMP/manager.log" 2>&1 &
+E2E_PIDS+=($!)
+for i in $(seq 1 100); do
+  grep -q ready "$E2E_TMP/manager.log" && break
+  sleep 0.1
+done
+grep -q ready "$E2E_TMP/manager.log" || fail "the clipboard manager stand-in did not start"
+copy_line wifi "$WIFI"
+exit_menu
+[ -z "$(keepers)" ] || fail "a keeper started although a clipboard manager runs"
+grep -qx "saved $(printf '%s' "$WIFI" | wc -c)" "$E2E_TMP/manager.log" ||
+  fail "the clipboard manager was not handed the text: $(cat "$E2E_TMP/manager.log")"
+printf '%s' "$WIFI" >"$E2E_TMP/want"
+expect_pasted "$E2E_TMP/want"
+echo "ok"
