@@ -1,11 +1,35 @@
-// VORPX.EXE: removes the Brevlo installation that it belongs to.
+// VORPX.EXE: removes the Brevlo installation that it belongs to, then says
+// in a window (or, with no display, on its output) what it removed, what it
+// kept and what it could not remove.
+#include "ReportWindow.h"
 #include "Uninstall.h"
 
+#include <QApplication>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <system_error>
 #include <vector>
+
+namespace {
+// A display to show the window on: Qt's platform as set, a Wayland
+// session, or an X display that answers.
+bool haveDisplay()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return true;
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    const bool ok = !xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    return ok;
+}
+}
 
 int main(int argc, char *argv[])
 {
@@ -17,5 +41,17 @@ int main(int argc, char *argv[])
         std::cerr << "cannot find where this program lies: " << ec.message() << "\n";
         return 1;
     }
-    return Uninstall::run(args, exe, std::cout, std::cerr);
+    const Uninstall::Result result = Uninstall::perform(args, exe);
+    (result.usage || result.status == 0 ? std::cout : std::cerr) << result.text() << std::flush;
+    if (result.usage || !haveDisplay())
+        return result.status;
+
+    QApplication app(argc, argv);
+    ReportWindow window(QString::fromStdString(result.headline), QString::fromStdString(result.details),
+                        result.status == 0);
+    window.show();
+    window.raise();
+    window.activateWindow();
+    app.exec();
+    return result.status;
 }
