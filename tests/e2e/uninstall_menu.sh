@@ -2,7 +2,10 @@
 # "&Uninstall Brevlo" in the "&Files" menu: answered No, nothing happens;
 # answered Yes (the default button, Enter), the program ends at once, the
 # uninstaller removes the installed files, and the records are kept. The
-# window settings keep what they held before.
+# window settings keep what they held before. The uninstaller's window
+# takes the focus and tells what was removed and kept (the same text it
+# prints); Close ends it. The text copied last can still be pasted,
+# although the clipboard keeper's file went with the installation.
 source "$BREVLO_E2E_LIB"
 
 e2e_write list.dat ' 1 \r\ncat\r\nTom\r\n'
@@ -34,6 +37,12 @@ e2e_wait_window_gone 'ATTENTION!'
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended after No"
 [ -x "$APP_DIR/brevlo" ] || fail "No removed the program"
 
+# A record's data on the clipboard.
+xdotool windowactivate --sync "$win"
+xdotool type --delay 40 cat
+xdotool key Tab Down
+e2e_expect_clipboard Tom
+
 # Yes, the default button, after the window has been moved: an unload
 # would write the new place.
 xdotool windowmove --sync "$win" 200 150
@@ -48,6 +57,29 @@ for i in $(seq 1 100); do
   sleep 0.1
 done
 [ "$(listing)" = " QZ.ini list.dat notes.txt " ] || fail "after uninstalling the folder holds: $(listing)"
+
+# The uninstaller's window, with the focus.
+report=$(e2e_wait_window 'Uninstall Brevlo')
+for i in $(seq 1 50); do
+  [ "$(xdotool getactivewindow 2>/dev/null)" = "$report" ] && break
+  sleep 0.1
+done
+[ "$(xdotool getactivewindow 2>/dev/null)" = "$report" ] || fail "the uninstaller's window does not have the focus"
+xprop -id "$report" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_NORMAL || fail "the uninstaller's window is not a normal window"
+uninstaller=$(xdotool getwindowpid "$report")
+grep -qxF "Brevlo has been removed from $APP_DIR." "$E2E_TMP/app.log" || fail "the report says: $(cat "$E2E_TMP/app.log")"
+for f in "list.dat (your records)" "QZ.ini (your window settings)" "notes.txt (not installed by Brevlo)"; do
+  grep -qxF "  $f" "$E2E_TMP/app.log" || fail "the report does not name $f as kept"
+done
+[ "$(xclip -o -selection clipboard)" = Tom ] || fail "the copied text is gone after the uninstall"
+# Close (the default button) ends it.
+xdotool key --clearmodifiers Return
+e2e_wait_window_gone 'Uninstall Brevlo'
+for i in $(seq 1 50); do
+  kill -0 "$uninstaller" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$uninstaller" 2>/dev/null && fail "the uninstaller did not end after Close"
 cmp "$E2E_TMP/list.before" "$APP_DIR/list.dat" || fail "list.dat changed"
 cmp "$E2E_TMP/qz.before" "$APP_DIR/QZ.ini" || fail "QZ.ini was written: $(od -c "$APP_DIR/QZ.ini" | head -n 5)"
 echo "ok"

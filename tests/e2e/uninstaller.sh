@@ -3,9 +3,13 @@
 # its manifest; the installed uninstaller changes nothing without its switch
 # and with it removes exactly the installed files, keeping the records and
 # any file the installation did not put there. A copied program folder is
-# uninstalled on its own.
+# uninstalled on its own. With no display it prints what it did: what it
+# removed and kept, what it could not remove and why (exiting non-zero), a
+# menu entry of the user's that starts the installation; a list of files
+# that is a pipe is never read and nothing is removed.
 set -euo pipefail
 : "${BREVLO_BUILD_DIR:?}" "${BREVLO_HELPER_DIR:?}" "${BREVLO_UNINSTALL_SWITCH:?}"
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 TMP=$(mktemp -d "${TMPDIR:-/tmp}/brevlo-uninstall.XXXXXX")
 trap 'rm -rf "$TMP"' EXIT
@@ -75,13 +79,27 @@ for args in "" "/REMOVX" "${BREVLO_UNINSTALL_SWITCH,,}" "$BREVLO_UNINSTALL_SWITC
 done
 
 # With the switch: the installed files are gone, the rest stays as it was.
-"$TMP/copy/$H/VORPX.EXE" "$BREVLO_UNINSTALL_SWITCH" >"$TMP/out" 2>&1 || { cat "$TMP/out"; fail "the copy's uninstaller failed"; }
+"$TMP/copy/$H/VORPX.EXE" "$BREVLO_UNINSTALL_SWITCH" >"$TMP/out" 2>"$TMP/err" || { cat "$TMP/out" "$TMP/err"; fail "the copy's uninstaller failed"; }
+[ -s "$TMP/err" ] && fail "a complete removal printed to the error output: $(cat "$TMP/err")"
+head -n 1 "$TMP/out" | grep -qxF "Brevlo has been removed from $TMP/copy." || fail "the report does not say removed: $(cat "$TMP/out")"
+for f in brevlo brevlo.desktop "$H/VORPX.EXE"; do grep -qxF "  $f" "$TMP/out" || fail "the report does not name $f as removed"; done
+for f in "list.dat (your records)" "QZ.ini (your window settings)" "notes.txt (not installed by Brevlo)" \
+  "$H/other-helper (not installed by Brevlo)"; do
+  grep -qxF "  $f" "$TMP/out" || fail "the report does not name $f as kept: $(cat "$TMP/out")"
+done
 snapshot "$PREFIX" | diff -u "$TMP/before" - || fail "uninstalling the copy touched the original"
 (cd "$TMP/copy" && find . -printf '%P\n' | sort) >"$TMP/left"
 printf '%s\n' "" "$H" "$H/other-helper" QZ.ini list.dat notes.txt | sort | diff -u - "$TMP/left" ||
   fail "the copy's uninstall left the wrong files"
 
+# A copy of the desktop entry that the user put into the menu is named.
+export XDG_DATA_HOME="$TMP/data"
+mkdir -p "$XDG_DATA_HOME/applications"
+cp "$PREFIX/brevlo.desktop" "$XDG_DATA_HOME/applications/my-brevlo.desktop"
 "$UNINSTALLER" "$BREVLO_UNINSTALL_SWITCH" >"$TMP/out" 2>&1 || { cat "$TMP/out"; fail "the uninstaller failed"; }
+grep -qxF "  $XDG_DATA_HOME/applications/my-brevlo.desktop" "$TMP/out" || fail "the menu entry is not named: $(cat "$TMP/out")"
+[ -f "$XDG_DATA_HOME/applications/my-brevlo.desktop" ] || fail "the user's menu entry was removed"
+rm "$XDG_DATA_HOME/applications/my-brevlo.desktop"
 (cd "$PREFIX" && find . -printf '%P\n' | sort) >"$TMP/left"
 printf '%s\n' "" "$H" "$H/other-helper" QZ.ini list.dat notes.txt | sort | diff -u - "$TMP/left" ||
   fail "the uninstall left the wrong files"
@@ -94,4 +112,44 @@ cmake --install "$BREVLO_BUILD_DIR" --prefix "$PREFIX" >/dev/null
 "$UNINSTALLER" "$BREVLO_UNINSTALL_SWITCH" >/dev/null
 (cd "$PREFIX" && find . -printf '%P\n' | sort) >"$TMP/left"
 printf '%s\n' "" QZ.ini list.dat notes.txt | diff -u - "$TMP/left" || fail "an emptied folder was left"
+
+# A folder that cannot be written: the report says plainly that the removal
+# is incomplete and why, and the status says so. chmod does not stop root,
+# so root runs the uninstaller as an unprivileged user.
+RO="$TMP/readonly"
+cmake --install "$BREVLO_BUILD_DIR" --prefix "$RO" >/dev/null
+run_as=()
+if [ "$(id -u)" -eq 0 ]; then
+  command -v setpriv >/dev/null || { echo "SKIP: read-only folder (root without setpriv)"; echo ok; exit 0; }
+  run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+  chmod a+rx "$TMP"
+fi
+(cd "$RO" && find . -printf '%P\n' | sort) >"$TMP/before"
+chmod a-w "$RO" "$RO/$H"
+set +e
+HOME="$TMP" "${run_as[@]}" "$RO/$H/VORPX.EXE" "$BREVLO_UNINSTALL_SWITCH" >"$TMP/out" 2>"$TMP/err"
+rc=$?
+set -e
+chmod u+w "$RO" "$RO/$H"
+[ "$rc" = 1 ] || fail "a failed removal exited with $rc"
+n=$(grep -vc '^#' "$RO/$H/installed-files.txt")
+head -n 1 "$TMP/err" | grep -qxF "The removal of Brevlo from $RO is incomplete: $n files or folders could not be removed." ||
+  fail "the report does not say incomplete: $(cat "$TMP/out" "$TMP/err")"
+grep -qxF "  brevlo: Permission denied" "$TMP/err" || fail "the report does not say why: $(cat "$TMP/err")"
+grep -qi "has been removed" "$TMP/out" "$TMP/err" && fail "a failed removal says removed"
+(cd "$RO" && find . -printf '%P\n' | sort) | diff -u "$TMP/before" - || fail "the read-only installation changed"
+
+# The list of installed files replaced by a pipe: never waited for, nothing
+# removed, and the report says why.
+rm "$RO/$H/installed-files.txt"
+mkfifo "$RO/$H/installed-files.txt"
+(cd "$RO" && find . -printf '%P\n' | sort) >"$TMP/before"
+set +e
+timeout 20 "$RO/$H/VORPX.EXE" "$BREVLO_UNINSTALL_SWITCH" >"$TMP/out" 2>"$TMP/err"
+rc=$?
+set -e
+[ "$rc" = 1 ] || fail "a pipe as the list of files exited with $rc"
+grep -qxF "Nothing was removed: the list of installed files, $RO/$H/installed-files.txt, is a pipe, not a file." "$TMP/err" ||
+  fail "the report does not say why nothing was removed: $(cat "$TMP/err")"
+(cd "$RO" && find . -printf '%P\n' | sort) | diff -u "$TMP/before" - || fail "the installation changed"
 echo "ok"

@@ -467,11 +467,19 @@ Outcome removeInstallation(const fs::path &rootIn, const std::vector<std::string
         std::string what;
         if (openHolder(rootFd.get(), p, holder, what) != Walk::Opened)
             continue;
-        if (::unlinkat(holder.get(), p.back().c_str(), AT_REMOVEDIR) != 0 && errno != ENOTEMPTY
-            && errno != EEXIST && errno != ENOENT && errno != ENOTDIR) {
-            outcome.failures.push_back(join(p, p.size()) + "/: " + reason(errno));
-            failed.insert(join(p, p.size()) + "/");
-        }
+        if (::unlinkat(holder.get(), p.back().c_str(), AT_REMOVEDIR) == 0 || errno == ENOTEMPTY
+            || errno == EEXIST || errno == ENOENT || errno == ENOTDIR)
+            continue;
+        // The permission is checked before the emptiness: a folder that
+        // still holds something is told by what it holds.
+        const int error = errno;
+        const Fd folder = openFolder(holder.get(), p.back());
+        const Dir listing = folder.valid() ? openListing(folder.get()) : Dir();
+        std::size_t seen = 0;
+        if (listing && !namesIn(listing.get(), seen).empty())
+            continue;
+        outcome.failures.push_back(join(p, p.size()) + "/: " + reason(error));
+        failed.insert(join(p, p.size()) + "/");
     }
 
     std::size_t visited = 0;
