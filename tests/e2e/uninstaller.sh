@@ -28,10 +28,10 @@ MANIFEST="$PREFIX/$H/installed-files.txt"
 # The program folder: what a person needs, and the manifest lists exactly it.
 ICONS=(icons/hicolor/scalable/apps/brevlo.svg)
 for size in 16 22 24 32 48 64 128 256; do ICONS+=("icons/hicolor/${size}x$size/apps/brevlo.png"); done
-for f in brevlo Brevlo.txt Pointer.html "${ICONS[@]}" brevlo.desktop "$H/VORPX.EXE" "$H/installed-files.txt"; do
+for f in brevlo Brevlo.txt Pointer.html "${ICONS[@]}" brevlo.desktop "$H/VORPX.EXE" "$H/clipholder" "$H/installed-files.txt"; do
   [ -f "$PREFIX/$f" ] || fail "$f was not installed"
 done
-[ -x "$PREFIX/brevlo" ] && [ -x "$UNINSTALLER" ] || fail "the programs are not executable"
+[ -x "$PREFIX/brevlo" ] && [ -x "$UNINSTALLER" ] && [ -x "$PREFIX/$H/clipholder" ] || fail "the programs are not executable"
 (cd "$PREFIX" && find . -type f -printf '%P\n' | sort) >"$TMP/installed"
 grep -v '^#' "$MANIFEST" | sort >"$TMP/listed"
 diff -u "$TMP/installed" "$TMP/listed" || fail "the manifest does not list exactly the installed files"
