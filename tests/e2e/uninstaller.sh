@@ -133,7 +133,7 @@ set -e
 chmod u+w "$RO" "$RO/$H"
 [ "$rc" = 1 ] || fail "a failed removal exited with $rc"
 n=$(grep -vc '^#' "$RO/$H/installed-files.txt")
-head -n 1 "$TMP/err" | grep -qxF "The removal of Brevlo from $RO is incomplete: $n files or folders could not be removed." ||
+head -n 1 "$TMP/err" | grep -qxF "The removal of Brevlo from $RO is incomplete: $n files could not be removed." ||
   fail "the report does not say incomplete: $(cat "$TMP/out" "$TMP/err")"
 grep -qxF "  brevlo: Permission denied" "$TMP/err" || fail "the report does not say why: $(cat "$TMP/err")"
 grep -qi "has been removed" "$TMP/out" "$TMP/err" && fail "a failed removal says removed"

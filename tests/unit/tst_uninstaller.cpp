@@ -305,7 +305,7 @@ private slots:
         fs::permissions(m_root, fs::perms(0755));
         const std::string root = fs::canonical(m_root).string();
         QCOMPARE(text,
-                 "1\nThe removal of Brevlo from " + root + " is incomplete: 3 files or folders could not be removed.\n\n"
+                 "1\nThe removal of Brevlo from " + root + " is incomplete: 2 files and 1 folder could not be removed.\n\n"
                  "Could not remove:\n"
                  "  brevlo: Permission denied\n  Brevlo.txt: Permission denied\n  " BREVLO_HELPER_DIR "/: Permission denied\n\n"
                  "Removed:\n"

@@ -479,6 +479,7 @@ Outcome removeInstallation(const fs::path &rootIn, const std::vector<std::string
         if (listing && !namesIn(listing.get(), seen).empty())
             continue;
         outcome.failures.push_back(join(p, p.size()) + "/: " + reason(error));
+        ++outcome.failedFolders;
         failed.insert(join(p, p.size()) + "/");
     }
 
@@ -586,8 +587,15 @@ Report describe(const fs::path &root, const Outcome &outcome, const std::vector<
         report.headline = "Brevlo has been removed from " + root.string() + ".";
     } else {
         std::string why;
-        if (!outcome.failures.empty())
-            why = plural(outcome.failures.size(), "file or folder", "files or folders") + " could not be removed";
+        const std::size_t files = outcome.failures.size() - outcome.failedFolders;
+        if (files)
+            why = plural(files, "file", "files");
+        if (files && outcome.failedFolders)
+            why += " and ";
+        if (outcome.failedFolders)
+            why += plural(outcome.failedFolders, "folder", "folders");
+        if (!why.empty())
+            why += " could not be removed";
         if (!outcome.refused.empty())
             why += (why.empty() ? "" : ", and ")
                 + plural(outcome.refused.size(), "entry", "entries")

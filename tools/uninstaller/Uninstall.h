@@ -36,7 +36,8 @@ struct Outcome
 {
     std::vector<std::string> removed;   // entries removed
     std::vector<std::string> refused;   // entries left alone, and why
-    std::vector<std::string> failures;  // entries or folders that could not be removed, and why
+    std::vector<std::string> failures;  // entries or folders ("name/") that could not be removed, and why
+    std::size_t failedFolders = 0;      // how many of the failures are folders
     std::vector<std::string> kept;      // what is left in the installation that it did not install
     std::size_t keptBeyond = 0;         // kept names not listed (a folder that holds very many)
     bool rootRemoved = false;
