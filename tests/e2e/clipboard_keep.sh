@@ -6,7 +6,7 @@
 # the clipboard, and when the display goes away. With a clipboard manager,
 # the manager is handed the text and no keeper starts.
 source "$BREVLO_E2E_LIB"
-: "${BREVLO_CLIPMANAGER:?}"
+: "${BREVLO_CLIPMANAGER:?}" "${BREVLO_SELECTION_PROBE:?}"
 
 WIFI='pa55 wörd — Straße €'
 big=$(head -c 300000 /dev/zero | tr '\0' '7')
@@ -82,6 +82,11 @@ targets=$(xclip -o -selection clipboard -t TARGETS)
 for t in TARGETS UTF8_STRING 'text/plain;charset=utf-8' STRING TEXT; do
   grep -qxF "$t" <<<"$targets" || fail "the keeper does not offer $t: $targets"
 done
+# Several targets at once (MULTIPLE): each answered, an unknown one refused.
+"$BREVLO_SELECTION_PROBE" UTF8_STRING TIMESTAMP NO_SUCH_TARGET TEXT >"$E2E_TMP/probe" ||
+  fail "MULTIPLE was refused: $(cat "$E2E_TMP/probe")"
+printf '%s\n' "UTF8_STRING UTF8_STRING $WIFI" "TIMESTAMP INTEGER" "NO_SUCH_TARGET refused" "TEXT UTF8_STRING $WIFI" |
+  diff -u - "$E2E_TMP/probe" || fail "MULTIPLE was answered wrongly"
 # Nothing of it on its command line; a session of its own.
 for p in $(keepers); do
   tr '\0' '\n' <"/proc/$p/cmdline" | grep -q 'pa55' && fail "the text is on the keeper's command line"
