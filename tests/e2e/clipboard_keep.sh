@@ -93,6 +93,13 @@ for p in $(keepers); do
   [ "$(tr '\0' ' ' <"/proc/$p/cmdline")" = "$(readlink "/proc/$p/exe") " ] ||
     fail "the keeper has arguments: $(tr '\0' ' ' <"/proc/$p/cmdline")"
   [ "$(ps -o sid= -p "$p" | tr -d ' ')" = "$p" ] || fail "the keeper has no session of its own"
+  # It holds no folder and nothing of the program's but its error output:
+  # its input and output are /dev/null, beyond them only the display.
+  [ "$(readlink "/proc/$p/cwd")" = / ] || fail "the keeper holds the folder $(readlink "/proc/$p/cwd")"
+  [ "$(readlink "/proc/$p/fd/0")" = /dev/null ] && [ "$(readlink "/proc/$p/fd/1")" = /dev/null ] ||
+    fail "the keeper's input or output is not /dev/null"
+  others=$(find "/proc/$p/fd" -mindepth 1 ! -name 0 ! -name 1 ! -name 2 -printf '%l\n' | grep -v '^socket:' || true)
+  [ -z "$others" ] || fail "the keeper holds more files open: $others"
 done
 
 # Another program takes the clipboard: the keeper ends within a second.

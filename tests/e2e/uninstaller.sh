@@ -14,6 +14,9 @@ unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 TMP=$(mktemp -d "${TMPDIR:-/tmp}/brevlo-uninstall.XXXXXX")
 trap 'rm -rf "$TMP"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The user's menu entries are looked for here only.
+export HOME="$TMP/home" XDG_DATA_HOME="$TMP/data"
+mkdir -p "$HOME"
 
 # A prefix with a blank and a "$" in it, given relative to the current folder.
 cd "$TMP"
@@ -93,7 +96,6 @@ printf '%s\n' "" "$H" "$H/other-helper" QZ.ini list.dat notes.txt | sort | diff 
   fail "the copy's uninstall left the wrong files"
 
 # A copy of the desktop entry that the user put into the menu is named.
-export XDG_DATA_HOME="$TMP/data"
 mkdir -p "$XDG_DATA_HOME/applications"
 cp "$PREFIX/brevlo.desktop" "$XDG_DATA_HOME/applications/my-brevlo.desktop"
 "$UNINSTALLER" "$BREVLO_UNINSTALL_SWITCH" >"$TMP/out" 2>&1 || { cat "$TMP/out"; fail "the uninstaller failed"; }

@@ -125,6 +125,9 @@ private slots:
         m_outside = m_base / "outside";
         fs::create_directories(m_root);
         write(m_outside / "victim", "keep me");
+        // The uninstaller looks for menu entries of the user's; here only
+        // in a folder of the test's own.
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((m_base / "data").string()));
     }
 
     void safeEntries_data()
@@ -451,9 +454,7 @@ private slots:
         write(apps / "relative.desktop", "[Desktop Entry]\nExec=brevlo\n");
         write(apps / "action.desktop", "[Desktop Entry]\nExec=/opt/x\n[Desktop Action y]\nExec=" + root.string() + "/brevlo\n");
         write(apps / "notes.txt", "Exec=" + root.string() + "/brevlo\n");
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((m_base / "data").string()));
         const Uninstall::Result result = Uninstall::perform({BREVLO_UNINSTALL_SWITCH}, uninstallerOf(root));
-        qunsetenv("XDG_DATA_HOME");
         QCOMPARE(result.status, 0);
         const std::string tail = "These menu entries, which you added, start this installation and no longer work; "
                                  "you can remove them:\n  " + (apps / "brevlo.desktop").string() + "\n  "

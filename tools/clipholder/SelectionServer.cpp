@@ -143,7 +143,8 @@ void SelectionServer::answer(const xcb_selection_request_event_t *request)
             // each pair that cannot be converted gets None as its property.
             const Reply<xcb_get_property_reply_t> pairs(xcb_get_property_reply(
                 m_connection,
-                xcb_get_property(m_connection, 0, request->requestor, property, m_atomPair, 0, 1 << 16),
+                xcb_get_property(m_connection, 0, request->requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                                 1 << 16),
                 nullptr));
             if (pairs && pairs->format == 32) {
                 auto *atoms = static_cast<xcb_atom_t *>(xcb_get_property_value(pairs.get()));
