@@ -25,6 +25,18 @@ keepers() {
   return 0
 }
 
+# The note that says the data was copied goes by itself; a menu opened
+# meanwhile would be told from it only by chance.
+wait_note_gone() {
+  local i n
+  for i in $(seq 1 100); do
+    n=$( (xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null || true) | wc -l)
+    [ "$n" -le 1 ] && return 0
+    sleep 0.1
+  done
+  fail "the note that the data was copied stayed"
+}
+
 # Starts the program, selects the first line that $1 finds, waits until the
 # clipboard holds $2.
 copy_line() {
@@ -34,6 +46,7 @@ copy_line() {
   xdotool type --delay 40 "$1"
   xdotool key Tab Down
   e2e_expect_clipboard "$2"
+  wait_note_gone
 }
 
 exit_menu() {

@@ -42,6 +42,11 @@ xdotool windowactivate --sync "$win"
 xdotool type --delay 40 cat
 xdotool key Tab Down
 e2e_expect_clipboard Tom
+# The note that says so goes by itself before the menu is opened.
+for i in $(seq 1 100); do
+  [ "$( (xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null || true) | wc -l)" -le 1 ] && break
+  sleep 0.1
+done
 
 # Yes, the default button, after the window has been moved: an unload
 # would write the new place.
