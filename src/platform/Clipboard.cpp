@@ -144,7 +144,9 @@ void keepTextAfterEnd()
     // This program serves the text until the keeper has taken the
     // clipboard, so that a paste in between does not find it empty.
     while (clipboard->ownsClipboard() && !deadline.hasExpired() && waitpid(keeper, nullptr, WNOHANG) != keeper) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The keeper's taking the clipboard over is an event of the window
+        // system, but no click or key runs another command meanwhile.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
         usleep(2000);
     }
 }

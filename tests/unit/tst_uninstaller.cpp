@@ -286,7 +286,8 @@ private slots:
             m_root, std::vector<std::string>(std::begin(kInstalled), std::end(kInstalled)));
         const std::string text = Uninstall::describe(m_root, outcome, {}).text();
         QVERIFY(outcome.complete());
-        QVERIFY2(text.find("\n  the folder " + m_root.string() + " itself, which was left empty\n")
+        QVERIFY2(text.find("\n  " BREVLO_HELPER_DIR "/ (the folder, which was left empty)\n"
+                           "  the folder " + m_root.string() + " itself, which was left empty\n")
                      != std::string::npos, text.c_str());
         QVERIFY(!fs::exists(m_root));
     }

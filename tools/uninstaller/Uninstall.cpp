@@ -467,8 +467,11 @@ Outcome removeInstallation(const fs::path &rootIn, const std::vector<std::string
         std::string what;
         if (openHolder(rootFd.get(), p, holder, what) != Walk::Opened)
             continue;
-        if (::unlinkat(holder.get(), p.back().c_str(), AT_REMOVEDIR) == 0 || errno == ENOTEMPTY
-            || errno == EEXIST || errno == ENOENT || errno == ENOTDIR)
+        if (::unlinkat(holder.get(), p.back().c_str(), AT_REMOVEDIR) == 0) {
+            outcome.removedFolders.push_back(join(p, p.size()) + "/");
+            continue;
+        }
+        if (errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT || errno == ENOTDIR)
             continue;
         // The permission is checked before the emptiness: a folder that
         // still holds something is told by what it holds.
@@ -618,10 +621,12 @@ Report describe(const fs::path &root, const Outcome &outcome, const std::vector<
     }
     if (outcome.problem.empty()) {
         d << "Removed:\n";
-        if (outcome.removed.empty())
+        if (outcome.removed.empty() && outcome.removedFolders.empty())
             d << "  nothing\n";
         for (const std::string &r : outcome.removed)
             d << "  " << r << "\n";
+        for (const std::string &r : outcome.removedFolders)
+            d << "  " << r << " (the folder, which was left empty)\n";
         if (outcome.rootRemoved)
             d << "  the folder " << root.string() << " itself, which was left empty\n";
         d << "\n";

@@ -35,6 +35,7 @@ bool isSafeEntry(const std::string &entry);
 struct Outcome
 {
     std::vector<std::string> removed;   // entries removed
+    std::vector<std::string> removedFolders;  // folders on their way that this left empty ("name/")
     std::vector<std::string> refused;   // entries left alone, and why
     std::vector<std::string> failures;  // entries or folders ("name/") that could not be removed, and why
     std::size_t failedFolders = 0;      // how many of the failures are folders
