@@ -105,7 +105,7 @@ for p in $(keepers); do
   tr '\0' '\n' <"/proc/$p/cmdline" | grep -q 'pa55' && fail "the text is on the keeper's command line"
   [ "$(tr '\0' ' ' <"/proc/$p/cmdline")" = "$(readlink "/proc/$p/exe") " ] ||
     fail "the keeper has arguments: $(tr '\0' ' ' <"/proc/$p/cmdline")"
-  [ "$(ps -o sid= -p "$p" | tr -d ' ')" = "$p" ] || fail "the keeper has no session of its own"
+  [ "$(cut -d ' ' -f 6 "/proc/$p/stat")" = "$p" ] || fail "the keeper has no session of its own"
   # It holds no folder and nothing of the program's but its error output:
   # its input and output are /dev/null, beyond them only the display.
   [ "$(readlink "/proc/$p/cwd")" = / ] || fail "the keeper holds the folder $(readlink "/proc/$p/cwd")"

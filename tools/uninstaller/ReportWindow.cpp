@@ -45,7 +45,6 @@ ReportWindow::ReportWindow(const QString &headline, const QString &details, bool
     QPushButton *close = buttons->button(QDialogButtonBox::Close);
     close->setDefault(true);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(buttons);
     close->setFocus();
 }

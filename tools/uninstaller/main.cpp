@@ -16,11 +16,20 @@
 #include <vector>
 
 namespace {
+// Platforms on which a window is seen by nobody.
+bool unseen(const QString &platform)
+{
+    return platform.startsWith(QLatin1String("offscreen")) || platform.startsWith(QLatin1String("minimal"));
+}
+
 // A display to show the window on: Qt's platform as set, a Wayland
 // session, or an X display that answers.
 bool haveDisplay()
 {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (!platform.isEmpty())
+        return !unseen(platform);
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return true;
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         return false;
