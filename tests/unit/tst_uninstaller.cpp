@@ -282,11 +282,16 @@ private slots:
     {
         for (const char *f : kInstalled)
             write(m_root / f);
-        const Uninstall::Outcome outcome = Uninstall::removeInstallation(
-            m_root, std::vector<std::string>(std::begin(kInstalled), std::end(kInstalled)));
+        write(m_root / "icons/hicolor/16x16/apps/brevlo.png");
+        std::vector<std::string> entries(std::begin(kInstalled), std::end(kInstalled));
+        entries.push_back("icons/hicolor/16x16/apps/brevlo.png");
+        const Uninstall::Outcome outcome = Uninstall::removeInstallation(m_root, entries);
         const std::string text = Uninstall::describe(m_root, outcome, {}).text();
         QVERIFY(outcome.complete());
-        QVERIFY2(text.find("\n  " BREVLO_HELPER_DIR "/ (the folder, which was left empty)\n"
+        // Of the folders, only the outermost ones are named.
+        QVERIFY2(text.find("\n  icons/hicolor/16x16/apps/brevlo.png\n"
+                           "  " BREVLO_HELPER_DIR "/ (the folder, which was left empty)\n"
+                           "  icons/ (the folder, which was left empty)\n"
                            "  the folder " + m_root.string() + " itself, which was left empty\n")
                      != std::string::npos, text.c_str());
         QVERIFY(!fs::exists(m_root));

@@ -625,8 +625,13 @@ Report describe(const fs::path &root, const Outcome &outcome, const std::vector<
             d << "  nothing\n";
         for (const std::string &r : outcome.removed)
             d << "  " << r << "\n";
-        for (const std::string &r : outcome.removedFolders)
-            d << "  " << r << " (the folder, which was left empty)\n";
+        // A folder removed with the one that held it is told by that one.
+        const std::set<std::string> folders(outcome.removedFolders.begin(), outcome.removedFolders.end());
+        for (const std::string &r : outcome.removedFolders) {
+            const std::size_t cut = r.rfind('/', r.size() - 2);
+            if (cut == std::string::npos || !folders.count(r.substr(0, cut + 1)))
+                d << "  " << r << " (the folder, which was left empty)\n";
+        }
         if (outcome.rootRemoved)
             d << "  the folder " << root.string() << " itself, which was left empty\n";
         d << "\n";
