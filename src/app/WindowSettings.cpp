@@ -160,6 +160,8 @@ bool comesBackAsSaved(const QByteArray &bytes, const QList<QRectF> &screens, flo
 void LoadWindowSettings(QWidget *mainWindow)
 {
     const QString path = settingsPath();
+    // What an interrupted save of the file left beside it goes first.
+    WholeFile::removeLeftoversOf(path);
     if (!FileExists(path))
         return;
     QFile file(path);
@@ -193,7 +195,9 @@ void SaveWindowSettings(QWidget *mainWindow)
 {
     // A minimised or maximised window is saved at its normal size and place,
     // so that it never comes back as an icon or beyond the screen.
-    // A failure is silent: the earlier file stays as it was.
+    // A failure is silent: the earlier file stays as it was. Something that
+    // is no regular file in its place (a link to /dev/null, say, to keep no
+    // settings) is never written, and is no failure worth a word either.
     const WindowGeometry::Outer g = WindowGeometry::normalOuter(mainWindow);
     WholeFile::write(settingsPath(), WindowSettings::format(g.width, g.height, g.top, g.left));
 }

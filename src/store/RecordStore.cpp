@@ -8,7 +8,10 @@
 #include "store/RecordFile.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 QString RecordStore::recordFilePath()
 {
@@ -32,22 +35,73 @@ void RecordStore::setSlot(int n, const QString &handle, const QString &data)
 }
 
 namespace {
-// Keeps a copy of the file beside it under a name not yet taken.
-QString keepAside(const QString &path)
+// The copies kept beside the file: its name, a word for why, the date and
+// time, and a number where that name was taken already.
+QRegularExpression copyNames(const QString &fileName)
 {
+    return QRegularExpression(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(fileName) + QStringLiteral("\\.(damaged|changed)-[0-9]{8}-[0-9]{6}(-[0-9]+)?")));
+}
+
+// An earlier copy that holds exactly these bytes, if there is one.
+QString earlierCopyOf(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo file(path);
+    const QRegularExpression names = copyNames(file.fileName());
+    const QFileInfoList candidates = file.dir().entryInfoList(
+        {file.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &candidate : candidates) {
+        if (candidate.size() != bytes.size() || !names.match(candidate.fileName()).hasMatch())
+            continue;
+        QFile copy(candidate.filePath());
+        if (copy.open(QIODevice::ReadOnly) && copy.readAll() == bytes && copy.error() == QFileDevice::NoError)
+            return candidate.filePath();
+    }
+    return QString();
+}
+
+// Keeps a copy of the file beside it under a name not yet taken, `word`
+// saying why, unless an earlier copy holds the same bytes already; returns
+// the copy's path, empty when no copy could be kept. `bytes`, when given,
+// are the file's as just read. `seen` receives the stamp of the file copied.
+QString keepAside(const QString &path, const QString &word, const QByteArray *bytes = nullptr,
+                  WholeFile::Stamp *seen = nullptr)
+{
+    QByteArray read;
+    if (!bytes) {
+        // Read and written here rather than with QFile::copy, which can
+        // report success for a file that refuses to be read and leave an
+        // empty copy.
+        QFile source(path);
+        if (!source.open(QIODevice::ReadOnly))
+            return QString();
+        read = source.readAll();
+        if (source.error() != QFileDevice::NoError)
+            return QString();
+        if (seen)
+            *seen = WholeFile::Stamp::ofOpenFile(source.handle(), read);
+        bytes = &read;
+    }
+    // A file that stays as it was is kept once, not at every start.
+    const QString earlier = earlierCopyOf(path, *bytes);
+    if (!earlier.isEmpty())
+        return earlier;
+
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = path + QStringLiteral(".damaged-") + stamp;
-    for (int i = 2; QFile::exists(target); ++i)
-        target = path + QStringLiteral(".damaged-") + stamp + u'-' + QString::number(i);
-    // Read and written here rather than with QFile::copy, which can report
-    // success for a file that refuses to be read and leave an empty copy.
-    QFile source(path);
-    if (!source.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError)
-        return QString();
-    return WholeFile::write(target, bytes) ? target : QString();
+    const QString base = path + u'.' + word + u'-' + stamp;
+    QString target = base;
+    for (int i = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++i)
+        target = base + u'-' + QString::number(i);
+    return WholeFile::write(target, *bytes) ? target : QString();
+}
+
+// What the program's own interrupted saves left: temporary files of
+// list.dat, where its link ends, and of the copies kept beside it.
+void removeSaveLeftovers(const QString &path)
+{
+    WholeFile::removeLeftoversOf(path);
+    const QFileInfo file(path);
+    WholeFile::removeLeftovers(file.path(), copyNames(file.fileName()));
 }
 }
 
@@ -55,8 +109,18 @@ RecordStore::LoadResult RecordStore::LoadRecords()
 {
     LoadResult result;
     const QString path = recordFilePath();
-    if (!FileExists(path))
+    removeSaveLeftovers(path);
+    if (!FileExists(path)) {
+        m_fileStamp = WholeFile::Stamp::missing();
+        // Something that is no regular file (a pipe, a device, a link to
+        // nothing) is never read nor written, and the user hears why.
+        const WholeFile::Target target = WholeFile::inspect(path);
+        if (target.kind == WholeFile::Target::Kind::Other) {
+            result.notAFile = true;
+            result.problem = target.problem;
+        }
         return result;
+    }
 
     QFile file(path);
     const bool opened = file.open(QIODevice::ReadOnly);
@@ -66,10 +130,12 @@ RecordStore::LoadResult RecordStore::LoadRecords()
         // untouched, and kept aside in case a change would write over it.
         result.damaged = true;
         result.problem = file.errorString();
-        result.keptAs = keepAside(path);
+        result.keptAs = keepAside(path, QStringLiteral("damaged"));
         m_fileMustBeKept = result.keptAs.isEmpty();
+        m_fileStamp = WholeFile::Stamp();
         return result;
     }
+    m_fileStamp = WholeFile::Stamp::ofOpenFile(file.handle(), bytes);
     file.close();
 
     const RecordFile::Parsed parsed = RecordFile::parse(bytes);
@@ -87,7 +153,7 @@ RecordStore::LoadResult RecordStore::LoadRecords()
     if (parsed.damaged) {
         result.damaged = true;
         result.problem = parsed.problem;
-        result.keptAs = keepAside(path);
+        result.keptAs = keepAside(path, QStringLiteral("damaged"), &bytes);
         m_fileMustBeKept = result.keptAs.isEmpty();
     }
     return result;
@@ -112,19 +178,50 @@ RecordStore::SaveResult RecordStore::SaveRecords() const
     return result;
 }
 
+namespace {
+RecordStore::SaveResult refused(const QString &why)
+{
+    RecordStore::SaveResult result;
+    result.ok = false;
+    result.error = why;
+    return result;
+}
+}
+
 RecordStore::SaveResult RecordStore::writeRecordFile() const
 {
+    const QString path = recordFilePath();
+    // Nothing but a regular file is written, nor read to be kept aside.
+    const WholeFile::Target target = WholeFile::inspect(path);
+    if (target.kind == WholeFile::Target::Kind::Other)
+        return refused(target.problem);
+
+    SaveResult result;
     // A file that did not read back whole, and of which no copy could be
     // kept, is never written over: it may hold records the store lacks.
     if (m_fileMustBeKept) {
-        if (keepAside(recordFilePath()).isEmpty())
-            return {false, QStringLiteral("the file could not be read completely when the program "
+        if (keepAside(path, QStringLiteral("damaged")).isEmpty())
+            return refused(QStringLiteral("the file could not be read completely when the program "
                                           "started, and no copy of it could be kept, so it is not "
-                                          "written over")};
+                                          "written over"));
         m_fileMustBeKept = false;
+    } else if (WholeFile::changeSince(m_fileStamp, path) == WholeFile::Change::Changed) {
+        // Another program wrote the file since the program last read or
+        // wrote it: what it wrote is kept before the store replaces it.
+        // A file that was removed meanwhile holds nothing to keep.
+        WholeFile::Stamp seen;
+        result.changedKeptAs = keepAside(path, QStringLiteral("changed"), nullptr, &seen);
+        if (result.changedKeptAs.isEmpty())
+            return refused(QStringLiteral("another program has changed the file since Brevlo last read "
+                                          "or wrote it, and no copy of it could be kept, so it is not "
+                                          "written over"));
+        // That version is kept now; a save that fails leaves it to compare with.
+        m_fileStamp = seen;
     }
-    SaveResult result;
-    result.ok = WholeFile::write(recordFilePath(), serialize(), &result.error);
+    WholeFile::Stamp written;
+    result.ok = WholeFile::write(path, serialize(), &result.error, &written);
+    if (result.ok)
+        m_fileStamp = written;
     return result;
 }
 

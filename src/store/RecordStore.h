@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WholeFile.h"
+
 #include <QList>
 #include <QString>
 
@@ -23,12 +25,19 @@ public:
         bool damaged = false;  // the file did not read back whole
         QString problem;       // what was wrong with it
         QString keptAs;        // where the file as it was has been kept; empty if that failed
+        // list.dat is something else than a regular file (a pipe, a device,
+        // a link to nothing…): it is neither read nor ever written, and
+        // problem says what it is.
+        bool notAFile = false;
     };
 
     struct SaveResult
     {
         bool ok = true;
         QString error;  // why the save failed
+        // Another program had changed the file since it was last read or
+        // written; what it held was kept there before this save.
+        QString changedKeptAs;
     };
 
     qint16 RecordCount() const { return m_count; }
@@ -48,9 +57,13 @@ public:
 
     // The record file in the program folder. Missing is no failure: the store
     // stays as it was. A file that does not read back whole loads what can be
-    // read faithfully and is first kept aside under a new name.
+    // read faithfully and is first kept aside under a new name, unless an
+    // earlier copy holds the same bytes. What interrupted saves left behind
+    // is removed first.
     LoadResult LoadRecords();
     // Writes the file whole and atomically: a failed save leaves the old file.
+    // A file that another program changed since the store last read or wrote
+    // it is kept aside first; one that is no regular file is never written.
     SaveResult SaveRecords() const;
     // True from a failed save until the next one succeeds: the file then
     // lags behind the store.
@@ -77,4 +90,6 @@ private:
     mutable bool m_lastSaveFailed = false;
     // The file could not be read whole nor copied aside at the last load.
     mutable bool m_fileMustBeKept = false;
+    // The file as the store last read or wrote it.
+    mutable WholeFile::Stamp m_fileStamp;
 };

@@ -669,6 +669,10 @@ private slots:
         QFETCH(bool, writableAtClose);
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("list.dat")));
         MainForm main(*m_store);
+        // The folder in the place of list.dat is reported at the start.
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QVERIFY2(m_dialogs.messages[0].text.contains(QStringLiteral("not a regular file")),
+                 qPrintable(m_dialogs.messages[0].text));
         main.show();
         QVERIFY(QTest::qWaitForWindowActive(&main));
         main.mnuEditData->trigger();
@@ -679,7 +683,7 @@ private slots:
         key(Qt::Key_Return);
         type(QStringLiteral("safe"));
         key(Qt::Key_Return);
-        QCOMPARE(m_dialogs.messages.size(), 1);
+        QCOMPARE(m_dialogs.messages.size(), 2);
         key(Qt::Key_Escape);
         QVERIFY(main.isVisible());
 
@@ -687,12 +691,12 @@ private slots:
             QVERIFY(QDir(m_dir->path()).rmdir(QStringLiteral("list.dat")));
         main.close();
         if (writableAtClose) {
-            QCOMPARE(m_dialogs.messages.size(), 1);
+            QCOMPARE(m_dialogs.messages.size(), 2);
             QCOMPARE(fileBytes(), QByteArray(" 1 \r\nkept\r\nsafe\r\n"));
         } else {
-            QCOMPARE(m_dialogs.messages.size(), 2);
-            QVERIFY(m_dialogs.messages[1].text.contains(QStringLiteral("list.dat")));
-            QCOMPARE(m_dialogs.messages[1].icon, Dialogs::Icon::Exclamation);
+            QCOMPARE(m_dialogs.messages.size(), 3);
+            QVERIFY(m_dialogs.messages[2].text.contains(QStringLiteral("list.dat")));
+            QCOMPARE(m_dialogs.messages[2].icon, Dialogs::Icon::Exclamation);
         }
     }
 

@@ -1,6 +1,7 @@
 // The main window's startup with the record file as the user left it: a
-// good file loads silently, a missing one is an empty store, and a file that
-// does not read back whole is reported once and kept aside.
+// good file loads silently, a missing one is an empty store, a file that
+// does not read back whole is reported once and kept aside, and one that is
+// no regular file is reported and left alone.
 #include "../support/Recorders.h"
 
 #include "platform/Folders.h"
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 class TestMainFormStartup : public QObject
 {
@@ -73,6 +76,58 @@ private slots:
         QFile copy(dir.filePath(kept.first()));
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), file);
+    }
+
+    // A list.dat that is no regular file is never read, and the user hears
+    // of it at once, not only when a change cannot be saved.
+    void notARegularFileIsReportedAtStart()
+    {
+        QTemporaryDir dir;
+        Folders::setProgramFolderPathForTesting(dir.path());
+        const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("pipe")));
+        QVERIFY(::mkfifo(pipe.constData(), 0600) == 0);
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("pipe")), dir.filePath(QStringLiteral("list.dat"))));
+        m_dialogs.messages.clear();
+
+        RecordStore store;
+        MainForm form(store);
+        QCOMPARE(store.RecordCount(), qint16(0));
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        const RecordedMessage &m = m_dialogs.messages.first();
+        QCOMPARE(m.title, QStringLiteral("Brevlo"));
+        QCOMPARE(m.icon, Dialogs::Icon::Exclamation);
+        QVERIFY2(m.text.contains(QStringLiteral("list.dat")) && m.text.contains(QStringLiteral("not a regular file"))
+                     && m.text.contains(QStringLiteral("named pipe")),
+                 qPrintable(m.text));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("list.dat"))).isSymLink());
+        struct stat st {};
+        QVERIFY(::stat(pipe.constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+    }
+
+    // What interrupted saves of list.dat and QZ.ini left goes at the start,
+    // silently; files that only look alike stay.
+    void leftoversOfInterruptedSavesGoAtStart()
+    {
+        QTemporaryDir dir;
+        Folders::setProgramFolderPathForTesting(dir.path());
+        const QStringList leftovers = {QStringLiteral("list.dat.brevlo-save-Ab12Cd"),
+                                       QStringLiteral("QZ.ini.brevlo-save-Xy12Zw")};
+        const QStringList others = {QStringLiteral("list.dat.backup"), QStringLiteral("QZ.ini.backup"),
+                                    QStringLiteral("QZ.ini.brevlo-save-Xy12Z")};
+        for (const QString &name : leftovers + others) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(" 1 \r\nh\r\nd\r\n");
+        }
+        m_dialogs.messages.clear();
+
+        RecordStore store;
+        MainForm form(store);
+        QVERIFY(m_dialogs.messages.isEmpty());
+        for (const QString &name : leftovers)
+            QVERIFY2(!QFileInfo::exists(dir.filePath(name)), qPrintable(name));
+        for (const QString &name : others)
+            QVERIFY2(QFileInfo::exists(dir.filePath(name)), qPrintable(name));
     }
 };
 

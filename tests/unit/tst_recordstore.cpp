@@ -1,16 +1,21 @@
 // The record store and its file: the bytes on disk, what reads back, and
 // what happens to a file that does not read back whole.
 #include "platform/Folders.h"
+#include "platform/WholeFile.h"
 #include "store/RecordFile.h"
 #include "store/RecordStore.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +40,19 @@ QStringList damagedCopies(const QString &folder)
 }
 
 const QByteArray kCatDog = QByteArray(" 2 \r\ncat\r\nTom\r\ndog\r\nRex\r\n");
+
+// What stands in the place of list.dat or QZ.ini.
+enum class Thing { Fifo, LinkToFifo, Device, LinkToDevice, LinkToNothing, LinkToFolder, LinkLoop };
+// What another program does to list.dat while the store holds it.
+enum class Elsewhere { Untouched, Replaced, EditedInPlace, Created, Removed };
+
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
 }
 
 class TestRecordStore : public QObject
@@ -54,15 +72,80 @@ private:
             *result = r;
     }
 
+    QStringList changedCopies() const
+    {
+        return QDir(m_dir.path()).entryList({QStringLiteral("list.dat.changed-*")}, QDir::Files);
+    }
+
+    // Makes `thing` at `path`; what it stands for lies in "elsewhere".
+    void make(Thing thing, const QString &path)
+    {
+        const QByteArray at = QFile::encodeName(path);
+        const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+        const QByteArray target = QFile::encodeName(m_dir.path()) + "/elsewhere/" + name;
+        switch (thing) {
+        case Thing::Fifo:
+            QVERIFY(::mkfifo(at.constData(), 0600) == 0);
+            break;
+        case Thing::LinkToFifo:
+            QVERIFY(::mkfifo(target.constData(), 0600) == 0);
+            QVERIFY(::symlink(target.constData(), at.constData()) == 0);
+            break;
+        case Thing::Device:
+            // The numbers of /dev/null, in a private node of the test's own.
+            QVERIFY(::mknod(at.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0);
+            break;
+        case Thing::LinkToDevice:
+            QVERIFY(::mknod(target.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0);
+            QVERIFY(::symlink(target.constData(), at.constData()) == 0);
+            break;
+        case Thing::LinkToNothing:
+            QVERIFY(::symlink(target.constData(), at.constData()) == 0);
+            break;
+        case Thing::LinkToFolder:
+            QVERIFY(::mkdir(target.constData(), 0700) == 0);
+            QVERIFY(::symlink(("elsewhere/" + name).constData(), at.constData()) == 0);
+            break;
+        case Thing::LinkLoop:
+            QVERIFY(::symlink((target + ".b").constData(), (target + ".a").constData()) == 0);
+            QVERIFY(::symlink((target + ".a").constData(), (target + ".b").constData()) == 0);
+            QVERIFY(::symlink((target + ".a").constData(), at.constData()) == 0);
+            break;
+        }
+    }
+
+    // Every entry under the folder: its name, kind, link target, device
+    // numbers and bytes.
+    QStringList snapshot() const
+    {
+        QStringList entries;
+        QDirIterator it(m_dir.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            struct stat st {};
+            ::lstat(QFile::encodeName(path).constData(), &st);
+            QString entry = path + QStringLiteral(" mode=%1 rdev=%2").arg(st.st_mode, 0, 8).arg(st.st_rdev);
+            if (S_ISLNK(st.st_mode))
+                entry += QStringLiteral(" -> ") + QFile::symLinkTarget(path);
+            if (S_ISREG(st.st_mode))
+                entry += QStringLiteral(" bytes=") + QString::fromLatin1(readAll(path).toHex());
+            entries << entry;
+        }
+        entries.sort();
+        return entries;
+    }
+
 private slots:
     void init()
     {
         QVERIFY(m_dir.isValid());
         Folders::setProgramFolderPathForTesting(m_dir.path());
         QDir dir(m_dir.path());
-        for (const QString &name : dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        for (const QString &name :
+             dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
             QFileInfo fi(dir.filePath(name));
-            if (fi.isDir()) {
+            if (fi.isDir() && !fi.isSymLink()) {
                 QFile::setPermissions(fi.filePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
                 QDir(fi.filePath()).removeRecursively();
             } else {
@@ -253,10 +336,26 @@ private slots:
         QCOMPARE(readAll(result.keptAs), bytes);
         QCOMPARE(readAll(listPath()), bytes);  // loading writes nothing
 
-        // A second damaged load keeps a second copy, never overwriting the first.
-        RecordStore again;
-        again.LoadRecords();
+        // Later starts with the same file name the copy kept already and
+        // keep no other.
+        for (int start = 0; start < 3; ++start) {
+            RecordStore again;
+            const auto next = again.LoadRecords();
+            QVERIFY(next.damaged);
+            QCOMPARE(next.keptAs, result.keptAs);
+        }
+        QCOMPARE(damagedCopies(m_dir.path()).size(), 1);
+
+        // A file damaged otherwise gets a copy of its own, never over the first.
+        const QByteArray other = QByteArray("\r\n") + bytes;
+        writeAll(listPath(), other);
+        RecordStore third;
+        const auto otherResult = third.LoadRecords();
+        QVERIFY(otherResult.damaged);
         QCOMPARE(damagedCopies(m_dir.path()).size(), 2);
+        QVERIFY(otherResult.keptAs != result.keptAs);
+        QCOMPARE(readAll(otherResult.keptAs), other);
+        QCOMPARE(readAll(result.keptAs), bytes);
     }
 
     // A file that cannot be read, of which no copy can be kept either, is
@@ -436,8 +535,331 @@ private slots:
         const QByteArray after = readAll(path);
 
         QVERIFY(!saved.ok);
-        QVERIFY(!saved.error.isEmpty());
+        // The reason is the real one, not "Unknown error".
+        QVERIFY2(saved.error.contains(QStringLiteral("No space left on device")), qPrintable(saved.error));
         QCOMPARE(after, kCatDog);
+        // Nor is anything left of the failed save.
+        QCOMPARE(QDir(mountPoint.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{QStringLiteral("filler"), QStringLiteral("list.dat")}));
+    }
+
+    // --- Only regular files are ever written ----------------------------
+
+    // A pipe, a device or a link that does not end at a regular file, in the
+    // place of list.dat or QZ.ini: told at the start, never read, every save
+    // refused, and everything stays exactly as it was.
+    void onlyRegularFilesAreWritten_data()
+    {
+        QTest::addColumn<int>("thing");
+        QTest::addColumn<QString>("words");  // what the user is told it is
+        QTest::newRow("named pipe") << int(Thing::Fifo) << QStringLiteral("is a named pipe (FIFO), not a regular file");
+        QTest::newRow("link to a named pipe")
+            << int(Thing::LinkToFifo) << QStringLiteral("which is a named pipe (FIFO), not a regular file");
+        QTest::newRow("device node") << int(Thing::Device) << QStringLiteral("is a character device, not a regular file");
+        QTest::newRow("link to a device node")
+            << int(Thing::LinkToDevice) << QStringLiteral("which is a character device, not a regular file");
+        QTest::newRow("link to nothing") << int(Thing::LinkToNothing) << QStringLiteral("which does not exist");
+        QTest::newRow("link to a folder") << int(Thing::LinkToFolder) << QStringLiteral("which is a directory");
+        QTest::newRow("loop of links") << int(Thing::LinkLoop) << QStringLiteral("too many links");
+    }
+    void onlyRegularFilesAreWritten()
+    {
+        QFETCH(int, thing);
+        QFETCH(QString, words);
+        const auto kind = Thing(thing);
+        if ((kind == Thing::Device || kind == Thing::LinkToDevice) && geteuid() != 0)
+            QSKIP("making a device node needs root");
+        const QString settings = m_dir.path() + QStringLiteral("/QZ.ini");
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("elsewhere")));
+        make(kind, listPath());
+        make(kind, settings);
+        const QStringList before = snapshot();
+
+        RecordStore store;
+        const auto loaded = store.LoadRecords();
+        QVERIFY(!loaded.damaged);
+        QVERIFY(loaded.notAFile);
+        QVERIFY2(loaded.problem.contains(words), qPrintable(loaded.problem));
+        QCOMPARE(store.RecordCount(), qint16(0));
+
+        QVERIFY(store.AppendRecord(QStringLiteral("new"), QStringLiteral("record")));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const auto saved = store.SaveRecords();
+            QVERIFY(!saved.ok);
+            QVERIFY2(saved.error.contains(words), qPrintable(saved.error));
+        }
+        QString why;
+        QVERIFY(!WholeFile::write(settings, QByteArray(" 7200 \r\n"), &why));
+        QVERIFY2(why.contains(words), qPrintable(why));
+        QCOMPARE(snapshot(), before);
+    }
+
+    // New files are the owner's alone; a file that exists keeps the mode the
+    // user gave it, also at the end of a link, and the link stays.
+    void savedFilesModes_data()
+    {
+        QTest::addColumn<int>("existing");  // mode of the file there before, -1: none
+        QTest::addColumn<bool>("linked");   // list.dat is a link to the file
+        QTest::addColumn<int>("mode");      // mode of the file afterwards
+        QTest::newRow("new file") << -1 << false << 0600;
+        QTest::newRow("existing, the user's mode") << 0640 << false << 0640;
+        QTest::newRow("existing, readable by all") << 0644 << false << 0644;
+        QTest::newRow("link to a file") << 0660 << true << 0660;
+    }
+    void savedFilesModes()
+    {
+        QFETCH(int, existing);
+        QFETCH(bool, linked);
+        QFETCH(int, mode);
+        QString target = listPath();
+        if (linked) {
+            QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("elsewhere")));
+            target = m_dir.path() + QStringLiteral("/elsewhere/records.dat");
+            QVERIFY(::symlink("elsewhere/records.dat", QFile::encodeName(listPath()).constData()) == 0);
+        }
+        if (existing >= 0) {
+            writeAll(target, kCatDog);
+            QVERIFY(::chmod(QFile::encodeName(target).constData(), mode_t(existing)) == 0);
+        }
+        RecordStore store;
+        QVERIFY(!store.LoadRecords().damaged);
+        QVERIFY(store.AppendRecord(QStringLiteral("eel"), QStringLiteral("Ed")));
+        QVERIFY(store.SaveRecords().ok);
+        QCOMPARE(modeOf(target), mode);
+        if (linked)
+            QCOMPARE(QFile::symLinkTarget(listPath()), target);
+
+        // The window settings are written the same way.
+        const QString settings = m_dir.path() + QStringLiteral("/QZ.ini");
+        QVERIFY(WholeFile::write(settings, QByteArray(" 7200 \r\n")));
+        QCOMPARE(modeOf(settings), 0600);
+        QVERIFY(::chmod(QFile::encodeName(settings).constData(), 0604) == 0);
+        QVERIFY(WholeFile::write(settings, QByteArray(" 7215 \r\n")));
+        QCOMPARE(modeOf(settings), 0604);
+    }
+
+    // A copy kept of a damaged file holds records too: it is the owner's
+    // alone, whatever the file's own mode.
+    void damagedCopiesAreTheOwnersAlone()
+    {
+        writeAll(listPath(), QByteArray(" 3 \r\na\r\n1\r\n"));
+        QVERIFY(::chmod(QFile::encodeName(listPath()).constData(), 0644) == 0);
+        RecordStore store;
+        const auto loaded = store.LoadRecords();
+        QVERIFY(loaded.damaged);
+        QCOMPARE(modeOf(loaded.keptAs), 0600);
+    }
+
+    // --- Changes made by another program ---------------------------------
+
+    void changesMadeElsewhereAreKeptAside_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<bool>("savedFirst");  // the store has written the file itself before
+        const struct { const char *name; Elsewhere how; } cases[] = {
+            {"untouched", Elsewhere::Untouched},
+            {"replaced by a new file", Elsewhere::Replaced},
+            {"edited in place, same size and time", Elsewhere::EditedInPlace},
+            {"created where there was none", Elsewhere::Created},
+            {"removed", Elsewhere::Removed},
+        };
+        for (const auto &c : cases) {
+            QTest::addRow("%s, after loading", c.name) << int(c.how) << false;
+            QTest::addRow("%s, after a save", c.name) << int(c.how) << true;
+        }
+    }
+    void changesMadeElsewhereAreKeptAside()
+    {
+        QFETCH(int, how);
+        QFETCH(bool, savedFirst);
+        const auto elsewhere = Elsewhere(how);
+        if (elsewhere != Elsewhere::Created)
+            writeAll(listPath(), kCatDog);
+        RecordStore store;
+        QVERIFY(!store.LoadRecords().damaged);
+        if (savedFirst) {
+            QVERIFY(store.AppendRecord(QStringLiteral("eel"), QStringLiteral("Ed")));
+            const auto own = store.SaveRecords();
+            QVERIFY(own.ok);
+            QVERIFY(own.changedKeptAs.isEmpty());
+        }
+
+        QByteArray theirs;  // what the other program leaves in the file
+        switch (elsewhere) {
+        case Elsewhere::Untouched:
+            break;
+        case Elsewhere::Replaced: {
+            theirs = QByteArray(" 1 \r\nfox\r\nRed\r\n");
+            const QString temporary = listPath() + QStringLiteral(".new");
+            writeAll(temporary, theirs);
+            QVERIFY(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(listPath()).constData()) == 0);
+            break;
+        }
+        case Elsewhere::EditedInPlace: {
+            // Same inode, same size, and the modification time set back:
+            // only the bytes tell.
+            theirs = readAll(listPath()).replace("Tom", "Tim");
+            struct stat st {};
+            QVERIFY(::stat(QFile::encodeName(listPath()).constData(), &st) == 0);
+            QFile file(listPath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QCOMPARE(file.write(theirs), theirs.size());
+            file.flush();
+            const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+            QVERIFY(::futimens(file.handle(), times) == 0);
+            break;
+        }
+        case Elsewhere::Created:
+            theirs = QByteArray(" 1 \r\nfox\r\nRed\r\n");
+            writeAll(listPath(), theirs);
+            break;
+        case Elsewhere::Removed:
+            QVERIFY(QFile::remove(listPath()));
+            break;
+        }
+
+        QVERIFY(store.AppendRecord(QStringLiteral("gnu"), QStringLiteral("Gus")));
+        const auto saved = store.SaveRecords();
+        QVERIFY2(saved.ok, qPrintable(saved.error));
+        const QStringList copies = changedCopies();
+        if (theirs.isNull()) {
+            // Nothing changed, or nothing is left to keep.
+            QVERIFY(copies.isEmpty());
+            QVERIFY(saved.changedKeptAs.isEmpty());
+        } else {
+            QCOMPARE(copies.size(), 1);
+            QCOMPARE(saved.changedKeptAs, m_dir.path() + u'/' + copies.first());
+            QCOMPARE(readAll(saved.changedKeptAs), theirs);
+        }
+        RecordStore back;
+        QVERIFY(!back.LoadRecords().damaged);
+        QCOMPARE(back.RecordCount(), store.RecordCount());
+        QCOMPARE(back.HandleText(back.RecordCount()), QStringLiteral("gnu"));
+
+        // The file is the store's own again: the next save keeps nothing.
+        QVERIFY(store.AppendRecord(QStringLiteral("hen"), QStringLiteral("Hal")));
+        const auto next = store.SaveRecords();
+        QVERIFY(next.ok);
+        QVERIFY(next.changedKeptAs.isEmpty());
+        QCOMPARE(changedCopies().size(), copies.size());
+    }
+
+    // A change that could not be kept aside is never written over.
+    void aChangeThatCannotBeKeptIsNotWrittenOver()
+    {
+        if (geteuid() == 0)
+            QSKIP("root writes into read-only folders");
+        writeAll(listPath(), kCatDog);
+        RecordStore store;
+        store.LoadRecords();
+        const QByteArray theirs(" 1 \r\nfox\r\nRed\r\n");
+        writeAll(listPath(), theirs);
+        // The folder takes no new file, so no copy; the file itself could
+        // still be written in place by a careless save.
+        QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        store.AppendRecord(QStringLiteral("eel"), QStringLiteral("Ed"));
+        const auto saved = store.SaveRecords();
+        QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(!saved.ok);
+        QCOMPARE(readAll(listPath()), theirs);
+    }
+
+    // Whether the file's metadata alone tells that it is as it was.
+    void stampComparison_data()
+    {
+        QTest::addColumn<QString>("difference");
+        QTest::addColumn<int>("verdict");
+        QTest::newRow("the same, times settled") << QStringLiteral("none") << int(WholeFile::Verdict::Same);
+        QTest::newRow("the same, times recent") << QStringLiteral("recent") << int(WholeFile::Verdict::CompareBytes);
+        QTest::newRow("other device") << QStringLiteral("device") << int(WholeFile::Verdict::Changed);
+        QTest::newRow("other inode") << QStringLiteral("inode") << int(WholeFile::Verdict::Changed);
+        QTest::newRow("other size") << QStringLiteral("size") << int(WholeFile::Verdict::Changed);
+        QTest::newRow("other modification time") << QStringLiteral("modified") << int(WholeFile::Verdict::Changed);
+        QTest::newRow("other change time") << QStringLiteral("changed") << int(WholeFile::Verdict::Changed);
+        QTest::newRow("now missing") << QStringLiteral("gone") << int(WholeFile::Verdict::Changed);
+        QTest::newRow("was missing, now there") << QStringLiteral("new") << int(WholeFile::Verdict::Changed);
+        QTest::newRow("missing both times") << QStringLiteral("never") << int(WholeFile::Verdict::Same);
+    }
+    void stampComparison()
+    {
+        QFETCH(QString, difference);
+        QFETCH(int, verdict);
+        WholeFile::Stamp then;
+        then.known = then.exists = then.settled = true;
+        then.device = 8;
+        then.inode = 1234;
+        then.size = 25;
+        then.modifiedNs = 1'700'000'000'000'000'000;
+        then.changedNs = then.modifiedNs + 5;
+        WholeFile::Stamp now = then;
+        now.settled = true;
+        if (difference == u"recent")
+            then.settled = false;
+        else if (difference == u"device")
+            now.device = 9;
+        else if (difference == u"inode")
+            now.inode = 1235;
+        else if (difference == u"size")
+            now.size = 26;
+        else if (difference == u"modified")
+            now.modifiedNs += 1;
+        else if (difference == u"changed")
+            now.changedNs += 1;
+        else if (difference == u"gone")
+            now = WholeFile::Stamp::missing();
+        else if (difference == u"new")
+            then = WholeFile::Stamp::missing();
+        else if (difference == u"never")
+            then = now = WholeFile::Stamp::missing();
+        QCOMPARE(int(WholeFile::compare(then, now)), verdict);
+    }
+
+    // --- What interrupted saves leave behind ---------------------------
+
+    // At the start, the temporary files of the program's own saves go (of
+    // list.dat, where its link ends, and of the copies kept beside it), and
+    // nothing else, whatever it is called.
+    void leftoversOfInterruptedSavesAreRemoved()
+    {
+        const QString d = m_dir.path() + u'/';
+        QVERIFY(QDir(d).mkdir(QStringLiteral("elsewhere")));
+        writeAll(d + QStringLiteral("elsewhere/records.dat"), kCatDog);
+        QVERIFY(::symlink("elsewhere/records.dat", QFile::encodeName(listPath()).constData()) == 0);
+        const QStringList removed = {
+            QStringLiteral("list.dat.brevlo-save-Ab12Cd"),
+            QStringLiteral("list.dat.brevlo-save-000000"),
+            QStringLiteral("list.dat.damaged-20250101-120000.brevlo-save-x9Y8z7"),
+            QStringLiteral("list.dat.changed-20250101-120000-2.brevlo-save-QQQQQQ"),
+            QStringLiteral("elsewhere/records.dat.brevlo-save-Q1w2E3"),
+        };
+        const QStringList kept = {
+            QStringLiteral("list.dat.backup"),
+            QStringLiteral("list.dat.123456"),
+            QStringLiteral("list.dat.brevlo-save-Ab12C"),
+            QStringLiteral("list.dat.brevlo-save-Ab12Cd7"),
+            QStringLiteral("list.dat.brevlo-save-Ab-2Cd"),
+            QStringLiteral("list.dat.old.brevlo-save-Ab12Cd"),
+            QStringLiteral("notes.brevlo-save-Ab12Cd"),
+            QStringLiteral("list.dat.damaged-20250101-120000"),
+            QStringLiteral("elsewhere/other.dat.brevlo-save-Q1w2E3"),
+            QStringLiteral("elsewhere/list.dat.brevlo-save-Q1w2E3"),
+        };
+        for (const QString &name : removed + kept)
+            writeAll(d + name, kCatDog);
+        // Only files: a link or a folder of such a name stays too.
+        QVERIFY(::symlink("elsewhere/records.dat", QFile::encodeName(d + QStringLiteral("list.dat.brevlo-save-Lnk123")).constData()) == 0);
+        QVERIFY(QDir(d).mkdir(QStringLiteral("list.dat.brevlo-save-Dir123")));
+
+        RecordStore store;
+        QVERIFY(!store.LoadRecords().damaged);
+        QCOMPARE(store.RecordCount(), qint16(2));
+        for (const QString &name : removed)
+            QVERIFY2(!QFileInfo::exists(d + name), qPrintable(name));
+        for (const QString &name : kept)
+            QVERIFY2(QFileInfo::exists(d + name), qPrintable(name));
+        QVERIFY(QFileInfo(d + QStringLiteral("list.dat.brevlo-save-Lnk123")).isSymLink());
+        QVERIFY(QFileInfo(d + QStringLiteral("list.dat.brevlo-save-Dir123")).isDir());
+        QCOMPARE(readAll(d + QStringLiteral("elsewhere/records.dat")), kCatDog);
     }
 };
 

@@ -6,30 +6,44 @@
 #include "platform/Services.h"
 #include "store/RecordStore.h"
 
+namespace {
+// Tells the user what a save came to where there is something to tell: a
+// failure, with `failureTail` on what became of the change, and, once for
+// each change another program made to the file, which copy holds it.
+bool report(const RecordStore::SaveResult &saved, QWidget *parent, const QString &failureTail)
+{
+    const QString changedElsewhere =
+        QStringLiteral("Another program had changed list.dat in the folder %1 since Brevlo last read or "
+                       "wrote it. The file as that program left it has been kept as %2.")
+            .arg(Folders::programFolderDisplayPath(), Folders::shownPath(saved.changedKeptAs));
+    QString text;
+    if (saved.ok) {
+        if (saved.changedKeptAs.isEmpty())
+            return true;
+        text = changedElsewhere + QStringLiteral("\n\nlist.dat now holds the records shown in Brevlo.");
+    } else {
+        text = QStringLiteral("The records could not be saved in list.dat in the folder %1: %2.\n\n")
+                   .arg(Folders::programFolderDisplayPath(), saved.error)
+            + failureTail;
+        if (!saved.changedKeptAs.isEmpty())
+            text += QStringLiteral("\n\n") + changedElsewhere;
+    }
+    Services::dialogs().message(parent, text, ProgramTitle, Dialogs::Icon::Exclamation);
+    return saved.ok;
+}
+}
+
 bool saveAfterChange(RecordStore &store, QWidget *parent)
 {
-    const RecordStore::SaveResult saved = store.SaveRecords();
-    if (saved.ok)
-        return true;
-    const QString text =
-        QStringLiteral("The records could not be saved in list.dat in the folder %1: %2.\n\n"
-                       "Your change is kept in the list. The next change that can be saved writes "
-                       "all records to the file, and the program tries again when it is closed.")
-            .arg(Folders::programFolderPath(), saved.error);
-    Services::dialogs().message(parent, text, ProgramTitle, Dialogs::Icon::Exclamation);
-    return false;
+    return report(store.SaveRecords(), parent,
+                  QStringLiteral("Your change is kept in the list. The next change that can be saved writes "
+                                 "all records to the file, and the program tries again when it is closed."));
 }
 
 void saveLeftOverChanges(RecordStore &store, QWidget *parent)
 {
     if (!store.lastSaveFailed())
         return;
-    const RecordStore::SaveResult saved = store.SaveRecords();
-    if (saved.ok)
-        return;
-    const QString text =
-        QStringLiteral("The records could not be saved in list.dat in the folder %1: %2.\n\n"
-                       "The changes made since the last successful save are not in the file.")
-            .arg(Folders::programFolderPath(), saved.error);
-    Services::dialogs().message(parent, text, ProgramTitle, Dialogs::Icon::Exclamation);
+    report(store.SaveRecords(), parent,
+           QStringLiteral("The changes made since the last successful save are not in the file."));
 }

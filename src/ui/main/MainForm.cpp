@@ -3,6 +3,7 @@
 #include "app/AppGlobals.h"
 #include "app/WindowSettings.h"
 #include "platform/Dialogs.h"
+#include "platform/Folders.h"
 #include "platform/Services.h"
 #include "platform/Clipboard.h"
 #include "platform/Terminator.h"
@@ -201,7 +202,14 @@ void MainForm::Form_Load()
         text += loaded.keptAs.isEmpty()
             ? QStringLiteral("No copy of the file could be kept, so it is not written over: "
                              "changes cannot be saved until the file can be read and copied.")
-            : QStringLiteral("The file as it was has been kept as %1.").arg(loaded.keptAs);
+            : QStringLiteral("The file as it was has been kept as %1.").arg(Folders::shownPath(loaded.keptAs));
+        Services::dialogs().message(nullptr, text, ProgramTitle, Dialogs::Icon::Exclamation);
+    } else if (loaded.notAFile) {
+        const QString text =
+            QStringLiteral("The record file list.dat in the folder %1 is not a regular file: %2.\n\n"
+                           "Brevlo does not read it and never writes over it, so the list starts empty "
+                           "and changes cannot be saved until list.dat is a regular file or is removed.")
+                .arg(Folders::programFolderDisplayPath(), loaded.problem);
         Services::dialogs().message(nullptr, text, ProgramTitle, Dialogs::Icon::Exclamation);
     }
 
