@@ -3,7 +3,6 @@
 #include "platform/TextCodec.h"
 
 #include <QFile>
-#include <QStringDecoder>
 #include <QStringList>
 
 #include <cerrno>
@@ -30,11 +29,10 @@ QByteArray executableRealPath()
     }
 }
 
-bool isValidUtf8(QByteArrayView bytes)
+bool isValidUtf8(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8.decode(bytes);
-    return !utf8.hasError();
+    // A byte that is not UTF-8 comes back as a replacement character.
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
 }
 
 QString displayName(const QByteArray &path)

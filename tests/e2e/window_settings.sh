@@ -196,6 +196,9 @@ if [ "$(id -u)" -eq 0 ]; then
   command -v setpriv >/dev/null || { echo "SKIP: read-only folder (root without setpriv)"; exit 0; }
   run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
   chmod a+rx "$E2E_TMP" "$APP_DIR"
+  # The program makes its files its owner's alone; the other user is let
+  # read this one, as the owner of a shared installation would.
+  chmod a+r "$APP_DIR/QZ.ini"
   mkdir -p "$E2E_TMP/nobody"
   chown 65534:65534 "$E2E_TMP/nobody"
 fi

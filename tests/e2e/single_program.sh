@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# One program per folder: a second start in the same folder brings the
+# running program's window back and active (the main window, or the edit
+# window while it is open) and ends at once without changing any file;
+# both starts' records end up in list.dat. A program killed with its lock
+# held never blocks the next start, and another installation runs beside.
+source "$BREVLO_E2E_LIB"
+
+e2e_write list.dat ' 1 \r\ncat\r\nTom\r\n'
+printf ' 3 \r\ncat\r\nTom\r\nbank\r\n12 34\r\nfox\r\nRed\r\n' >"$E2E_TMP/list.expected"
+
+# Polls until $1 (a command) succeeds; fails with $2 after about 10 s.
+wait_until() {
+  local i
+  for i in $(seq 1 100); do
+    if eval "$1"; then return 0; fi
+    sleep 0.1
+  done
+  fail "$2"
+}
+visible_count() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | wc -l; }
+active_is() { [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$1" ]; }
+# Every file of the program folder with its size, time and bytes' sum.
+folder_state() { (cd "$APP_DIR" && find . -type f -printf '%p %s %T@\n' | sort && cat list.dat | md5sum); }
+
+# Starts the program a second time; it must end by itself, successfully,
+# and leave every file of the folder as it was.
+second_start() {
+  local before after pid i
+  before=$(folder_state)
+  "$APP_DIR/brevlo" >"$E2E_TMP/second.log" 2>&1 &
+  pid=$!
+  E2E_PIDS+=($pid)
+  for i in $(seq 1 150); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the second start did not end: $(cat "$E2E_TMP/second.log")"
+  wait "$pid" || fail "the second start ended with a failure: $(cat "$E2E_TMP/second.log")"
+  after=$(folder_state)
+  [ "$before" = "$after" ] || fail "the second start changed the folder: $(diff <(echo "$before") <(echo "$after"))"
+}
+
+e2e_start_display
+e2e_start_app
+main=$(e2e_wait_window Brevlo)
+xdotool windowactivate --sync "$main"
+
+# The main window minimised: the second start brings it back, active.
+xdotool windowminimize --sync "$main"
+wait_until '[ "$(visible_count Brevlo)" = 0 ]' "the main window did not minimise"
+second_start
+wait_until '[ "$(visible_count Brevlo)" = 1 ]' "the main window did not come back (or a second one opened)"
+wait_until "active_is $main" "the main window did not become active"
+[ "$(pgrep -c -f "^$APP_DIR/brevlo\$" || true)" = 1 ] || fail "more than one program runs"
+
+# With the edit window open, the second start brings that one forward.
+xdotool key --clearmodifiers alt+e
+edit=$(e2e_wait_window 'Edit Data Form')
+xdotool windowactivate --sync "$edit"
+xdotool type --delay 20 'bank'
+xdotool key Return
+xdotool type --delay 20 '12 34'
+xdotool key Return
+wait_until 'grep -q bank "$APP_DIR/list.dat"' "the first record was not saved"
+xdotool windowminimize --sync "$edit"
+wait_until '[ "$(visible_count "Edit Data Form")" = 0 ]' "the edit window did not minimise"
+second_start
+wait_until '[ "$(visible_count "Edit Data Form")" = 1 ]' "the edit window did not come back"
+wait_until "active_is $edit" "the edit window did not become active"
+[ "$(visible_count Brevlo)" = 0 ] || fail "the main window showed beside the edit window"
+
+# The focus is back in the handle box: the next record goes in as typed.
+xdotool type --delay 20 'fox'
+xdotool key Return
+xdotool type --delay 20 'Red'
+xdotool key Return
+wait_until 'cmp -s "$E2E_TMP/list.expected" "$APP_DIR/list.dat"' \
+  "list.dat does not hold every record: $(od -c "$APP_DIR/list.dat" | head -n 20)"
+xdotool key Escape
+main=$(e2e_wait_window Brevlo)
+e2e_close_window "$main"
+e2e_wait_exit 10
+cmp "$E2E_TMP/list.expected" "$APP_DIR/list.dat" || fail "list.dat changed at the end"
+
+# A program killed while it runs leaves its lock; the next start runs.
+e2e_start_app
+e2e_wait_window Brevlo >/dev/null
+kill -9 "$APP_PID"
+e2e_wait_exit 10
+[ -e "$APP_DIR/.brevlo.lock" ] || fail "the killed program left no lock (the test proves nothing)"
+e2e_start_app
+main=$(e2e_wait_window Brevlo)
+
+# Another installation is another program: both run side by side.
+OTHER_DIR="$E2E_TMP/other-program"
+cp -a "$BREVLO_STAGE/." "$OTHER_DIR/"
+"$OTHER_DIR/brevlo" >"$E2E_TMP/other.log" 2>&1 &
+other_pid=$!
+E2E_PIDS+=($other_pid)
+wait_until '[ "$(visible_count Brevlo)" = 2 ]' "the other installation's window did not open"
+kill -0 "$other_pid" 2>/dev/null || fail "the other installation's program ended"
+
+e2e_close_window "$main"
+e2e_wait_exit 10
+echo "ok"

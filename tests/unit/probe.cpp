@@ -1,0 +1,69 @@
+// A small program that the unit tests copy into folders of their own and
+// start there, to see what the program's start-up code does in a folder
+// that is really the executable's:
+//   brevlo_probe records   loads list.dat of its folder, which must hold one
+//                          record, adds one and saves; prints what it did
+//   brevlo_probe hold      claims its folder as the program does; prints
+//                          "first", "forwarded" or "no answer", then, while
+//                          it holds the folder, "activated" for each request
+#include "app/SingleInstance.h"
+#include "platform/Folders.h"
+#include "store/RecordStore.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+void say(const QString &line)
+{
+    std::fputs(qPrintable(line + u'\n'), stdout);
+    std::fflush(stdout);
+}
+
+int records()
+{
+    say(QStringLiteral("folder ") + Folders::programFolderDisplayPath());
+    if (Folders::programFolderPath().isEmpty())
+        return 2;
+    RecordStore store;
+    store.LoadRecords();
+    say(QStringLiteral("count %1").arg(store.RecordCount()));
+    // Only in the folder whose list.dat the test wrote is anything saved.
+    if (store.RecordCount() != 1)
+        return 3;
+    store.AppendRecord(QStringLiteral("added"), QStringLiteral("by the probe"));
+    const RecordStore::SaveResult saved = store.SaveRecords();
+    say(saved.ok ? QStringLiteral("saved") : QStringLiteral("not saved: ") + saved.error);
+    return saved.ok ? 0 : 4;
+}
+
+int hold(QCoreApplication &app)
+{
+    SingleInstance instance(Folders::programFolderPath(), Folders::programFolderRealPath());
+    QObject::connect(&instance, &SingleInstance::activationRequested, [] { say(QStringLiteral("activated")); });
+    switch (instance.claim(3000)) {
+    case SingleInstance::Outcome::First:
+        say(QStringLiteral("first"));
+        return app.exec();
+    case SingleInstance::Outcome::Forwarded:
+        say(QStringLiteral("forwarded"));
+        return 0;
+    case SingleInstance::Outcome::NoAnswer:
+        say(QStringLiteral("no answer"));
+        return 1;
+    }
+    return 1;
+}
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (mode == u"records")
+        return records();
+    if (mode == u"hold")
+        return hold(app);
+    return 64;
+}
