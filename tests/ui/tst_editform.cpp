@@ -656,6 +656,49 @@ private slots:
         QVERIFY(!m_store->lastSaveFailed());
     }
 
+    // Another program rewrote list.dat while the window was open: the next
+    // Add keeps that file beside it first and says once which copy holds it.
+    void aChangeMadeElsewhereIsKeptAndToldOnce()
+    {
+        QVERIFY(open());
+        const QByteArray theirs(" 1 \r\nfox\r\nRed\r\n");
+        {
+            QFile other(listPath() + QStringLiteral(".other"));
+            QVERIFY(other.open(QIODevice::WriteOnly));
+            other.write(theirs);
+        }
+        QVERIFY(QFile::remove(listPath()));
+        QVERIFY(QFile::rename(listPath() + QStringLiteral(".other"), listPath()));
+
+        type(QStringLiteral("eel"));
+        key(Qt::Key_Return);
+        type(QStringLiteral("Ed"));
+        key(Qt::Key_Return);
+        const QStringList copies = QDir(m_dir->path()).entryList({QStringLiteral("list.dat.changed-*")});
+        QCOMPARE(copies.size(), 1);
+        QFile copy(m_dir->filePath(copies.first()));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), theirs);
+        QCOMPARE(fileBytes(), QByteArray(" 4 ") + kThree.mid(3) + "eel\r\nEd\r\n");
+
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        const RecordedMessage told = m_dialogs.messages[0];
+        QVERIFY2(told.text.contains(QStringLiteral("Another program had changed list.dat"))
+                     && told.text.contains(copies.first()) && told.text.contains(m_dir->path()),
+                 qPrintable(told.text));
+        QCOMPARE(told.title, QStringLiteral("Brevlo"));
+        QCOMPARE(told.icon, Dialogs::Icon::Exclamation);
+        // The window goes on as after any Add.
+        QCOMPARE(focused(), m_form->Text1);
+
+        type(QStringLiteral("gnu"));
+        key(Qt::Key_Return);
+        type(QStringLiteral("Gus"));
+        key(Qt::Key_Return);
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("list.dat.changed-*")}), copies);
+    }
+
     // A change that could not be saved is tried once more when the program
     // is closed, and the user hears of it if that fails too.
     void closingRetriesAFailedSave_data()
