@@ -493,8 +493,11 @@ private slots:
     void saveIntoAFullFilesystemKeepsTheOldFile_data()
     {
         QTest::addColumn<int>("records");
-        QTest::newRow("smaller than a write buffer") << 10;
-        QTest::newRow("larger than a write buffer") << 500;
+        QTest::addColumn<int>("room");  // bytes the disk still takes
+        QTest::newRow("smaller than a write buffer") << 10 << 0;
+        QTest::newRow("larger than a write buffer") << 500 << 0;
+        // Part of the file still fits: the write stops short, then fails.
+        QTest::newRow("nearly full, part of it fits") << 500 << 16384;
     }
     void saveIntoAFullFilesystemKeepsTheOldFile()
     {
@@ -524,6 +527,8 @@ private slots:
             const QByteArray block(512, 'f');
             while (filler.write(block) == block.size()) {
             }
+            QFETCH(int, room);
+            QVERIFY(filler.resize(qMax<qint64>(0, filler.size() - room)));
         }
 
         QFETCH(int, records);
