@@ -118,6 +118,16 @@ private slots:
         QCOMPARE(contents(a), before);
         QCOMPARE(first->state(), QProcess::Running);
 
+        // However long the first has run, its lock holds.
+        QFile lock(a + QStringLiteral("/.brevlo.lock"));
+        QVERIFY(lock.open(QIODevice::ReadOnly));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+        lock.close();
+        QProcess *late = start(a);
+        QVERIFY(late->waitForFinished(10000));
+        QCOMPARE(QString::fromUtf8(late->readAllStandardOutput()).trimmed(), QStringLiteral("forwarded"));
+        QCOMPARE(nextLine(first), QStringLiteral("activated"));
+
         // Another installation is another program.
         QProcess *other = start(folder(QStringLiteral("b%1").arg(runtimeLength)));
         QCOMPARE(nextLine(other), QStringLiteral("first"));
