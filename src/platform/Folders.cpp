@@ -1,7 +1,5 @@
 #include "platform/Folders.h"
 
-#include "platform/TextCodec.h"
-
 #include <QFile>
 #include <QStringList>
 
@@ -39,7 +37,7 @@ QString displayName(const QByteArray &path)
 {
     QStringList parts;
     for (const QByteArray &part : path.split('/'))
-        parts << (isValidUtf8(part) ? QString::fromUtf8(part) : TextCodec::decodeWindows1252(part));
+        parts << (isValidUtf8(part) ? QString::fromUtf8(part) : QString::fromLatin1(part));
     return parts.join(u'/');
 }
 

@@ -15,7 +15,8 @@ namespace Folders {
 QString programFolderPath();
 
 // The same folder for the user to read in messages: valid UTF-8 parts of
-// the name as they are, others read as Windows-1252.
+// the name as they are, others read as Latin-1, the usual other encoding
+// of file names.
 QString programFolderDisplayPath();
 
 // A path in the program folder as the user should read it.

@@ -286,8 +286,11 @@ bool write(const QString &path, const QByteArray &bytes, QString *why, Stamp *wr
         // the program may keep it (a file of another user saved by root).
         if (::fchmod(fd, existing.st_mode & 07777) != 0)
             return abandon(errno);
-        if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())
-            (void)!::fchown(fd, existing.st_uid, existing.st_gid);
+        if ((existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())
+            && ::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+            // Not allowed: the file becomes the program's user's, as any
+            // new file would.
+        }
     }
     if (!writeAll(fd, bytes.constData(), bytes.size()))
         return abandon(errno);

@@ -206,9 +206,10 @@ void MainForm::Form_Load()
         Services::dialogs().message(nullptr, text, ProgramTitle, Dialogs::Icon::Exclamation);
     } else if (loaded.notAFile) {
         const QString text =
-            QStringLiteral("The record file list.dat in the folder %1 is not a regular file: %2.\n\n"
-                           "Brevlo does not read it and never writes over it, so the list starts empty "
-                           "and changes cannot be saved until list.dat is a regular file or is removed.")
+            QStringLiteral("The record file list.dat in the folder %1 cannot be used: %2.\n\n"
+                           "Brevlo reads and writes only a regular file there (or a link to one), so the "
+                           "list starts empty and changes cannot be saved until list.dat is a regular "
+                           "file or is removed.")
                 .arg(Folders::programFolderDisplayPath(), loaded.problem);
         Services::dialogs().message(nullptr, text, ProgramTitle, Dialogs::Icon::Exclamation);
     }
