@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # One program per folder: a second start in the same folder brings the
 # running program's window back and active (the main window, or the edit
-# window while it is open) and ends at once without changing any file;
-# both starts' records end up in list.dat. A program killed with its lock
+# window while it is open, or the message it shows) and ends at once
+# without changing any file; both starts' records end up in list.dat. A program killed with its lock
 # held never blocks the next start, and another installation runs beside.
 source "$BREVLO_E2E_LIB"
 
@@ -101,6 +101,24 @@ E2E_PIDS+=($other_pid)
 wait_until '[ "$(visible_count Brevlo)" = 2 ]' "the other installation's window did not open"
 kill -0 "$other_pid" 2>/dev/null || fail "the other installation's program ended"
 
+e2e_close_window "$main"
+e2e_wait_exit 10
+e2e_close_window "$(xdotool search --onlyvisible --pid "$other_pid" | head -n1)"
+wait_until '! kill -0 "$other_pid" 2>/dev/null' "the other installation's program did not end"
+
+# While the first start still shows its message about a damaged list.dat,
+# a second start brings that message back, and keeps no copy of its own.
+e2e_write list.dat 'cat\r\nTom\r\n'
+e2e_start_app
+box=$(e2e_wait_window Brevlo)
+xprop -id "$box" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG || fail "no message about the damaged file"
+xdotool windowminimize --sync "$box"
+wait_until '[ "$(visible_count Brevlo)" = 0 ]' "the message did not minimise"
+second_start
+wait_until "active_is $box" "the message did not come back active"
+[ "$(find "$APP_DIR" -maxdepth 1 -name 'list.dat.damaged-*' | wc -l)" = 1 ] || fail "not one copy of the damaged file"
+xdotool key Return
+main=$(e2e_wait_window Brevlo)
 e2e_close_window "$main"
 e2e_wait_exit 10
 echo "ok"
