@@ -1,7 +1,7 @@
 #include "app/AppGlobals.h"
 #include "app/ProgramIcon.h"
-#include "platform/Clipboard.h"
 #include "app/SingleInstance.h"
+#include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
 #include "platform/Fonts.h"
