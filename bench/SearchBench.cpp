@@ -191,35 +191,21 @@ void scan(benchmark::State &state)
 }
 BENCHMARK(scan)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
-// The same folded texts laid end to end, each ended by one separator, as
-// the search keeps them: the handles, then the data.
-std::vector<char16_t> foldedTextEndToEnd(const RecordStore &store)
-{
-    std::vector<char16_t> text;
-    for (const bool handles : {true, false}) {
-        for (int n = 1; n <= store.RecordCount(); ++n) {
-            const QString &s = handles ? store.FoldedHandle(n) : store.FoldedData(n);
-            text.insert(text.end(), s.utf16(), s.utf16() + s.size());
-            text.push_back(0xFFFF);
-        }
-    }
-    return text;
-}
-
 void memmemPass(benchmark::State &state)
 {
-    const std::vector<char16_t> text = foldedTextEndToEnd(Dataset::store());
-    const QString needle = kSecond.toCaseFolded();
-    const char *hay = reinterpret_cast<const char *>(text.data());
-    const size_t hayBytes = text.size() * sizeof(char16_t);
-    const size_t needleBytes = size_t(needle.size()) * sizeof(char16_t);
+    // The folded texts laid end to end, as the search keeps them.
+    const SearchColumns &columns = Dataset::store().columns();
+    const QByteArray needle = kSecond.toCaseFolded().toUtf8();
+    const char *hay = columns.bytes();
+    const size_t hayBytes = size_t(columns.size());
+    const size_t needleBytes = size_t(needle.size());
     size_t occurrences = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         size_t count = 0;
         const char *from = hay;
         const char *end = hay + hayBytes;
-        while (const void *hit = memmem(from, size_t(end - from), needle.utf16(), needleBytes)) {
+        while (const void *hit = memmem(from, size_t(end - from), needle.constData(), needleBytes)) {
             ++count;
             from = static_cast<const char *>(hit) + 1;
         }

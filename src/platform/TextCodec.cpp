@@ -1,6 +1,10 @@
 #include "platform/TextCodec.h"
 
-#include <QStringDecoder>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 // 0x80–0x9F of Windows-1252; the rest of the code page equals Latin-1.
@@ -11,30 +15,138 @@ constexpr char16_t kHighControls[32] = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
+
+char16_t windows1252(unsigned char b)
+{
+    return (b >= 0x80 && b < 0xA0) ? kHighControls[b - 0x80] : char16_t(b);
+}
+
+constexpr char kBom[] = "\xEF\xBB\xBF";
+
+bool isContinuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
 }
 
 namespace TextCodec {
-QString decodeWindows1252(const QByteArray &bytes)
+qsizetype byteOrderMarkSize(QByteArrayView bytes)
+{
+    qsizetype size = 0;
+    while (bytes.sliced(size).startsWith(QByteArrayView(kBom, 3)))
+        size += 3;
+    return size;
+}
+
+bool isUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+#if defined(__SSE2__)
+        // Runs of ASCII, sixteen bytes at a time.
+        while (end - p >= 16) {
+            const int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+            if (high != 0) {
+                p += __builtin_ctz(unsigned(high));
+                break;
+            }
+            p += 16;
+        }
+        if (p == end)
+            break;
+#endif
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            ++p;
+            continue;
+        }
+        // The second byte's range depends on the first: this rules out
+        // overlong forms, surrogates and code points beyond U+10FFFF.
+        int more = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            more = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            more = 2;
+            if (b == 0xE0)
+                low = 0xA0;
+            else if (b == 0xED)
+                high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            more = 3;
+            if (b == 0xF0)
+                low = 0x90;
+            else if (b == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p <= more)
+            return false;
+        if (p[1] < low || p[1] > high)
+            return false;
+        for (int i = 2; i <= more; ++i)
+            if (!isContinuation(p[i]))
+                return false;
+        p += more + 1;
+    }
+    return true;
+}
+
+QString fromUtf8(QByteArrayView bytes)
+{
+    const qsizetype marks = byteOrderMarkSize(bytes);
+    if (marks == 0)
+        return QString::fromUtf8(bytes);
+    return QString(marks / 3, QChar(0xFEFF)) + QString::fromUtf8(bytes.sliced(marks));
+}
+
+QString decodeWindows1252(QByteArrayView bytes)
 {
     QString out(bytes.size(), Qt::Uninitialized);
     QChar *dst = out.data();
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        *dst++ = QChar((b >= 0x80 && b < 0xA0) ? kHighControls[b - 0x80] : char16_t(b));
-    }
+    for (const char c : bytes)
+        *dst++ = QChar(windows1252(static_cast<unsigned char>(c)));
     return out;
+}
+
+void appendWindows1252AsUtf8(QByteArrayView bytes, QByteArray &out)
+{
+    for (const char c : bytes) {
+        const char16_t u = windows1252(static_cast<unsigned char>(c));
+        if (u < 0x80) {
+            out += char(u);
+        } else if (u < 0x800) {
+            out += char(0xC0 | (u >> 6));
+            out += char(0x80 | (u & 0x3F));
+        } else {
+            out += char(0xE0 | (u >> 12));
+            out += char(0x80 | ((u >> 6) & 0x3F));
+            out += char(0x80 | (u & 0x3F));
+        }
+    }
+}
+
+QString decodeLine(QByteArrayView line)
+{
+    return isUtf8(line) ? fromUtf8(line) : decodeWindows1252(line);
 }
 
 QString decode(const QByteArray &bytes)
 {
-    QByteArrayView view(bytes);
-    if (view.startsWith("\xEF\xBB\xBF"))
-        view = view.sliced(3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(view);
-    if (!utf8.hasError())
-        return text;
-    return decodeWindows1252(bytes);
+    QByteArrayView rest(bytes);
+    rest = rest.sliced(byteOrderMarkSize(rest));
+    QString text;
+    text.reserve(rest.size());
+    while (!rest.isEmpty()) {
+        // Each line with its line end; the decision is made line by line.
+        const void *lf = std::memchr(rest.data(), '\n', size_t(rest.size()));
+        const qsizetype length = lf ? static_cast<const char *>(lf) - rest.data() + 1 : rest.size();
+        text += decodeLine(rest.first(length));
+        rest = rest.sliced(length);
+    }
+    return text;
 }
 
 QByteArray encode(const QString &text)

@@ -1,16 +1,35 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 // The form in which texts are compared without regard to letter case.
 // Qt's case folding leaves the capital I with a dot (U+0130) as it is,
 // since its full folding takes two characters; it is folded to "i" here,
 // so that "i" finds "İstanbul" and "İ" finds "istanbul". Every other
-// letter folds as in Qt, and the length never changes.
+// letter folds as in Qt, one code point to one.
+inline char32_t foldCodePoint(char32_t c)
+{
+    return c == 0x0130 ? U'i' : QChar::toCaseFolded(c);
+}
+
 inline QString foldCase(const QString &text)
 {
     QString folded = text.toCaseFolded();
     if (folded.contains(QChar(0x0130)))
         folded.replace(QChar(0x0130), QLatin1Char('i'));
     return folded;
+}
+
+// The same folding on valid UTF-8, written as UTF-8 to dst, which must have
+// room for foldedSizeBound(text.size()) bytes; returns the end of what was
+// written. ASCII goes sixteen bytes at a time; other letters one by one.
+char *foldUtf8(QByteArrayView text, char *dst);
+
+// A folded letter can take more bytes than the letter (U+023A, two bytes,
+// folds to U+2C65, three), never more than half as many again; the fast
+// path may write up to sixteen bytes ahead of what it keeps.
+constexpr qsizetype foldedSizeBound(qsizetype size)
+{
+    return size + size / 2 + 16;
 }

@@ -2,64 +2,86 @@
 
 #include "platform/TextCodec.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace RecordFile {
 namespace {
+// Walks the file's bytes line by line.
 class LineReader
 {
 public:
-    explicit LineReader(const QString &text)
-        : m_text(text)
+    explicit LineReader(QByteArrayView bytes)
+        : m_begin(bytes.data())
+        , m_p(bytes.data())
+        , m_end(bytes.data() + bytes.size())
         // A file written on Windows or by this program ends its lines with
         // CR LF, and a lone LF inside a line belongs to the text. A file
         // with no CR LF at all was written by hand here: LF ends its lines.
-        , m_end(text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n"))
+        , m_crlf(bytes.indexOf(QByteArrayView("\r\n", 2)) >= 0)
     {
     }
 
-    bool atEnd() const { return m_pos >= m_text.size(); }
+    bool atEnd() const { return m_p >= m_end; }
+    // The lines passed so far.
+    int linesRead() const { return m_lines; }
 
     // Everything up to the next line end, which is consumed but not part of
     // the line; the last line may lack its line end.
-    bool readLine(QString &line)
+    bool readLine(QByteArrayView &line)
     {
         if (atEnd())
             return false;
-        const qsizetype next = m_text.indexOf(m_end, m_pos);
-        if (next < 0) {
-            line = m_text.mid(m_pos);
-            m_pos = m_text.size();
-        } else {
-            line = m_text.mid(m_pos, next - m_pos);
-            m_pos = next + m_end.size();
+        const char *from = m_p;
+        const char *search = from;
+        for (;;) {
+            const auto *lf = static_cast<const char *>(std::memchr(search, '\n', size_t(m_end - search)));
+            if (!lf) {
+                line = QByteArrayView(from, m_end - from);
+                m_p = m_end;
+                break;
+            }
+            if (!m_crlf) {
+                line = QByteArrayView(from, lf - from);
+                m_p = lf + 1;
+                break;
+            }
+            if (lf > from && lf[-1] == '\r') {
+                line = QByteArrayView(from, lf - 1 - from);
+                m_p = lf + 1;
+                break;
+            }
+            search = lf + 1;
         }
+        ++m_lines;
         return true;
     }
 
-    // Free-format number input: blanks and line ends ahead of the number are
-    // skipped, the number ends at a blank, a comma or the line's end, and the
-    // rest of its line is consumed with it.
-    QString readNumberField()
+    // Blanks and line ends ahead of a number, which free-format number
+    // input skips.
+    void skipBlanksAndLineEnds()
     {
         while (!atEnd()) {
-            const QChar c = m_text.at(m_pos);
-            if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n')
-                ++m_pos;
-            else
+            const char c = *m_p;
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
                 break;
+            if (c == '\n' && (!m_crlf || (m_p > m_begin && m_p[-1] == '\r')))
+                ++m_lines;
+            ++m_p;
         }
-        QString rest;
-        readLine(rest);
-        qsizetype stop = 0;
-        while (stop < rest.size() && rest.at(stop) != u' ' && rest.at(stop) != u','
-               && rest.at(stop) != u'\t')
-            ++stop;
-        return rest.left(stop);
     }
 
 private:
-    const QString &m_text;
-    const QString m_end;
-    qsizetype m_pos = 0;
+    const char *m_begin;
+    const char *m_p;
+    const char *m_end;
+    const bool m_crlf;
+    int m_lines = 0;
 };
 
 bool parseCount(const QString &field, int &count)
@@ -79,6 +101,59 @@ bool parseCount(const QString &field, int &count)
     count = digits.toInt();
     return count <= MaxRecords;
 }
+
+// Free-format number input of the count: the number ends at a blank, a
+// comma or the line's end, and the rest of its line goes with it.
+QString readNumberField(LineReader &reader)
+{
+    reader.skipBlanksAndLineEnds();
+    QByteArrayView rest;
+    reader.readLine(rest);
+    const QString line = TextCodec::decodeLine(rest);
+    qsizetype stop = 0;
+    while (stop < line.size() && line.at(stop) != u' ' && line.at(stop) != u',' && line.at(stop) != u'\t')
+        ++stop;
+    return line.left(stop);
+}
+
+struct LineKind
+{
+    bool beyondAscii = false;
+    bool carriageReturn = false;
+};
+
+LineKind classify(QByteArrayView line)
+{
+    LineKind kind;
+    const char *p = line.data();
+    const char *end = p + line.size();
+    int high = 0, cr = 0;
+#if defined(__SSE2__)
+    const __m128i crs = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        high |= _mm_movemask_epi8(v);
+        cr |= _mm_movemask_epi8(_mm_cmpeq_epi8(v, crs));
+    }
+#endif
+    for (; p < end; ++p) {
+        high |= static_cast<unsigned char>(*p) & 0x80;
+        cr |= *p == '\r';
+    }
+    kind.beyondAscii = high != 0;
+    kind.carriageReturn = cr != 0;
+    return kind;
+}
+
+// Where a text that had to be converted lies in the block of converted
+// texts, until that block has its final place.
+struct Converted
+{
+    int slot;
+    bool data;
+    qsizetype offset;
+    qsizetype size;
+};
 }
 
 QString normalizeLineBreaks(QString text)
@@ -96,11 +171,13 @@ Parsed parse(const QByteArray &bytes)
     if (bytes.isEmpty())
         return out;  // an empty file is an empty store
 
-    const QString text = TextCodec::decode(bytes);
+    // A byte-order mark is no part of the first line, whatever the
+    // encoding of the rest.
+    const QByteArrayView text = QByteArrayView(bytes).sliced(TextCodec::byteOrderMarkSize(bytes));
     LineReader reader(text);
 
     int count = 0;
-    const QString field = reader.readNumberField();
+    const QString field = readNumberField(reader);
     if (!parseCount(field, count)) {
         out.damaged = true;
         out.problem = field.isEmpty()
@@ -110,21 +187,91 @@ Parsed parse(const QByteArray &bytes)
         return out;
     }
 
-    out.handles.reserve(count);
-    out.data.reserve(count);
-    for (int n = 1; n <= count; ++n) {
-        QString handle, data;
+    QList<RecordTexts::Slot> &table = out.texts.slotTable();
+    table.resize(count + 1);
+    // Lines that are UTF-8 without a carriage return stay where they are in
+    // the file's bytes; the others go here as UTF-8, every CR (which can
+    // only be a lone one inside a line) made the LF it stands for.
+    QByteArray converted;
+    std::vector<Converted> moved;
+    bool fileBytesUsed = false;
+    const auto place = [&](QByteArrayView line, int slot, bool data) {
+        if (line.isEmpty())
+            return;  // the slot is an empty text already
+        const LineKind kind = classify(line);
+        const bool utf8 = !kind.beyondAscii || TextCodec::isUtf8(line);
+        if (utf8 && !kind.carriageReturn) {
+            RecordTexts::Slot &s = table[slot];
+            (data ? s.data : s.handle) = line.data();
+            (data ? s.dataSize : s.handleSize) = line.size();
+            fileBytesUsed = true;
+            return;
+        }
+        const qsizetype offset = converted.size();
+        if (utf8)
+            converted.append(line);
+        else
+            TextCodec::appendWindows1252AsUtf8(line, converted);
+        if (kind.carriageReturn)
+            std::replace(converted.begin() + offset, converted.end(), '\r', '\n');
+        moved.push_back({slot, data, offset, converted.size() - offset});
+    };
+
+    int n = 1;
+    for (; n <= count; ++n) {
+        QByteArrayView handle, data;
         if (!reader.readLine(handle) || !reader.readLine(data)) {
             out.damaged = true;
-            out.problem = QStringLiteral("it announces %1 records but ends after %2")
-                              .arg(count)
-                              .arg(n - 1);
+            out.problem = QStringLiteral("it announces %1 records but ends after %2").arg(count).arg(n - 1);
             break;
         }
-        out.handles.append(normalizeLineBreaks(std::move(handle)));
-        out.data.append(normalizeLineBreaks(std::move(data)));
+        place(handle, n, false);
+        place(data, n, true);
     }
-    // Lines after the counted records are not read.
+    out.count = n - 1;
+    table.resize(out.count + 1);
+
+    if (fileBytesUsed)
+        out.texts.keep(bytes);
+    if (!moved.empty()) {
+        out.texts.keep(converted);
+        for (const Converted &c : moved) {
+            if (c.slot > out.count)
+                continue;
+            RecordTexts::Slot &s = table[c.slot];
+            (c.data ? s.data : s.handle) = converted.constData() + c.offset;
+            (c.data ? s.dataSize : s.handleSize) = c.size;
+        }
+    }
+
+    // Lines after the counted records are not loaded; empty ones, such as a
+    // last line end too many, are nothing to lose, but any other would be
+    // gone at the next save, so the file counts as damaged and is kept.
+    if (!out.damaged) {
+        int first = 0, last = 0;
+        QByteArrayView line;
+        while (reader.readLine(line)) {
+            const bool empty = std::all_of(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; });
+            if (empty)
+                continue;
+            const int number = reader.linesRead();
+            if (first == 0)
+                first = number;
+            last = number;
+        }
+        if (first != 0) {
+            out.damaged = true;
+            const QString records = count == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(count);
+            out.problem = first == last
+                ? QStringLiteral("it holds more lines than its count of %1 needs; line %2 was not loaded")
+                      .arg(records)
+                      .arg(first)
+                : QStringLiteral("it holds more lines than its count of %1 needs; lines %2 to %3 were not loaded")
+                      .arg(records)
+                      .arg(first)
+                      .arg(last);
+        }
+    }
     return out;
 }
 

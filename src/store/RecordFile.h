@@ -1,7 +1,8 @@
 #pragma once
 
+#include "store/RecordTexts.h"
+
 #include <QByteArray>
-#include <QList>
 #include <QString>
 
 // The record file's format: line 1 the count in the print form for numbers
@@ -13,8 +14,10 @@ constexpr int MaxRecords = 32767;
 
 struct Parsed
 {
-    QList<QString> handles;  // record n at index n - 1
-    QList<QString> data;
+    // Slot n holds record n, slot 0 is empty. The texts lie in the file's
+    // own bytes wherever a line is UTF-8 as it stands.
+    RecordTexts texts;
+    int count = 0;           // the records read
     bool damaged = false;    // the file did not read back whole
     QString problem;         // what was wrong, for the user
 };

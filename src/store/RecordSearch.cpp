@@ -7,57 +7,119 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define BREVLO_X86 1
 #endif
 
 namespace {
-// Ends every text in a column. A search text that holds it is searched
-// record by record instead, so that no match can run from one text into the
-// next.
-constexpr char16_t kSeparator = 0xFFFF;
-
-bool matchesAt(const char16_t *text, qsizetype p, const char16_t *needle, qsizetype m)
+// A needle of m bytes (m >= 1) in a text, both of them folded UTF-8.
+struct Needle
 {
-    return std::memcmp(text + p, needle, size_t(m) * sizeof(char16_t)) == 0;
+    const char *bytes;
+    qsizetype size;
+};
+
+bool restMatches(const char *at, const Needle &needle)
+{
+    // The first and last bytes are known to match already.
+    return needle.size <= 2 || std::memcmp(at + 1, needle.bytes + 1, size_t(needle.size - 2)) == 0;
 }
 
-// The first place at or after from where needle (m units, m >= 1) occurs in
-// text[0, size), or -1.
-qsizetype findFrom(const char16_t *text, qsizetype size, qsizetype from, const char16_t *needle,
-                   qsizetype m)
+#if defined(BREVLO_X86)
+// Whether needle occurs in [p, end). Blocks of places are tested at once: a
+// place is a candidate when the needle's first and last bytes both fit, and
+// only candidates are compared whole. Loads may reach up to a block past
+// end, which the columns' padding allows; places past the last start are
+// masked off.
+bool containsSse2(const char *p, const char *end, const Needle &needle)
 {
-    const qsizetype lastStart = size - m;
-    qsizetype i = from;
-#if defined(__SSE2__)
-    // Sixteen places at a time: a place is a candidate when the needle's
-    // first and last units both fit; only candidates are compared whole.
-    const __m128i first = _mm_set1_epi16(short(needle[0]));
-    const __m128i last = _mm_set1_epi16(short(needle[m - 1]));
-    const auto load = [](const char16_t *p) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    };
-    for (; i + 15 <= lastStart; i += 16) {
-        const char16_t *a = text + i;
-        const char16_t *b = a + m - 1;
-        const __m128i lo = _mm_and_si128(_mm_cmpeq_epi16(load(a), first), _mm_cmpeq_epi16(load(b), last));
-        const __m128i hi =
-            _mm_and_si128(_mm_cmpeq_epi16(load(a + 8), first), _mm_cmpeq_epi16(load(b + 8), last));
-        // Two mask bits a unit; the even ones are enough.
-        quint32 mask = (quint32(_mm_movemask_epi8(lo)) | (quint32(_mm_movemask_epi8(hi)) << 16)) & 0x55555555u;
+    const char *lastStart = end - needle.size;
+    const __m128i first = _mm_set1_epi8(needle.bytes[0]);
+    const __m128i last = _mm_set1_epi8(needle.bytes[needle.size - 1]);
+    for (; p <= lastStart; p += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + needle.size - 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        if (lastStart - p < 15)
+            mask &= (2u << (lastStart - p)) - 1;
         while (mask) {
-            const qsizetype p = i + (__builtin_ctz(mask) >> 1);
-            if (m <= 2 || matchesAt(text, p + 1, needle + 1, m - 2))
-                return p;
+            const char *at = p + __builtin_ctz(mask);
+            if (restMatches(at, needle))
+                return true;
             mask &= mask - 1;
         }
     }
-#endif
-    for (; i <= lastStart; ++i) {
-        if (text[i] == needle[0] && matchesAt(text, i, needle, m))
-            return i;
+    return false;
+}
+
+__attribute__((target("avx2"))) bool containsAvx2(const char *p, const char *end, const Needle &needle)
+{
+    const char *lastStart = end - needle.size;
+    const __m256i first = _mm256_set1_epi8(needle.bytes[0]);
+    const __m256i last = _mm256_set1_epi8(needle.bytes[needle.size - 1]);
+    for (; p <= lastStart; p += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + needle.size - 1));
+        quint32 mask = quint32(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+        if (lastStart - p < 31)
+            mask &= quint32((2ull << (lastStart - p)) - 1);
+        while (mask) {
+            const char *at = p + __builtin_ctz(mask);
+            if (restMatches(at, needle))
+                return true;
+            mask &= mask - 1;
+        }
     }
-    return -1;
+    return false;
+}
+
+using ContainsFunction = bool (*)(const char *, const char *, const Needle &);
+
+ContainsFunction containsFunction()
+{
+    static const ContainsFunction chosen = __builtin_cpu_supports("avx2") ? containsAvx2 : containsSse2;
+    return chosen;
+}
+#else
+bool containsPlain(const char *p, const char *end, const Needle &needle)
+{
+    const char *lastStart = end - needle.size;
+    for (; p <= lastStart; ++p)
+        if (*p == needle.bytes[0] && std::memcmp(p, needle.bytes, size_t(needle.size)) == 0)
+            return true;
+    return false;
+}
+
+using ContainsFunction = bool (*)(const char *, const char *, const Needle &);
+
+ContainsFunction containsFunction()
+{
+    return containsPlain;
+}
+#endif
+
+// A search text holding half of a surrogate pair has no UTF-8 form; it can
+// still match inside a text, as one half of a pair there.
+bool hasLoneSurrogate(const QString &text)
+{
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+QByteArray foldedUtf8(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray folded(foldedSizeBound(utf8.size()), Qt::Uninitialized);
+    folded.truncate(foldUtf8(utf8, folded.data()) - folded.constData());
+    return folded;
 }
 }
 
@@ -66,118 +128,75 @@ RecordSearch::RecordSearch(const RecordStore &store)
 {
 }
 
-void RecordSearch::refresh()
-{
-    if (m_built && m_builtGeneration == m_store.generation())
-        return;
-
-    const int count = m_store.RecordCount();
-    const auto fill = [count](Column &column, auto folded) {
-        qsizetype total = 0;
-        for (int n = 1; n <= count; ++n)
-            total += folded(n).size() + 1;
-        column.text.assign(size_t(total), kSeparator);
-        column.start.assign(size_t(count) + 1, 0);
-        qsizetype pos = 0;
-        for (int n = 1; n <= count; ++n) {
-            const QString &s = folded(n);
-            column.start[size_t(n - 1)] = pos;
-            std::memcpy(column.text.data() + pos, s.utf16(), size_t(s.size()) * sizeof(char16_t));
-            pos += s.size() + 1;  // the separator is already in place
-        }
-        column.start[size_t(count)] = pos;
-    };
-    fill(m_handles, [this](int n) -> const QString & { return m_store.FoldedHandle(n); });
-    fill(m_data, [this](int n) -> const QString & { return m_store.FoldedData(n); });
-
-    m_builtGeneration = m_store.generation();
-    m_built = true;
-}
-
-void RecordSearch::scan(const Column &column, const QString &needle, QList<qint16> &hits) const
-{
-    const char16_t *text = column.text.data();
-    const qsizetype size = qsizetype(column.text.size());
-    const char16_t *n = reinterpret_cast<const char16_t *>(needle.utf16());
-    const qsizetype m = needle.size();
-    const std::vector<qsizetype> &start = column.start;
-
-    size_t record = 0;  // index into start: record number - 1
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype p = findFrom(text, size, from, n, m);
-        if (p < 0)
-            return;
-        while (start[record + 1] <= p)
-            ++record;
-        hits.append(qint16(record + 1));
-        // One hit is enough: go on with the next record.
-        ++record;
-        from = start[record];
-    }
-}
-
-void RecordSearch::scanEachRecord(bool handles, const QString &needle, QList<qint16> &hits) const
-{
-    const int count = m_store.RecordCount();
-    for (int n = 1; n <= count; ++n) {
-        const QString &text = handles ? m_store.FoldedHandle(n) : m_store.FoldedData(n);
-        if (QStringView(text).contains(needle))
-            hits.append(qint16(n));
-    }
-}
-
-QList<qint16> RecordSearch::find(const QString &text, Field field)
+QList<qint16> RecordSearch::find(const QString &text, Field field) const
 {
     QList<qint16> hits;
     if (text.isEmpty())
         return hits;
-    const QString needle = foldCase(text);
-    const bool plain = !needle.contains(QChar(kSeparator));
-    if (plain)
-        refresh();
+    if (hasLoneSurrogate(text))
+        return findEachRecord(text, field);
 
-    const auto scanField = [&](bool handles, QList<qint16> &out) {
-        if (plain)
-            scan(handles ? m_handles : m_data, needle, out);
-        else
-            scanEachRecord(handles, needle, out);
-    };
-
-    if (field != Field::Both) {
-        scanField(field == Field::Handle, hits);
-        return hits;
-    }
-
-    // Either field: the union of both, in record order, each record once.
-    QList<qint16> inHandles, inData;
-    scanField(true, inHandles);
-    scanField(false, inData);
-    hits.reserve(inHandles.size() + inData.size());
-    qsizetype a = 0, b = 0;
-    while (a < inHandles.size() || b < inData.size()) {
-        if (b == inData.size() || (a < inHandles.size() && inHandles[a] < inData[b])) {
-            hits.append(inHandles[a++]);
-        } else {
-            if (a < inHandles.size() && inHandles[a] == inData[b])
-                ++a;
-            hits.append(inData[b++]);
+    const QByteArray folded = foldedUtf8(text);
+    const Needle needle{folded.constData(), folded.size()};
+    const SearchColumns &columns = m_store.columns();
+    const char *bytes = columns.bytes();
+    const int count = m_store.RecordCount();
+    const ContainsFunction contains = containsFunction();
+    // Each record's part of the columns is tested on its own and at most
+    // once; with either field, handle and data are one stretch, since the
+    // separator between them matches nothing.
+    for (int n = 1; n <= count; ++n) {
+        qsizetype begin, end;
+        switch (field) {
+        case Field::Handle:
+            begin = columns.handleBegin(n);
+            end = columns.handleEnd(n);
+            break;
+        case Field::Data:
+            begin = columns.dataBegin(n);
+            end = columns.dataEnd(n);
+            break;
+        default:
+            begin = columns.handleBegin(n);
+            end = columns.dataEnd(n);
+            break;
         }
+        if (end - begin >= needle.size && contains(bytes + begin, bytes + end, needle))
+            hits.append(qint16(n));
+    }
+    return hits;
+}
+
+// The slow way, for search texts that the columns cannot hold: every text
+// folded as a whole and tested.
+QList<qint16> RecordSearch::findEachRecord(const QString &text, Field field) const
+{
+    QList<qint16> hits;
+    const QString needle = foldCase(text);
+    const int count = m_store.RecordCount();
+    for (int n = 1; n <= count; ++n) {
+        const bool found = (field != Field::Data && foldCase(m_store.HandleText(n)).contains(needle))
+            || (field != Field::Handle && foldCase(m_store.DataText(n)).contains(needle));
+        if (found)
+            hits.append(qint16(n));
     }
     return hits;
 }
 
 qint16 RecordSearch::findResultLine(const QString &line) const
 {
-    const QString folded = foldCase(line);
-    const QStringView l(folded);
+    if (hasLoneSurrogate(line))
+        return 0;  // no record's line holds one: every text is stored as UTF-8
+    const QByteArray folded = foldedUtf8(line);
+    const QByteArrayView l(folded);
+    const SearchColumns &columns = m_store.columns();
     const int count = m_store.RecordCount();
     for (int n = 1; n <= count; ++n) {
-        const QString &h = m_store.FoldedHandle(n);
-        const QString &d = m_store.FoldedData(n);
+        const QByteArrayView h = columns.foldedHandle(n);
+        const QByteArrayView d = columns.foldedData(n);
         if (h.size() + 2 + d.size() != l.size())
             continue;
-        if (l.startsWith(h) && l.at(h.size()) == u':' && l.at(h.size() + 1) == u' '
+        if (l.startsWith(h) && l.at(h.size()) == ':' && l.at(h.size() + 1) == ' '
             && l.sliced(h.size() + 2) == d)
             return qint16(n);
     }

@@ -4,7 +4,6 @@
 #include "platform/Folders.h"
 #include "platform/TextCodec.h"
 #include "platform/WholeFile.h"
-#include "store/CaseFold.h"
 #include "store/RecordFile.h"
 
 #include <QDateTime>
@@ -13,25 +12,36 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cstring>
+
 QString RecordStore::recordFilePath()
 {
     return Folders::programFolderPath() + QStringLiteral("/list.dat");
 }
 
-void RecordStore::resizeSlots(qsizetype slotTotal)
+QString RecordStore::FoldedHandle(int n) const
 {
-    m_handle.resize(slotTotal);
-    m_data.resize(slotTotal);
-    m_foldedHandle.resize(slotTotal);
-    m_foldedData.resize(slotTotal);
+    return TextCodec::fromUtf8(m_columns.foldedHandle(n));
+}
+
+QString RecordStore::FoldedData(int n) const
+{
+    return TextCodec::fromUtf8(m_columns.foldedData(n));
 }
 
 void RecordStore::setSlot(int n, const QString &handle, const QString &data)
 {
-    m_handle[n] = RecordFile::normalizeLineBreaks(handle);
-    m_data[n] = RecordFile::normalizeLineBreaks(data);
-    m_foldedHandle[n] = foldCase(m_handle[n]);
-    m_foldedData[n] = foldCase(m_data[n]);
+    // Both texts in one block of their own.
+    const QByteArray h = TextCodec::encode(RecordFile::normalizeLineBreaks(handle));
+    const QByteArray d = TextCodec::encode(RecordFile::normalizeLineBreaks(data));
+    const QByteArray block = h + d;
+    m_texts.keep(block);
+    RecordTexts::Slot &slot = m_texts.slotTable()[n];
+    slot.handle = block.constData();
+    slot.handleSize = h.size();
+    slot.data = block.constData() + h.size();
+    slot.dataSize = d.size();
 }
 
 namespace {
@@ -138,16 +148,10 @@ RecordStore::LoadResult RecordStore::LoadRecords()
     m_fileStamp = WholeFile::Stamp::ofOpenFile(file.handle(), bytes);
     file.close();
 
-    const RecordFile::Parsed parsed = RecordFile::parse(bytes);
-    const qsizetype count = parsed.handles.size();
-    m_count = static_cast<qint16>(count);
-    m_handle.clear();
-    m_data.clear();
-    m_foldedHandle.clear();
-    m_foldedData.clear();
-    resizeSlots(count + 1);
-    for (qsizetype i = 0; i < count; ++i)
-        setSlot(int(i + 1), parsed.handles.at(i), parsed.data.at(i));
+    RecordFile::Parsed parsed = RecordFile::parse(bytes);
+    m_count = static_cast<qint16>(parsed.count);
+    m_texts = std::move(parsed.texts);
+    m_columns.build(m_texts, m_count);
     ++m_generation;
 
     if (parsed.damaged) {
@@ -161,12 +165,26 @@ RecordStore::LoadResult RecordStore::LoadRecords()
 
 QByteArray RecordStore::serialize() const
 {
-    QByteArray out = RecordFile::countLine(m_count);
+    // The texts are kept as the file holds them: the bytes are only copied,
+    // into a buffer of the file's size.
+    const QByteArray count = RecordFile::countLine(m_count);
+    qsizetype size = count.size();
+    for (int n = 1; n <= m_count; ++n)
+        size += m_texts.handleBytes(n).size() + m_texts.dataBytes(n).size() + 4;
+    QByteArray out(size, Qt::Uninitialized);
+    char *p = out.data();
+    const auto put = [&p](QByteArrayView bytes) {
+        if (!bytes.isEmpty())
+            std::memcpy(p, bytes.data(), size_t(bytes.size()));
+        p += bytes.size();
+        *p++ = '\r';
+        *p++ = '\n';
+    };
+    std::memcpy(p, count.constData(), size_t(count.size()));
+    p += count.size();
     for (int n = 1; n <= m_count; ++n) {
-        out += TextCodec::encode(m_handle.at(n));
-        out += "\r\n";
-        out += TextCodec::encode(m_data.at(n));
-        out += "\r\n";
+        put(m_texts.handleBytes(n));
+        put(m_texts.dataBytes(n));
     }
     return out;
 }
@@ -230,8 +248,9 @@ bool RecordStore::AppendRecord(const QString &handle, const QString &data)
     if (m_count >= MaxRecords)
         return false;
     ++m_count;
-    resizeSlots(m_count + 1);
+    m_texts.slotTable().resize(m_count + 1);
     setSlot(m_count, handle, data);
+    m_columns.append(m_texts.handleBytes(m_count), m_texts.dataBytes(m_count));
     ++m_generation;
     return true;
 }
@@ -240,19 +259,17 @@ void RecordStore::ReplaceRecord(qint16 n, const QString &handle, const QString &
 {
     Q_ASSERT(n >= 1 && n <= m_count);
     setSlot(n, handle, data);
+    m_columns.replace(n, m_texts.handleBytes(n), m_texts.dataBytes(n));
     ++m_generation;
 }
 
 void RecordStore::DeleteRecord(qint16 n)
 {
     Q_ASSERT(n >= 1 && n <= m_count);
-    const int last = m_count - 1;
-    for (int i = n; i <= last; ++i) {
-        m_handle[i] = m_handle[i + 1];
-        m_data[i] = m_data[i + 1];
-        m_foldedHandle[i] = m_foldedHandle[i + 1];
-        m_foldedData[i] = m_foldedData[i + 1];
-    }
+    // The slots above move down by one; the last one keeps its copy.
+    QList<RecordTexts::Slot> &table = m_texts.slotTable();
+    std::copy(table.begin() + n + 1, table.begin() + m_count + 1, table.begin() + n);
+    m_columns.remove(n);
     --m_count;
     ++m_generation;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/WholeFile.h"
+#include "store/RecordTexts.h"
+#include "store/SearchColumns.h"
 
 #include <QList>
 #include <QString>
@@ -13,8 +15,9 @@
 // or saved. A deletion leaves a copy of the last record above RecordCount()
 // until the next append resizes the table.
 //
-// Beside each text the store keeps its case-folded copy, so that the search
-// never folds a text on a keystroke.
+// Beside the texts the store keeps the search columns, every text
+// case-folded, which follow each change in place, so that the search never
+// folds a text on a keystroke.
 class RecordStore
 {
 public:
@@ -41,15 +44,17 @@ public:
     };
 
     qint16 RecordCount() const { return m_count; }
-    const QString &HandleText(int n) const { return m_handle.at(n); }
-    const QString &DataText(int n) const { return m_data.at(n); }
-    const QString &FoldedHandle(int n) const { return m_foldedHandle.at(n); }
-    const QString &FoldedData(int n) const { return m_foldedData.at(n); }
-    qsizetype slotCount() const { return m_handle.size(); }
-    // The text arrays whole. A copy costs next to nothing and keeps the texts
-    // as they are now, whatever changes the store afterwards.
-    const QList<QString> &handleSlots() const { return m_handle; }
-    const QList<QString> &dataSlots() const { return m_data; }
+    QString HandleText(int n) const { return m_texts.handle(n); }
+    QString DataText(int n) const { return m_texts.data(n); }
+    qsizetype slotCount() const { return m_texts.slotCount(); }
+    // The texts of every slot. A copy costs next to nothing and keeps the
+    // texts as they are now, whatever changes the store afterwards.
+    const RecordTexts &texts() const { return m_texts; }
+
+    // Records 1 to RecordCount(), case-folded, as the search compares them.
+    const SearchColumns &columns() const { return m_columns; }
+    QString FoldedHandle(int n) const;
+    QString FoldedData(int n) const;
 
     // Grows by one on every change; lets a reader see that what it derived
     // from the records is out of date.
@@ -81,11 +86,11 @@ public:
 
 private:
     void setSlot(int n, const QString &handle, const QString &data);
-    void resizeSlots(qsizetype slotTotal);
     SaveResult writeRecordFile() const;
 
     qint16 m_count = 0;
-    QList<QString> m_handle, m_data, m_foldedHandle, m_foldedData;
+    RecordTexts m_texts;
+    SearchColumns m_columns;
     quint64 m_generation = 0;
     mutable bool m_lastSaveFailed = false;
     // The file could not be read whole nor copied aside at the last load.

@@ -204,7 +204,7 @@ void EditForm::FillEditList()
         records[n - 1] = qint16(n);
 
     m_listChangingFromCode = true;
-    m_listModel->setLines(m_store.handleSlots(), m_store.dataSlots(), std::move(records));
+    m_listModel->setLines(m_store.texts(), std::move(records));
     List1->selectionModel()->clear();
     m_listChangingFromCode = false;
     m_SelectedRecord = 0;

@@ -159,7 +159,7 @@ void MainForm::SearchRecords()
     // Clearing and refilling happen in one go, so the view lays out and
     // draws the list once.
     m_fillingList = true;
-    m_results->setLines(m_store.handleSlots(), m_store.dataSlots(), std::move(found));
+    m_results->setLines(m_store.texts(), std::move(found));
     m_fillingList = false;
     showNoticeIfNoMatches();
 }

@@ -26,20 +26,14 @@ QVariant ResultListModel::data(const QModelIndex &index, int role) const
 QString ResultListModel::line(int row) const
 {
     const qint16 n = m_records.at(row);
-    return resultLine(m_handles.at(n), m_data.at(n));
+    return resultLine(m_texts.handle(n), m_texts.data(n));
 }
 
-void ResultListModel::setLines(const QList<QString> &handles, const QList<QString> &data, QList<qint16> records)
+void ResultListModel::setLines(const RecordTexts &texts, QList<qint16> records)
 {
     beginResetModel();
     m_records = std::move(records);
-    if (m_records.isEmpty()) {
-        m_handles = {};
-        m_data = {};
-    } else {
-        m_handles = handles;
-        m_data = data;
-    }
+    m_texts = m_records.isEmpty() ? RecordTexts() : texts;
     endResetModel();
 }
 
@@ -47,5 +41,5 @@ void ResultListModel::clear()
 {
     if (m_records.isEmpty())
         return;
-    setLines({}, {}, {});
+    setLines(RecordTexts(), {});
 }

@@ -1,0 +1,103 @@
+#include "store/CaseFold.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+// The folded forms of U+0080 to U+07FF, every two-byte letter, looked up
+// instead of asked for one by one.
+struct TwoByteTable
+{
+    char16_t folded[0x800];
+    TwoByteTable()
+    {
+        for (char32_t c = 0; c < 0x800; ++c)
+            folded[c] = char16_t(foldCodePoint(c));
+    }
+};
+
+const TwoByteTable &twoByteTable()
+{
+    static const TwoByteTable table;
+    return table;
+}
+
+char *putUtf8(char32_t c, char *dst)
+{
+    if (c < 0x80) {
+        *dst++ = char(c);
+    } else if (c < 0x800) {
+        *dst++ = char(0xC0 | (c >> 6));
+        *dst++ = char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *dst++ = char(0xE0 | (c >> 12));
+        *dst++ = char(0x80 | ((c >> 6) & 0x3F));
+        *dst++ = char(0x80 | (c & 0x3F));
+    } else {
+        *dst++ = char(0xF0 | (c >> 18));
+        *dst++ = char(0x80 | ((c >> 12) & 0x3F));
+        *dst++ = char(0x80 | ((c >> 6) & 0x3F));
+        *dst++ = char(0x80 | (c & 0x3F));
+    }
+    return dst;
+}
+
+char asciiFolded(unsigned char b)
+{
+    return char((b >= 'A' && b <= 'Z') ? b + 0x20 : b);
+}
+}
+
+char *foldUtf8(QByteArrayView text, char *dst)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const auto *end = p + text.size();
+    const TwoByteTable *table = nullptr;
+    while (p < end) {
+#if defined(__SSE2__)
+        // Sixteen ASCII bytes at a time: A to Z get 0x20 added.
+        const __m128i beforeA = _mm_set1_epi8('A' - 1);
+        const __m128i afterZ = _mm_set1_epi8('Z' + 1);
+        const __m128i bit = _mm_set1_epi8(0x20);
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, beforeA), _mm_cmplt_epi8(v, afterZ));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_add_epi8(v, _mm_and_si128(upper, bit)));
+            const int high = _mm_movemask_epi8(v);
+            if (high != 0) {
+                // The bytes before the first one beyond ASCII are done.
+                const int ascii = __builtin_ctz(unsigned(high));
+                p += ascii;
+                dst += ascii;
+                break;
+            }
+            p += 16;
+            dst += 16;
+        }
+        if (p == end)
+            break;
+#endif
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            *dst++ = asciiFolded(b);
+            ++p;
+        } else if (b < 0xE0) {
+            if (!table)
+                table = &twoByteTable();
+            const char32_t c = (char32_t(b & 0x1F) << 6) | (p[1] & 0x3F);
+            dst = putUtf8(table->folded[c], dst);
+            p += 2;
+        } else if (b < 0xF0) {
+            const char32_t c = (char32_t(b & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+            dst = putUtf8(foldCodePoint(c), dst);
+            p += 3;
+        } else {
+            const char32_t c = (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12)
+                | (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            dst = putUtf8(foldCodePoint(c), dst);
+            p += 4;
+        }
+    }
+    return dst;
+}

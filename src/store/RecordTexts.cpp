@@ -1,0 +1,19 @@
+#include "store/RecordTexts.h"
+
+#include "platform/TextCodec.h"
+
+QString RecordTexts::handle(int n) const
+{
+    return TextCodec::fromUtf8(handleBytes(n));
+}
+
+QString RecordTexts::data(int n) const
+{
+    return TextCodec::fromUtf8(dataBytes(n));
+}
+
+void RecordTexts::clear()
+{
+    m_slots.clear();
+    m_blocks.clear();
+}

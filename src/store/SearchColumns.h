@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <vector>
+
+class RecordTexts;
+
+// The case-folded texts of every record laid end to end in one buffer, in
+// UTF-8, for the search to scan: record 1's handle, a separator, its data,
+// a separator, then record 2, and so on. The separator is a byte that UTF-8
+// never holds, so no search text can match across two texts. The columns
+// follow the store's changes in place: an append adds at the end, a replace
+// or a delete moves only what lies behind the record.
+class SearchColumns
+{
+public:
+    static constexpr char kSeparator = char(0xFF);
+    // Bytes that may be read past the last text, so that a scan can load a
+    // whole block wherever it stands.
+    static constexpr qsizetype kPadding = 64;
+
+    SearchColumns()
+        : m_text(kPadding, kSeparator)
+    {
+    }
+
+    // Records 1 to count of texts, folded afresh.
+    void build(const RecordTexts &texts, int count);
+    void append(QByteArrayView handle, QByteArrayView data);
+    void replace(int n, QByteArrayView handle, QByteArrayView data);
+    void remove(int n);
+
+    int count() const { return int(m_start.size() / 2); }
+    // The columns' bytes; size() of them are texts and separators, and
+    // kPadding more may be read.
+    const char *bytes() const { return m_text.constData(); }
+    qsizetype size() const { return m_text.size() - kPadding; }
+
+    // Record n (from 1): where its folded handle and data begin and end
+    // (the end is where the text's separator stands).
+    qsizetype handleBegin(int n) const { return m_start[size_t(2 * n - 2)]; }
+    qsizetype handleEnd(int n) const { return m_start[size_t(2 * n - 1)] - 1; }
+    qsizetype dataBegin(int n) const { return m_start[size_t(2 * n - 1)]; }
+    qsizetype dataEnd(int n) const { return recordEnd(n) - 1; }
+    QByteArrayView foldedHandle(int n) const
+    {
+        return QByteArrayView(bytes() + handleBegin(n), handleEnd(n) - handleBegin(n));
+    }
+    QByteArrayView foldedData(int n) const
+    {
+        return QByteArrayView(bytes() + dataBegin(n), dataEnd(n) - dataBegin(n));
+    }
+
+private:
+    qsizetype recordEnd(int n) const { return n == count() ? size() : m_start[size_t(2 * n)]; }
+    // Makes room for at least extra more bytes behind size().
+    void reserveMore(qsizetype extra);
+
+    QByteArray m_text;
+    // m_start[2k] and m_start[2k + 1]: where record k + 1's handle and data
+    // begin.
+    std::vector<qsizetype> m_start;
+};
