@@ -1,8 +1,10 @@
 // The search over the record store and the result-line lookup, without a
 // window.
+#include "store/CaseFold.h"
 #include "store/RecordSearch.h"
 #include "store/RecordStore.h"
 #include "store/ResultLine.h"
+#include "store/SearchColumns.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -21,9 +23,41 @@ QList<int> numbers(const QList<qint16> &found)
 }
 
 using Field = RecordSearch::Field;
+
+QByteArray foldedUtf8(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out(foldedSizeBound(utf8.size()), Qt::Uninitialized);
+    out.truncate(foldUtf8(utf8, out.data()) - out.constData());
+    return out;
+}
+
+// The columns as a rebuild from the store's texts makes them.
+void compareWithRebuild(const RecordStore &store)
+{
+    SearchColumns fresh;
+    fresh.build(store.texts(), store.RecordCount());
+    const SearchColumns &kept = store.columns();
+    QCOMPARE(kept.count(), int(store.RecordCount()));
+    QCOMPARE(kept.size(), fresh.size());
+    QCOMPARE(QByteArrayView(kept.bytes(), kept.size()), QByteArrayView(fresh.bytes(), fresh.size()));
+    for (int n = 1; n <= store.RecordCount(); ++n) {
+        QCOMPARE(kept.handleBegin(n), fresh.handleBegin(n));
+        QCOMPARE(kept.dataBegin(n), fresh.dataBegin(n));
+        QCOMPARE(kept.foldedHandle(n), QByteArrayView(foldedUtf8(store.HandleText(n))));
+        QCOMPARE(kept.foldedData(n), QByteArrayView(foldedUtf8(store.DataText(n))));
+    }
+}
 }
 
 Q_DECLARE_METATYPE(RecordSearch::Field)
+
+namespace {
+QList<qint16> search(const RecordStore &store, const char *text)
+{
+    return RecordSearch(store).find(QString::fromUtf8(text), Field::Both);
+}
+}
 
 class TestRecordSearch : public QObject
 {
@@ -158,6 +192,97 @@ private slots:
         // The copy of the last record left above the count is never found.
         store.DeleteRecord(3);
         QCOMPARE(numbers(search.find("ten", Field::Handle)), QList<int>{});
+    }
+
+    // The fast folding of UTF-8 gives what Qt's folding of the text gives,
+    // with the dotted capital I folded to i, for every code point: alone,
+    // and in one long text where ASCII runs of every length lie between
+    // the others, so that the sixteen-byte path starts and stops everywhere.
+    void foldingAgreesWithQtForEveryCodePoint()
+    {
+        QString all;
+        int run = 0;
+        for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+            if (QChar::isSurrogate(c))
+                continue;
+            const QString one = QString::fromUcs4(&c, 1);
+            QString expected = one.toCaseFolded();
+            if (c == 0x0130)
+                expected = QStringLiteral("i");
+            const QByteArray folded = foldedUtf8(one);
+            if (folded != expected.toUtf8())
+                QFAIL(qPrintable(QStringLiteral("U+%1 folds to %2 instead of %3")
+                                     .arg(quint32(c), 4, 16, QLatin1Char('0'))
+                                     .arg(QString::fromLatin1(folded.toHex()), QString::fromLatin1(expected.toUtf8().toHex()))));
+            if (c < 0x3000 || c % 17 == 0) {
+                all += one;
+                if (c % 3 == 0)
+                    all += QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ[@`{abc").left(run++ % 34);
+            }
+        }
+        QCOMPARE(foldedUtf8(all), foldCase(all).toUtf8());
+    }
+
+    // The columns follow every change in place and end up as a rebuild
+    // would make them: appends, replaces with longer, shorter and growing
+    // folded texts, deletes in the middle, of the last and of the only
+    // record, and an append after a delete.
+    void columnsFollowChangesInPlace()
+    {
+        RecordStore store;
+        compareWithRebuild(store);
+        store.AppendRecord(QStringLiteral("Only"), QStringLiteral("ONE"));
+        compareWithRebuild(store);
+        store.DeleteRecord(1);
+        compareWithRebuild(store);
+        QVERIFY(search(store, "one").isEmpty());
+
+        const QString grows = QStringLiteral("\u023A\u023A\u023A");  // folds to three bytes a letter
+        QRandomGenerator rng(14);
+        const QStringList texts{"", "a", "Bank", "ÄRGER über", grows, "İSTANBUL", "K\u212A", QString(300, u'X'),
+                                "\U0001F600 \U00010400"};
+        const auto text = [&] { return texts.at(int(rng.bounded(int(texts.size())))); };
+        for (int step = 0; step < 400; ++step) {
+            const int count = store.RecordCount();
+            const quint32 what = rng.bounded(10);
+            if (count == 0 || what < 4) {
+                QVERIFY(store.AppendRecord(text(), text()));
+            } else if (what < 7) {
+                store.ReplaceRecord(qint16(1 + rng.bounded(count)), text(), text());
+            } else if (what < 8) {
+                store.DeleteRecord(qint16(count));
+            } else {
+                store.DeleteRecord(qint16(1 + rng.bounded(count)));
+            }
+            compareWithRebuild(store);
+        }
+    }
+
+    // A search right after each change sees it, the first one included.
+    void findSeesEachChangeAtOnce()
+    {
+        RecordStore store;
+        fill(store, {"alpha", "1", "beta", "2"});
+        RecordSearch search(store);
+        store.ReplaceRecord(1, QStringLiteral("\u023Aa longer handle than before"), QStringLiteral("x"));
+        QCOMPARE(numbers(search.find(QStringLiteral("\u2C65A LONGER"), Field::Handle)), QList<int>{1});
+        QCOMPARE(numbers(search.find("beta", Field::Handle)), QList<int>{2});
+        store.ReplaceRecord(1, QStringLiteral("a"), QStringLiteral("y"));
+        QCOMPARE(numbers(search.find("beta", Field::Handle)), QList<int>{2});
+        QCOMPARE(numbers(search.find("2", Field::Data)), QList<int>{2});
+        QCOMPARE(int(search.findResultLine(QStringLiteral("BETA: 2"))), 2);
+    }
+
+    // A search text with half of a surrogate pair still finds the pair's
+    // record, as a comparison of the texts would.
+    void halfASurrogatePairIsFound()
+    {
+        RecordStore store;
+        fill(store, {"smile \U0001F600", "x", "plain", "y"});
+        RecordSearch search(store);
+        QCOMPARE(numbers(search.find(QString(QChar(0xD83D)), Field::Both)), QList<int>{1});
+        QCOMPARE(numbers(search.find(QStringLiteral("\U0001F600"), Field::Handle)), QList<int>{1});
+        QCOMPARE(numbers(search.find(QString(QChar(0xDE01)), Field::Both)), QList<int>{});
     }
 
     void findResultLine_data()

@@ -265,14 +265,31 @@ private slots:
         QTest::addColumn<QStringList>("texts");  // handle, data, handle, data…
         QTest::newRow("last line without CR LF")
             << QByteArray(" 2 \r\ncat\r\nTom\r\ndog\r\nRex") << QStringList{"cat", "Tom", "dog", "Rex"};
-        QTest::newRow("more lines than counted")
-            << QByteArray(" 1 \r\ncat\r\nTom\r\ndog\r\nRex\r\n") << QStringList{"cat", "Tom"};
+        QTest::newRow("empty lines after the counted records")
+            << QByteArray(" 1 \r\ncat\r\nTom\r\n\r\n\r\n") << QStringList{"cat", "Tom"};
+        QTest::newRow("a lone LF after the last CR LF")
+            << QByteArray(" 1 \r\ncat\r\nTom\r\n\n") << QStringList{"cat", "Tom"};
+        QTest::newRow("LF line ends, an empty line at the end")
+            << QByteArray(" 1 \ncat\nTom\n\n") << QStringList{"cat", "Tom"};
         QTest::newRow("LF line ends")
             << QByteArray(" 2 \ncat\nTom\ndog\nRex\n") << QStringList{"cat", "Tom", "dog", "Rex"};
         QTest::newRow("UTF-8 byte-order mark")
             << QByteArray("\xEF\xBB\xBF 1 \r\n\xC3\xA9t\xC3\xA9\r\nsummer\r\n") << QStringList{"été", "summer"};
         QTest::newRow("Windows-1252")
             << QByteArray(" 1 \r\n\xC4rger\r\n\x80 5 \x93ok\x94\r\n") << QStringList{"Ärger", "€ 5 “ok”"};
+        // Decided line by line: a line pasted in from an old file keeps its
+        // letters, and so does every UTF-8 line around it.
+        QTest::newRow("UTF-8 with one Windows-1252 line")
+            << QByteArray(" 2 \r\ncaf\xC3\xA9\r\nna\xEFve\r\n\xE2\x82\xAC 5\r\n\x80 5\r\n")
+            << QStringList{"café", "naïve", "€ 5", "€ 5"};
+        QTest::newRow("byte-order mark before Windows-1252")
+            << QByteArray("\xEF\xBB\xBF 1 \r\n\xC4rger\r\nsch\xF6n\r\n") << QStringList{"Ärger", "schön"};
+        QTest::newRow("byte-order mark inside a text is kept")
+            << QByteArray(" 1 \r\n\xEF\xBB\xBFh\r\nd\r\n") << QStringList{QChar(0xFEFF) + QStringLiteral("h"), "d"};
+        QTest::newRow("lone CR inside a line becomes LF")
+            << QByteArray(" 1 \r\na\rb\r\n\xC4\r\r\n") << QStringList{"a\nb", "Ä\n"};
+        QTest::newRow("LF inside a CR LF line is kept")
+            << QByteArray(" 1 \r\na\nb\r\nc\n\r\n") << QStringList{"a\nb", "c\n"};
         QTest::newRow("count without blanks, rest of line ignored")
             << QByteArray("1, trailing words\r\nh\r\nd\r\n") << QStringList{"h", "d"};
         QTest::newRow("count with leading zeros")
@@ -299,6 +316,33 @@ private slots:
         QVERIFY(damagedCopies(m_dir.path()).isEmpty());
     }
 
+    // Lines after the counted records would be gone at the next save: the
+    // user is told which ones were not loaded.
+    void extraLinesAreNamed_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("lines");
+        QTest::newRow("a whole record") << QByteArray(" 1 \r\ncat\r\nTom\r\ndog\r\nRex\r\n")
+                                        << QStringLiteral("lines 4 to 5 were not loaded");
+        QTest::newRow("one line, empty lines around it")
+            << QByteArray(" 1 \r\ncat\r\nTom\r\n\r\ndog\r\n\r\n\r\n") << QStringLiteral("line 5 was not loaded");
+        QTest::newRow("count after empty lines, LF line ends")
+            << QByteArray("\n\n 0 \na\nb\n\nc") << QStringLiteral("lines 4 to 7 were not loaded");
+        QTest::newRow("a line of blanks is a text") << QByteArray(" 0 \r\n  \r\n")
+                                                    << QStringLiteral("line 2 was not loaded");
+    }
+    void extraLinesAreNamed()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, lines);
+        RecordStore store;
+        RecordStore::LoadResult result;
+        load(store, bytes, &result);
+        QVERIFY(result.damaged);
+        QVERIFY2(result.problem.contains(lines), qPrintable(result.problem));
+        QCOMPARE(readAll(result.keptAs), bytes);
+    }
+
     void extraLinesAreGoneAfterTheNextSave()
     {
         RecordStore store;
@@ -314,6 +358,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("loaded");
         QTest::newRow("ends early") << QByteArray(" 3 \r\na\r\n1\r\nb\r\n2\r\nc\r\n") << 2;
+        QTest::newRow("more lines than counted") << QByteArray(" 1 \r\ncat\r\nTom\r\ndog\r\nRex\r\n") << 1;
         QTest::newRow("negative count") << QByteArray(" -1 \r\na\r\n1\r\n") << 0;
         QTest::newRow("count too large") << QByteArray(" 40000 \r\na\r\n1\r\n") << 0;
         QTest::newRow("no number") << QByteArray("cat\r\nTom\r\n") << 0;
