@@ -43,46 +43,90 @@ char *putUtf8(char32_t c, char *dst)
     return dst;
 }
 
-char asciiFolded(unsigned char b)
+// The length of the UTF-8 sequence at p (before end), or 0 when it is not
+// one that Qt's decoder accepts: no overlong forms, no surrogates, nothing
+// beyond U+10FFFF.
+int validSequence(const unsigned char *p, const unsigned char *end)
 {
-    return char((b >= 'A' && b <= 'Z') ? b + 0x20 : b);
+    const unsigned char b = *p;
+    int more;
+    unsigned char low = 0x80, high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        more = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        more = 2;
+        if (b == 0xE0)
+            low = 0xA0;
+        else if (b == 0xED)
+            high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        more = 3;
+        if (b == 0xF0)
+            low = 0x90;
+        else if (b == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (end - p <= more || p[1] < low || p[1] > high)
+        return 0;
+    for (int i = 2; i <= more; ++i)
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+    return more + 1;
 }
 }
 
-char *foldUtf8(QByteArrayView text, char *dst)
+char *foldUtf8(QByteArrayView text, char *dst, const char *readableEnd, FoldCheck *check)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     const auto *end = p + text.size();
+    const auto *readable = readableEnd ? reinterpret_cast<const unsigned char *>(readableEnd) : end;
     const TwoByteTable *table = nullptr;
     while (p < end) {
 #if defined(__SSE2__)
-        // Sixteen ASCII bytes at a time: A to Z get 0x20 added.
+        // Sixteen ASCII bytes at a time: A to Z get 0x20 added. A block may
+        // run past the text's end; only what lies inside counts.
         const __m128i beforeA = _mm_set1_epi8('A' - 1);
         const __m128i afterZ = _mm_set1_epi8('Z' + 1);
         const __m128i bit = _mm_set1_epi8(0x20);
-        while (end - p >= 16) {
+        const __m128i cr = _mm_set1_epi8('\r');
+        while (p < end && readable - p >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
             const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, beforeA), _mm_cmplt_epi8(v, afterZ));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_add_epi8(v, _mm_and_si128(upper, bit)));
-            const int high = _mm_movemask_epi8(v);
+            const qsizetype left = end - p;
+            const unsigned inside = left >= 16 ? 0xFFFFu : (1u << left) - 1;
+            const unsigned high = unsigned(_mm_movemask_epi8(v)) & inside;
+            if (check && (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))) & inside))
+                check->carriageReturn = true;
             if (high != 0) {
                 // The bytes before the first one beyond ASCII are done.
-                const int ascii = __builtin_ctz(unsigned(high));
+                const int ascii = __builtin_ctz(high);
                 p += ascii;
                 dst += ascii;
                 break;
             }
-            p += 16;
-            dst += 16;
+            const qsizetype done = left >= 16 ? 16 : left;
+            p += done;
+            dst += done;
         }
-        if (p == end)
+        if (p >= end)
             break;
 #endif
         const unsigned char b = *p;
         if (b < 0x80) {
-            *dst++ = asciiFolded(b);
+            if (check && b == '\r')
+                check->carriageReturn = true;
+            *dst++ = char((b >= 'A' && b <= 'Z') ? b + 0x20 : b);
             ++p;
-        } else if (b < 0xE0) {
+            continue;
+        }
+        if (check && validSequence(p, end) == 0) {
+            check->utf8 = false;
+            return dst;
+        }
+        if (b < 0xE0) {
             if (!table)
                 table = &twoByteTable();
             const char32_t c = (char32_t(b & 0x1F) << 6) | (p[1] & 0x3F);

@@ -21,10 +21,20 @@ inline QString foldCase(const QString &text)
     return folded;
 }
 
-// The same folding on valid UTF-8, written as UTF-8 to dst, which must have
-// room for foldedSizeBound(text.size()) bytes; returns the end of what was
+// What folding found out about a text it was not sure of.
+struct FoldCheck
+{
+    bool utf8 = true;             // false: the text is not valid UTF-8, and what was written is void
+    bool carriageReturn = false;  // the text holds a CR
+};
+
+// The same folding on UTF-8, written as UTF-8 to dst, which must have room
+// for foldedSizeBound(text.size()) bytes; returns the end of what was
 // written. ASCII goes sixteen bytes at a time; other letters one by one.
-char *foldUtf8(QByteArrayView text, char *dst);
+// Bytes up to readableEnd (at or after the text's end) may be read, so the
+// last block of a short text needs no byte-by-byte tail. Without check the
+// text must be valid UTF-8; with it, it is checked as Qt's decoder would.
+char *foldUtf8(QByteArrayView text, char *dst, const char *readableEnd = nullptr, FoldCheck *check = nullptr);
 
 // A folded letter can take more bytes than the letter (U+023A, two bytes,
 // folds to U+2C65, three), never more than half as many again; the fast

@@ -1,14 +1,11 @@
 #include "store/RecordFile.h"
 
 #include "platform/TextCodec.h"
+#include "store/CaseFold.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace RecordFile {
 namespace {
@@ -116,35 +113,6 @@ QString readNumberField(LineReader &reader)
     return line.left(stop);
 }
 
-struct LineKind
-{
-    bool beyondAscii = false;
-    bool carriageReturn = false;
-};
-
-LineKind classify(QByteArrayView line)
-{
-    LineKind kind;
-    const char *p = line.data();
-    const char *end = p + line.size();
-    int high = 0, cr = 0;
-#if defined(__SSE2__)
-    const __m128i crs = _mm_set1_epi8('\r');
-    for (; end - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        high |= _mm_movemask_epi8(v);
-        cr |= _mm_movemask_epi8(_mm_cmpeq_epi8(v, crs));
-    }
-#endif
-    for (; p < end; ++p) {
-        high |= static_cast<unsigned char>(*p) & 0x80;
-        cr |= *p == '\r';
-    }
-    kind.beyondAscii = high != 0;
-    kind.carriageReturn = cr != 0;
-    return kind;
-}
-
 // Where a text that had to be converted lies in the block of converted
 // texts, until that block has its final place.
 struct Converted
@@ -189,18 +157,23 @@ Parsed parse(const QByteArray &bytes)
 
     QList<RecordTexts::Slot> &table = out.texts.slotTable();
     table.resize(count + 1);
+    SearchColumns &columns = out.columns;
+    columns.startFilling(text.size(), count);
+    const char *const readableEnd = text.data() + text.size();
     // Lines that are UTF-8 without a carriage return stay where they are in
     // the file's bytes; the others go here as UTF-8, every CR (which can
-    // only be a lone one inside a line) made the LF it stands for.
+    // only be a lone one inside a line) made the LF it stands for. Checking
+    // a line and folding it for the search are one pass.
     QByteArray converted;
     std::vector<Converted> moved;
     bool fileBytesUsed = false;
     const auto place = [&](QByteArrayView line, int slot, bool data) {
-        if (line.isEmpty())
-            return;  // the slot is an empty text already
-        const LineKind kind = classify(line);
-        const bool utf8 = !kind.beyondAscii || TextCodec::isUtf8(line);
-        if (utf8 && !kind.carriageReturn) {
+        FoldCheck check;
+        char *folded = foldUtf8(line, columns.openText(foldedSizeBound(line.size())), readableEnd, &check);
+        if (check.utf8 && !check.carriageReturn) {
+            columns.closeText(folded);
+            if (line.isEmpty())
+                return;  // the slot is an empty text already
             RecordTexts::Slot &s = table[slot];
             (data ? s.data : s.handle) = line.data();
             (data ? s.dataSize : s.handleSize) = line.size();
@@ -208,13 +181,16 @@ Parsed parse(const QByteArray &bytes)
             return;
         }
         const qsizetype offset = converted.size();
-        if (utf8)
+        if (check.utf8)
             converted.append(line);
         else
             TextCodec::appendWindows1252AsUtf8(line, converted);
-        if (kind.carriageReturn)
+        // A check that met a byte beyond UTF-8 stopped there, before any CR.
+        if (check.carriageReturn || !check.utf8)
             std::replace(converted.begin() + offset, converted.end(), '\r', '\n');
-        moved.push_back({slot, data, offset, converted.size() - offset});
+        const QByteArrayView fixed(converted.constData() + offset, converted.size() - offset);
+        columns.closeText(foldUtf8(fixed, columns.openText(foldedSizeBound(fixed.size()))));
+        moved.push_back({slot, data, offset, fixed.size()});
     };
 
     int n = 1;
@@ -230,14 +206,13 @@ Parsed parse(const QByteArray &bytes)
     }
     out.count = n - 1;
     table.resize(out.count + 1);
+    columns.finishFilling();
 
     if (fileBytesUsed)
         out.texts.keep(bytes);
     if (!moved.empty()) {
         out.texts.keep(converted);
         for (const Converted &c : moved) {
-            if (c.slot > out.count)
-                continue;
             RecordTexts::Slot &s = table[c.slot];
             (c.data ? s.data : s.handle) = converted.constData() + c.offset;
             (c.data ? s.dataSize : s.handleSize) = c.size;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/RecordTexts.h"
+#include "store/SearchColumns.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,11 +18,14 @@ struct Parsed
     // Slot n holds record n, slot 0 is empty. The texts lie in the file's
     // own bytes wherever a line is UTF-8 as it stands.
     RecordTexts texts;
+    // Records 1 to count folded, built in the same pass over the bytes.
+    SearchColumns columns;
     int count = 0;           // the records read
     bool damaged = false;    // the file did not read back whole
     QString problem;         // what was wrong, for the user
 };
 
+// bytes must own its data: the texts keep pointing into it.
 Parsed parse(const QByteArray &bytes);
 
 // The print form of a non-negative count: blank, digits, blank.

@@ -20,82 +20,95 @@ struct Needle
     qsizetype size;
 };
 
-bool restMatches(const char *at, const Needle &needle)
-{
-    // The first and last bytes are known to match already.
-    return needle.size <= 2 || std::memcmp(at + 1, needle.bytes + 1, size_t(needle.size - 2)) == 0;
-}
+// Where the needle's first and last bytes both fit, for 64 places a word:
+// bit i of word k stands for the place 64 k + i of the columns. Only these
+// candidates are compared whole (and for a needle of one or two bytes, a
+// candidate is a match).
+using MaskFunction = void (*)(const char *at, qsizetype words, const Needle &needle, quint64 *out);
 
 #if defined(BREVLO_X86)
-// Whether needle occurs in [p, end). Blocks of places are tested at once: a
-// place is a candidate when the needle's first and last bytes both fit, and
-// only candidates are compared whole. Loads may reach up to a block past
-// end, which the columns' padding allows; places past the last start are
-// masked off.
-bool containsSse2(const char *p, const char *end, const Needle &needle)
+void masksSse2(const char *at, qsizetype words, const Needle &needle, quint64 *out)
 {
-    const char *lastStart = end - needle.size;
     const __m128i first = _mm_set1_epi8(needle.bytes[0]);
     const __m128i last = _mm_set1_epi8(needle.bytes[needle.size - 1]);
-    for (; p <= lastStart; p += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + needle.size - 1));
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-        if (lastStart - p < 15)
-            mask &= (2u << (lastStart - p)) - 1;
-        while (mask) {
-            const char *at = p + __builtin_ctz(mask);
-            if (restMatches(at, needle))
-                return true;
-            mask &= mask - 1;
+    const qsizetype shift = needle.size - 1;
+    for (qsizetype k = 0; k < words; ++k, at += 64) {
+        quint64 word = 0;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * i + shift));
+            word |= quint64(quint32(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last)))))
+                << (16 * i);
         }
+        out[k] = word;
     }
-    return false;
 }
 
-__attribute__((target("avx2"))) bool containsAvx2(const char *p, const char *end, const Needle &needle)
+__attribute__((target("avx2"))) inline __m256i load(const char *p)
 {
-    const char *lastStart = end - needle.size;
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+
+__attribute__((target("avx2"))) void masksAvx2(const char *at, qsizetype words, const Needle &needle, quint64 *out)
+{
     const __m256i first = _mm256_set1_epi8(needle.bytes[0]);
     const __m256i last = _mm256_set1_epi8(needle.bytes[needle.size - 1]);
-    for (; p <= lastStart; p += 32) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + needle.size - 1));
-        quint32 mask = quint32(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
-        if (lastStart - p < 31)
-            mask &= quint32((2ull << (lastStart - p)) - 1);
-        while (mask) {
-            const char *at = p + __builtin_ctz(mask);
-            if (restMatches(at, needle))
-                return true;
-            mask &= mask - 1;
+    const qsizetype shift = needle.size - 1;
+    if (shift == 0) {
+        for (qsizetype k = 0; k < words; ++k, at += 64) {
+            const quint32 lo = quint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load(at), first)));
+            const quint32 hi = quint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load(at + 32), first)));
+            out[k] = quint64(lo) | (quint64(hi) << 32);
         }
+        return;
     }
-    return false;
+    for (qsizetype k = 0; k < words; ++k, at += 64) {
+        const __m256i m0 = _mm256_and_si256(_mm256_cmpeq_epi8(load(at), first), _mm256_cmpeq_epi8(load(at + shift), last));
+        const __m256i m1 =
+            _mm256_and_si256(_mm256_cmpeq_epi8(load(at + 32), first), _mm256_cmpeq_epi8(load(at + 32 + shift), last));
+        out[k] = quint64(quint32(_mm256_movemask_epi8(m0))) | (quint64(quint32(_mm256_movemask_epi8(m1))) << 32);
+    }
 }
 
-using ContainsFunction = bool (*)(const char *, const char *, const Needle &);
-
-ContainsFunction containsFunction()
+__attribute__((target("avx512bw"))) void masksAvx512(const char *at, qsizetype words, const Needle &needle,
+                                                      quint64 *out)
 {
-    static const ContainsFunction chosen = __builtin_cpu_supports("avx2") ? containsAvx2 : containsSse2;
+    const __m512i first = _mm512_set1_epi8(needle.bytes[0]);
+    const __m512i last = _mm512_set1_epi8(needle.bytes[needle.size - 1]);
+    const qsizetype shift = needle.size - 1;
+    if (shift == 0) {
+        for (qsizetype k = 0; k < words; ++k, at += 64)
+            out[k] = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), first);
+        return;
+    }
+    for (qsizetype k = 0; k < words; ++k, at += 64)
+        out[k] = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), first)
+            & _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at + shift), last);
+}
+
+MaskFunction maskFunction()
+{
+    static const MaskFunction chosen = __builtin_cpu_supports("avx512bw") ? masksAvx512
+        : __builtin_cpu_supports("avx2")                                  ? masksAvx2
+                                                                          : masksSse2;
     return chosen;
 }
 #else
-bool containsPlain(const char *p, const char *end, const Needle &needle)
+void masksPlain(const char *at, qsizetype words, const Needle &needle, quint64 *out)
 {
-    const char *lastStart = end - needle.size;
-    for (; p <= lastStart; ++p)
-        if (*p == needle.bytes[0] && std::memcmp(p, needle.bytes, size_t(needle.size)) == 0)
-            return true;
-    return false;
+    const qsizetype shift = needle.size - 1;
+    for (qsizetype k = 0; k < words; ++k, at += 64) {
+        quint64 word = 0;
+        for (int i = 0; i < 64; ++i)
+            if (at[i] == needle.bytes[0] && at[i + shift] == needle.bytes[shift])
+                word |= quint64(1) << i;
+        out[k] = word;
+    }
 }
 
-using ContainsFunction = bool (*)(const char *, const char *, const Needle &);
-
-ContainsFunction containsFunction()
+MaskFunction maskFunction()
 {
-    return containsPlain;
+    return masksPlain;
 }
 #endif
 
@@ -139,31 +152,79 @@ QList<qint16> RecordSearch::find(const QString &text, Field field) const
     const QByteArray folded = foldedUtf8(text);
     const Needle needle{folded.constData(), folded.size()};
     const SearchColumns &columns = m_store.columns();
-    const char *bytes = columns.bytes();
     const int count = m_store.RecordCount();
-    const ContainsFunction contains = containsFunction();
-    // Each record's part of the columns is tested on its own and at most
-    // once; with either field, handle and data are one stretch, since the
-    // separator between them matches nothing.
-    for (int n = 1; n <= count; ++n) {
-        qsizetype begin, end;
-        switch (field) {
-        case Field::Handle:
-            begin = columns.handleBegin(n);
-            end = columns.handleEnd(n);
-            break;
-        case Field::Data:
-            begin = columns.dataBegin(n);
-            end = columns.dataEnd(n);
-            break;
-        default:
-            begin = columns.handleBegin(n);
-            end = columns.dataEnd(n);
-            break;
+    if (count == 0)
+        return hits;
+    const char *bytes = columns.bytes();
+    const qsizetype size = columns.size();
+    if (size < needle.size)
+        return hits;
+    const qsizetype m = needle.size;
+    const qsizetype *start = columns.starts();
+    // Record k + 1's stretch runs from start[2k + beginAt] to the separator
+    // before start[2k + endAt]; with either field, handle and data are one
+    // stretch, since the separator between them matches nothing.
+    const int beginAt = field == Field::Data ? 1 : 0;
+    const int endAt = field == Field::Handle ? 1 : 2;
+
+    // The candidate words are worked out a stretch at a time, so that no
+    // buffer of the columns' size is needed, and walked in order: each
+    // candidate is placed in its record, and after a match, or a candidate
+    // past the record's field, the walk goes on at the next record. No
+    // place after lastStart can start a match, and no load for the words up
+    // to it reaches past the columns' padding.
+    constexpr qsizetype kStretch = 64;  // words, 4 KB of the columns
+    quint64 words[kStretch];
+    const qsizetype lastStart = size - m;
+    const qsizetype lastWordOfAll = lastStart >> 6;
+    qsizetype stretch = 0, stretchEnd = 0;  // the words in words[], as word numbers
+    const MaskFunction masks = maskFunction();
+    const auto word = [&](qsizetype w) {
+        if (w >= stretchEnd) {
+            stretch = w;
+            stretchEnd = w + qMin(kStretch, lastWordOfAll - w + 1);
+            masks(bytes + (w << 6), stretchEnd - w, needle, words);
         }
-        if (end - begin >= needle.size && contains(bytes + begin, bytes + end, needle))
-            hits.append(qint16(n));
+        return words[w - stretch];
+    };
+
+    hits.resize(count);
+    qint16 *out = hits.data();
+    int k = 0;          // the record (from 0) the walk is in
+    qsizetype pos = 0;  // where the walk goes on
+    for (;;) {
+        qsizetype w = pos >> 6;
+        if (w > lastWordOfAll)
+            break;
+        quint64 bits = word(w) & (~quint64(0) << (pos & 63));
+        while (!bits && ++w <= lastWordOfAll)
+            bits = word(w);
+        if (!bits)
+            break;
+        const qsizetype at = (w << 6) + __builtin_ctzll(bits);
+        if (at > lastStart)
+            break;
+        while (start[2 * k + 2] <= at)
+            ++k;
+        const qsizetype begin = start[2 * k + beginAt];
+        if (at < begin) {
+            pos = begin;  // a candidate in the handle, when only data counts
+            continue;
+        }
+        if (at > start[2 * k + endAt] - 1 - m) {
+            pos = start[2 * k + 2];  // past what the field can hold
+            ++k;
+            continue;
+        }
+        if (m <= 2 || std::memcmp(bytes + at + 1, needle.bytes + 1, size_t(m - 2)) == 0) {
+            *out++ = qint16(k + 1);
+            pos = start[2 * k + 2];
+            ++k;
+            continue;
+        }
+        pos = at + 1;
     }
+    hits.resize(out - hits.constData());
     return hits;
 }
 

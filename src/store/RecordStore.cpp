@@ -45,6 +45,26 @@ void RecordStore::setSlot(int n, const QString &handle, const QString &data)
 }
 
 namespace {
+// The file's bytes in a buffer of its size: the store keeps them, and
+// reading them in one go saves the copies a growing buffer makes.
+QByteArray readWhole(QFile &file)
+{
+    const qint64 expected = file.size();
+    QByteArray bytes(qsizetype(qMax<qint64>(expected, 0)), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < bytes.size()) {
+        const qint64 n = file.read(bytes.data() + got, bytes.size() - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(qsizetype(got));
+    // A file that grew meanwhile is read to its end.
+    if (got == expected && file.error() == QFileDevice::NoError)
+        bytes += file.readAll();
+    return bytes;
+}
+
 // The copies kept beside the file: its name, a word for why, the date and
 // time, and a number where that name was taken already.
 QRegularExpression copyNames(const QString &fileName)
@@ -134,7 +154,7 @@ RecordStore::LoadResult RecordStore::LoadRecords()
 
     QFile file(path);
     const bool opened = file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = opened ? file.readAll() : QByteArray();
+    const QByteArray bytes = opened ? readWhole(file) : QByteArray();
     if (!opened || file.error() != QFileDevice::NoError) {
         // Nothing could be read, so nothing is loaded; the file itself is
         // untouched, and kept aside in case a change would write over it.
@@ -151,7 +171,7 @@ RecordStore::LoadResult RecordStore::LoadRecords()
     RecordFile::Parsed parsed = RecordFile::parse(bytes);
     m_count = static_cast<qint16>(parsed.count);
     m_texts = std::move(parsed.texts);
-    m_columns.build(m_texts, m_count);
+    m_columns = std::move(parsed.columns);
     ++m_generation;
 
     if (parsed.damaged) {

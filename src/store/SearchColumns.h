@@ -23,6 +23,7 @@ public:
 
     SearchColumns()
         : m_text(kPadding, kSeparator)
+        , m_start(1, 0)
     {
     }
 
@@ -32,11 +33,22 @@ public:
     void replace(int n, QByteArrayView handle, QByteArrayView data);
     void remove(int n);
 
+    // Filling the columns text by text, handle then data, as a reader goes:
+    // openText gives where to write up to bound folded bytes, closeText
+    // takes the end of what was written. expectedSize is a hint.
+    void startFilling(qsizetype expectedSize, int expectedCount);
+    char *openText(qsizetype bound);
+    void closeText(char *end);
+    void finishFilling();
+
     int count() const { return int(m_start.size() / 2); }
+    // Where the texts begin: entry 2k is record k + 1's handle, entry 2k + 1
+    // its data, and entry 2 count() the end of the columns.
+    const qsizetype *starts() const { return m_start.data(); }
     // The columns' bytes; size() of them are texts and separators, and
     // kPadding more may be read.
     const char *bytes() const { return m_text.constData(); }
-    qsizetype size() const { return m_text.size() - kPadding; }
+    qsizetype size() const { return m_used; }
 
     // Record n (from 1): where its folded handle and data begin and end
     // (the end is where the text's separator stands).
@@ -44,6 +56,8 @@ public:
     qsizetype handleEnd(int n) const { return m_start[size_t(2 * n - 1)] - 1; }
     qsizetype dataBegin(int n) const { return m_start[size_t(2 * n - 1)]; }
     qsizetype dataEnd(int n) const { return recordEnd(n) - 1; }
+    // Where the record after n begins: the end of the columns after the last.
+    qsizetype recordEnd(int n) const { return m_start[size_t(2 * n)]; }
     QByteArrayView foldedHandle(int n) const
     {
         return QByteArrayView(bytes() + handleBegin(n), handleEnd(n) - handleBegin(n));
@@ -54,12 +68,12 @@ public:
     }
 
 private:
-    qsizetype recordEnd(int n) const { return n == count() ? size() : m_start[size_t(2 * n)]; }
-    // Makes room for at least extra more bytes behind size().
+    // Makes room for at least extra more bytes behind size(), padding kept.
     void reserveMore(qsizetype extra);
 
-    QByteArray m_text;
+    QByteArray m_text;    // at least m_used + kPadding bytes
+    qsizetype m_used = 0;
     // m_start[2k] and m_start[2k + 1]: where record k + 1's handle and data
-    // begin.
+    // begin; the last entry, m_used.
     std::vector<qsizetype> m_start;
 };
