@@ -22,11 +22,6 @@ char16_t windows1252(unsigned char b)
 }
 
 constexpr char kBom[] = "\xEF\xBB\xBF";
-
-bool isContinuation(unsigned char b)
-{
-    return (b & 0xC0) == 0x80;
-}
 }
 
 namespace TextCodec {
@@ -56,40 +51,14 @@ bool isUtf8(QByteArrayView bytes)
         if (p == end)
             break;
 #endif
-        const unsigned char b = *p;
-        if (b < 0x80) {
+        if (*p < 0x80) {
             ++p;
             continue;
         }
-        // The second byte's range depends on the first: this rules out
-        // overlong forms, surrogates and code points beyond U+10FFFF.
-        int more = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            more = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            more = 2;
-            if (b == 0xE0)
-                low = 0xA0;
-            else if (b == 0xED)
-                high = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            more = 3;
-            if (b == 0xF0)
-                low = 0x90;
-            else if (b == 0xF4)
-                high = 0x8F;
-        } else {
+        const int length = utf8SequenceLength(p, end);
+        if (length == 0)
             return false;
-        }
-        if (end - p <= more)
-            return false;
-        if (p[1] < low || p[1] > high)
-            return false;
-        for (int i = 2; i <= more; ++i)
-            if (!isContinuation(p[i]))
-                return false;
-        p += more + 1;
+        p += length;
     }
     return true;
 }

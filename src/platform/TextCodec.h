@@ -22,6 +22,40 @@ qsizetype byteOrderMarkSize(QByteArrayView bytes);
 // overlong forms, no surrogates, nothing beyond U+10FFFF.
 bool isUtf8(QByteArrayView bytes);
 
+// The length of the valid UTF-8 sequence of more than one byte that starts
+// at p (before end), or 0 when there is none.
+inline int utf8SequenceLength(const unsigned char *p, const unsigned char *end)
+{
+    const unsigned char b = *p;
+    int more;
+    // The second byte's range depends on the first: this rules out overlong
+    // forms, surrogates and code points beyond U+10FFFF.
+    unsigned char low = 0x80, high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        more = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        more = 2;
+        if (b == 0xE0)
+            low = 0xA0;
+        else if (b == 0xED)
+            high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        more = 3;
+        if (b == 0xF0)
+            low = 0x90;
+        else if (b == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (end - p <= more || p[1] < low || p[1] > high)
+        return 0;
+    for (int i = 2; i <= more; ++i)
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+    return more + 1;
+}
+
 // Valid UTF-8 to text. Unlike QString::fromUtf8, a byte-order mark at the
 // start is kept: inside a file it is part of the text.
 QString fromUtf8(QByteArrayView bytes);

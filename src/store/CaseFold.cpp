@@ -1,5 +1,7 @@
 #include "store/CaseFold.h"
 
+#include "platform/TextCodec.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -43,38 +45,6 @@ char *putUtf8(char32_t c, char *dst)
     return dst;
 }
 
-// The length of the UTF-8 sequence at p (before end), or 0 when it is not
-// one that Qt's decoder accepts: no overlong forms, no surrogates, nothing
-// beyond U+10FFFF.
-int validSequence(const unsigned char *p, const unsigned char *end)
-{
-    const unsigned char b = *p;
-    int more;
-    unsigned char low = 0x80, high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-        more = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        more = 2;
-        if (b == 0xE0)
-            low = 0xA0;
-        else if (b == 0xED)
-            high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        more = 3;
-        if (b == 0xF0)
-            low = 0x90;
-        else if (b == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (end - p <= more || p[1] < low || p[1] > high)
-        return 0;
-    for (int i = 2; i <= more; ++i)
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-    return more + 1;
-}
 }
 
 char *foldUtf8(QByteArrayView text, char *dst, const char *readableEnd, FoldCheck *check)
@@ -122,7 +92,7 @@ char *foldUtf8(QByteArrayView text, char *dst, const char *readableEnd, FoldChec
             ++p;
             continue;
         }
-        if (check && validSequence(p, end) == 0) {
+        if (check && TextCodec::utf8SequenceLength(p, end) == 0) {
             check->utf8 = false;
             return dst;
         }
