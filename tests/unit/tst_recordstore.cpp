@@ -343,6 +343,35 @@ private slots:
         QCOMPARE(readAll(result.keptAs), bytes);
     }
 
+    // A file read line by line in two encodings, with line breaks inside
+    // its texts, is saved back as UTF-8, every record in its place.
+    void mixedFileIsSavedAsUtf8()
+    {
+        RecordStore store;
+        load(store, QByteArray("\xEF\xBB\xBF 3 \r\ncaf\xC3\xA9\r\nna\xEFve\r\nplain\r\na\rb\r\n\xC4\r\r\nx\ny\r\n"));
+        QCOMPARE(store.RecordCount(), qint16(3));
+        QVERIFY(store.SaveRecords().ok);
+        QCOMPARE(readAll(listPath()),
+                 QByteArray(" 3 \r\ncaf\xC3\xA9\r\nna\xC3\xAFve\r\nplain\r\na\nb\r\n\xC3\x84\n\r\nx\ny\r\n"));
+    }
+
+    // A copy of the store's texts, as a list holds it, stays as it was
+    // whatever changes the store afterwards.
+    void textsCopyStaysAsItWas()
+    {
+        RecordStore store;
+        load(store, QByteArray(" 3 \r\na\r\n1\r\nb\r\n2\r\nc\r\n3\r\n"));
+        const RecordTexts before = store.texts();
+        store.ReplaceRecord(1, QStringLiteral("A"), QStringLiteral("one"));
+        store.DeleteRecord(2);
+        QVERIFY(store.AppendRecord(QStringLiteral("d"), QStringLiteral("4")));
+        const QStringList now{store.HandleText(1), store.DataText(1), store.HandleText(2), store.HandleText(3)};
+        QCOMPARE(now, (QStringList{"A", "one", "c", "d"}));
+        const QStringList kept{before.handle(1), before.data(1), before.handle(2), before.data(2),
+                               before.handle(3), before.data(3)};
+        QCOMPARE(kept, (QStringList{"a", "1", "b", "2", "c", "3"}));
+    }
+
     void extraLinesAreGoneAfterTheNextSave()
     {
         RecordStore store;
