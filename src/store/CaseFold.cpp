@@ -3,7 +3,7 @@
 #include "platform/TextCodec.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -45,6 +45,140 @@ char *putUtf8(char32_t c, char *dst)
     return dst;
 }
 
+// Folds what lies beyond ASCII at p, one letter; false when it is not valid
+// UTF-8 (only looked at with a check).
+inline bool foldLetter(const unsigned char *&p, const unsigned char *end, char *&dst, FoldCheck *check)
+{
+    const unsigned char b = *p;
+    if (b < 0x80) {
+        if (check && b == '\r')
+            check->carriageReturn = true;
+        *dst++ = char((b >= 'A' && b <= 'Z') ? b + 0x20 : b);
+        ++p;
+        return true;
+    }
+    if (check && TextCodec::utf8SequenceLength(p, end) == 0) {
+        check->utf8 = false;
+        return false;
+    }
+    if (b < 0xE0) {
+        const char32_t c = (char32_t(b & 0x1F) << 6) | (p[1] & 0x3F);
+        dst = putUtf8(twoByteTable().folded[c], dst);
+        p += 2;
+    } else if (b < 0xF0) {
+        const char32_t c = (char32_t(b & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+        dst = putUtf8(foldCodePoint(c), dst);
+        p += 3;
+    } else {
+        const char32_t c = (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12)
+            | (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+        dst = putUtf8(foldCodePoint(c), dst);
+        p += 4;
+    }
+    return true;
+}
+
+#if defined(__SSE2__)
+// Sixteen ASCII bytes at a time: A to Z get 0x20 added. A block may run
+// past the text's end (up to readable); only what lies inside counts. Stops
+// at the first byte beyond ASCII.
+inline void foldAsciiSse2(const unsigned char *&p, const unsigned char *end, const unsigned char *readable,
+                          char *&dst, FoldCheck *check)
+{
+    const __m128i beforeA = _mm_set1_epi8('A' - 1);
+    const __m128i afterZ = _mm_set1_epi8('Z' + 1);
+    const __m128i bit = _mm_set1_epi8(0x20);
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (p < end && readable - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, beforeA), _mm_cmplt_epi8(v, afterZ));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_add_epi8(v, _mm_and_si128(upper, bit)));
+        const qsizetype left = end - p;
+        const unsigned inside = left >= 16 ? 0xFFFFu : (1u << left) - 1;
+        const unsigned high = unsigned(_mm_movemask_epi8(v)) & inside;
+        if (check && (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))) & inside))
+            check->carriageReturn = true;
+        if (high != 0) {
+            // The bytes before the first one beyond ASCII are done.
+            const int ascii = __builtin_ctz(high);
+            p += ascii;
+            dst += ascii;
+            return;
+        }
+        const qsizetype done = left >= 16 ? 16 : left;
+        p += done;
+        dst += done;
+    }
+}
+
+char *foldSse2(const unsigned char *p, const unsigned char *end, const unsigned char *readable, char *dst,
+               FoldCheck *check)
+{
+    while (p < end) {
+        foldAsciiSse2(p, end, readable, dst, check);
+        if (p < end && !foldLetter(p, end, dst, check))
+            break;
+    }
+    return dst;
+}
+
+// The same sixty-four bytes at a time.
+__attribute__((target("avx512bw"))) char *foldAvx512(const unsigned char *p, const unsigned char *end,
+                                                      const unsigned char *readable, char *dst, FoldCheck *check)
+{
+    const __m512i a = _mm512_set1_epi8('A');
+    const __m512i letters = _mm512_set1_epi8(25);
+    const __m512i bit = _mm512_set1_epi8(0x20);
+    const __m512i cr = _mm512_set1_epi8('\r');
+    while (p < end) {
+        while (p < end && readable - p >= 64) {
+            const __m512i v = _mm512_loadu_si512(p);
+            const __mmask64 upper = _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, a), letters);
+            _mm512_storeu_si512(dst, _mm512_mask_add_epi8(v, upper, v, bit));
+            const qsizetype left = end - p;
+            const quint64 inside = left >= 64 ? ~quint64(0) : (quint64(1) << left) - 1;
+            const quint64 high = _mm512_movepi8_mask(v) & inside;
+            if (check && (_mm512_cmpeq_epi8_mask(v, cr) & inside))
+                check->carriageReturn = true;
+            if (high != 0) {
+                const int ascii = __builtin_ctzll(high);
+                p += ascii;
+                dst += ascii;
+                goto letter;
+            }
+            const qsizetype done = left >= 64 ? 64 : left;
+            p += done;
+            dst += done;
+        }
+        foldAsciiSse2(p, end, readable, dst, check);
+    letter:
+        if (p < end && !foldLetter(p, end, dst, check))
+            break;
+    }
+    return dst;
+}
+#else
+char *foldPlain(const unsigned char *p, const unsigned char *end, const unsigned char *, char *dst,
+                FoldCheck *check)
+{
+    while (p < end && foldLetter(p, end, dst, check)) {
+    }
+    return dst;
+}
+#endif
+
+using FoldFunction = char *(*)(const unsigned char *, const unsigned char *, const unsigned char *, char *,
+                               FoldCheck *);
+
+FoldFunction foldFunction()
+{
+#if defined(__SSE2__)
+    static const FoldFunction chosen = __builtin_cpu_supports("avx512bw") ? foldAvx512 : foldSse2;
+    return chosen;
+#else
+    return foldPlain;
+#endif
+}
 }
 
 char *foldUtf8(QByteArrayView text, char *dst, const char *readableEnd, FoldCheck *check)
@@ -52,66 +186,6 @@ char *foldUtf8(QByteArrayView text, char *dst, const char *readableEnd, FoldChec
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     const auto *end = p + text.size();
     const auto *readable = readableEnd ? reinterpret_cast<const unsigned char *>(readableEnd) : end;
-    const TwoByteTable *table = nullptr;
-    while (p < end) {
-#if defined(__SSE2__)
-        // Sixteen ASCII bytes at a time: A to Z get 0x20 added. A block may
-        // run past the text's end; only what lies inside counts.
-        const __m128i beforeA = _mm_set1_epi8('A' - 1);
-        const __m128i afterZ = _mm_set1_epi8('Z' + 1);
-        const __m128i bit = _mm_set1_epi8(0x20);
-        const __m128i cr = _mm_set1_epi8('\r');
-        while (p < end && readable - p >= 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, beforeA), _mm_cmplt_epi8(v, afterZ));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_add_epi8(v, _mm_and_si128(upper, bit)));
-            const qsizetype left = end - p;
-            const unsigned inside = left >= 16 ? 0xFFFFu : (1u << left) - 1;
-            const unsigned high = unsigned(_mm_movemask_epi8(v)) & inside;
-            if (check && (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))) & inside))
-                check->carriageReturn = true;
-            if (high != 0) {
-                // The bytes before the first one beyond ASCII are done.
-                const int ascii = __builtin_ctz(high);
-                p += ascii;
-                dst += ascii;
-                break;
-            }
-            const qsizetype done = left >= 16 ? 16 : left;
-            p += done;
-            dst += done;
-        }
-        if (p >= end)
-            break;
-#endif
-        const unsigned char b = *p;
-        if (b < 0x80) {
-            if (check && b == '\r')
-                check->carriageReturn = true;
-            *dst++ = char((b >= 'A' && b <= 'Z') ? b + 0x20 : b);
-            ++p;
-            continue;
-        }
-        if (check && TextCodec::utf8SequenceLength(p, end) == 0) {
-            check->utf8 = false;
-            return dst;
-        }
-        if (b < 0xE0) {
-            if (!table)
-                table = &twoByteTable();
-            const char32_t c = (char32_t(b & 0x1F) << 6) | (p[1] & 0x3F);
-            dst = putUtf8(table->folded[c], dst);
-            p += 2;
-        } else if (b < 0xF0) {
-            const char32_t c = (char32_t(b & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-            dst = putUtf8(foldCodePoint(c), dst);
-            p += 3;
-        } else {
-            const char32_t c = (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12)
-                | (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-            dst = putUtf8(foldCodePoint(c), dst);
-            p += 4;
-        }
-    }
-    return dst;
+    static const FoldFunction fold = foldFunction();
+    return fold(p, end, readable, dst, check);
 }

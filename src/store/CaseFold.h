@@ -30,7 +30,7 @@ struct FoldCheck
 
 // The same folding on UTF-8, written as UTF-8 to dst, which must have room
 // for foldedSizeBound(text.size()) bytes; returns the end of what was
-// written. ASCII goes sixteen bytes at a time; other letters one by one.
+// written. ASCII goes a block of bytes at a time; other letters one by one.
 // Bytes up to readableEnd (at or after the text's end) may be read, so the
 // last block of a short text needs no byte-by-byte tail. Without check the
 // text must be valid UTF-8; with it, it is checked as Qt's decoder would.
@@ -38,8 +38,8 @@ char *foldUtf8(QByteArrayView text, char *dst, const char *readableEnd = nullptr
 
 // A folded letter can take more bytes than the letter (U+023A, two bytes,
 // folds to U+2C65, three), never more than half as many again; the fast
-// path may write up to sixteen bytes ahead of what it keeps.
+// path may write up to 64 bytes ahead of what it keeps.
 constexpr qsizetype foldedSizeBound(qsizetype size)
 {
-    return size + size / 2 + 16;
+    return size + size / 2 + 64;
 }
