@@ -184,6 +184,9 @@ QList<qint16> RecordSearch::find(const QString &text, Field field) const
             stretch = w;
             stretchEnd = w + qMin(kStretch, lastWordOfAll - w + 1);
             masks(bytes + (w << 6), stretchEnd - w, needle, words);
+            // Places after lastStart lie in the padding: no candidates.
+            if (stretchEnd == lastWordOfAll + 1)
+                words[lastWordOfAll - w] &= ~quint64(0) >> (63 - (lastStart & 63));
         }
         return words[w - stretch];
     };
