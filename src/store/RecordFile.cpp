@@ -156,6 +156,7 @@ Parsed parse(const QByteArray &bytes)
     }
 
     QList<RecordTexts::Slot> &table = out.texts.slotTable();
+    table.reserve(count + 1);  // exactly: growing would round up to twice as much
     table.resize(count + 1);
     SearchColumns &columns = out.columns;
     columns.startFilling(text.size(), count);
@@ -211,6 +212,7 @@ Parsed parse(const QByteArray &bytes)
     if (fileBytesUsed)
         out.texts.keep(bytes);
     if (!moved.empty()) {
+        converted.squeeze();  // it grew by doubling
         out.texts.keep(converted);
         for (const Converted &c : moved) {
             RecordTexts::Slot &s = table[c.slot];
