@@ -112,6 +112,84 @@ MaskFunction maskFunction()
 }
 #endif
 
+// Record k + 1's field runs from start[2k + BeginAt] to the separator
+// before start[2k + EndAt]; with either field, handle and data are one
+// stretch, since the separator between them matches nothing. Short: a
+// needle of one or two bytes, for which every candidate is a match. Writes
+// the matching records' numbers to out and returns where they end.
+//
+// The candidate words are worked out a stretch at a time, so that no
+// buffer of the columns' size is needed, and walked in order: each
+// candidate is placed in its record, and after a match, or a candidate past
+// the record's field, the walk goes on at the next record. No place after
+// lastStart can start a match, and no load for the words up to it reaches
+// past the columns' padding.
+template <int BeginAt, int EndAt, bool Short>
+qint16 *walk(const char *bytes, qsizetype size, const qsizetype *start, const Needle &needle, qint16 *out)
+{
+    const qsizetype m = needle.size;
+    constexpr qsizetype kStretch = 64;  // words, 4 KB of the columns
+    quint64 words[kStretch];
+    const qsizetype lastStart = size - m;
+    const qsizetype lastWordOfAll = lastStart >> 6;
+    qsizetype stretch = 0, stretchEnd = 0;  // the words in words[], as word numbers
+    const MaskFunction masks = maskFunction();
+    const auto word = [&](qsizetype w) {
+        if (w >= stretchEnd) {
+            stretch = w;
+            stretchEnd = w + qMin(kStretch, lastWordOfAll - w + 1);
+            masks(bytes + (w << 6), stretchEnd - w, needle, words);
+            // Places after lastStart lie in the padding: no candidates.
+            if (stretchEnd == lastWordOfAll + 1)
+                words[lastWordOfAll - w] &= ~quint64(0) >> (63 - (lastStart & 63));
+        }
+        return words[w - stretch];
+    };
+
+    int k = 0;          // the record (from 0) the walk is in
+    qsizetype pos = 0;  // where the walk goes on
+    for (;;) {
+        qsizetype w = pos >> 6;
+        if (w > lastWordOfAll)
+            break;
+        quint64 bits = word(w) & (~quint64(0) << (pos & 63));
+        while (!bits && ++w <= lastWordOfAll)
+            bits = word(w);
+        if (!bits)
+            break;
+        const qsizetype at = (w << 6) + __builtin_ctzll(bits);
+        while (start[2 * k + 2] <= at)
+            ++k;
+        if constexpr (BeginAt != 0) {
+            const qsizetype begin = start[2 * k + BeginAt];
+            if (at < begin) {
+                pos = begin;  // a candidate in the handle, when only data counts
+                continue;
+            }
+        }
+        if (at > start[2 * k + EndAt] - 1 - m) {
+            pos = start[2 * k + 2];  // past what the field can hold
+            ++k;
+            continue;
+        }
+        if (Short || std::memcmp(bytes + at + 1, needle.bytes + 1, size_t(m - 2)) == 0) {
+            *out++ = qint16(k + 1);
+            pos = start[2 * k + 2];
+            ++k;
+            continue;
+        }
+        pos = at + 1;
+    }
+    return out;
+}
+
+template <int BeginAt, int EndAt>
+qint16 *walkField(const char *bytes, qsizetype size, const qsizetype *start, const Needle &needle, qint16 *out)
+{
+    return needle.size <= 2 ? walk<BeginAt, EndAt, true>(bytes, size, start, needle, out)
+                            : walk<BeginAt, EndAt, false>(bytes, size, start, needle, out);
+}
+
 // A search text holding half of a surrogate pair has no UTF-8 form; it can
 // still match inside a text, as one half of a pair there.
 bool hasLoneSurrogate(const QString &text)
@@ -159,80 +237,25 @@ QList<qint16> RecordSearch::find(const QString &text, Field field) const
     const qsizetype size = columns.size();
     if (size < needle.size)
         return hits;
-    const qsizetype m = needle.size;
     const qsizetype *start = columns.starts();
-    // Record k + 1's stretch runs from start[2k + beginAt] to the separator
-    // before start[2k + endAt]; with either field, handle and data are one
-    // stretch, since the separator between them matches nothing.
-    const int beginAt = field == Field::Data ? 1 : 0;
-    const int endAt = field == Field::Handle ? 1 : 2;
-
-    // The candidate words are worked out a stretch at a time, so that no
-    // buffer of the columns' size is needed, and walked in order: each
-    // candidate is placed in its record, and after a match, or a candidate
-    // past the record's field, the walk goes on at the next record. No
-    // place after lastStart can start a match, and no load for the words up
-    // to it reaches past the columns' padding.
-    constexpr qsizetype kStretch = 64;  // words, 4 KB of the columns
-    quint64 words[kStretch];
-    const qsizetype lastStart = size - m;
-    const qsizetype lastWordOfAll = lastStart >> 6;
-    qsizetype stretch = 0, stretchEnd = 0;  // the words in words[], as word numbers
-    const MaskFunction masks = maskFunction();
-    const auto word = [&](qsizetype w) {
-        if (w >= stretchEnd) {
-            stretch = w;
-            stretchEnd = w + qMin(kStretch, lastWordOfAll - w + 1);
-            masks(bytes + (w << 6), stretchEnd - w, needle, words);
-            // Places after lastStart lie in the padding: no candidates.
-            if (stretchEnd == lastWordOfAll + 1)
-                words[lastWordOfAll - w] &= ~quint64(0) >> (63 - (lastStart & 63));
-        }
-        return words[w - stretch];
-    };
-
     hits.resize(count);
     qint16 *out = hits.data();
-    int k = 0;          // the record (from 0) the walk is in
-    qsizetype pos = 0;  // where the walk goes on
-    for (;;) {
-        qsizetype w = pos >> 6;
-        if (w > lastWordOfAll)
-            break;
-        quint64 bits = word(w) & (~quint64(0) << (pos & 63));
-        while (!bits && ++w <= lastWordOfAll)
-            bits = word(w);
-        if (!bits)
-            break;
-        const qsizetype at = (w << 6) + __builtin_ctzll(bits);
-        if (at > lastStart)
-            break;
-        while (start[2 * k + 2] <= at)
-            ++k;
-        const qsizetype begin = start[2 * k + beginAt];
-        if (at < begin) {
-            pos = begin;  // a candidate in the handle, when only data counts
-            continue;
-        }
-        if (at > start[2 * k + endAt] - 1 - m) {
-            pos = start[2 * k + 2];  // past what the field can hold
-            ++k;
-            continue;
-        }
-        if (m <= 2 || std::memcmp(bytes + at + 1, needle.bytes + 1, size_t(m - 2)) == 0) {
-            *out++ = qint16(k + 1);
-            pos = start[2 * k + 2];
-            ++k;
-            continue;
-        }
-        pos = at + 1;
+    qint16 *end;
+    switch (field) {
+    case Field::Handle:
+        end = walkField<0, 1>(bytes, size, start, needle, out);
+        break;
+    case Field::Data:
+        end = walkField<1, 2>(bytes, size, start, needle, out);
+        break;
+    default:
+        end = walkField<0, 2>(bytes, size, start, needle, out);
+        break;
     }
-    hits.resize(out - hits.constData());
+    hits.resize(end - out);
     return hits;
 }
 
-// The slow way, for search texts that the columns cannot hold: every text
-// folded as a whole and tested.
 QList<qint16> RecordSearch::findEachRecord(const QString &text, Field field) const
 {
     QList<qint16> hits;
