@@ -82,7 +82,10 @@ const RecordFolder &largeFolder()
 }
 
 // Everything the program does with the file before its window shows: read
-// it, split it, decode it, and build what the search needs.
+// it, split it, decode it, and build what the search needs. The loads run
+// one after another in one process, so from the second on the heap hands
+// back pages already mapped; the program's one load at start also pays for
+// mapping fresh pages, which the start-up benchmark sees.
 void load(benchmark::State &state, const RecordFolder &folder)
 {
     folder.use();
