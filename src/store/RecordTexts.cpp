@@ -12,8 +12,3 @@ QString RecordTexts::data(int n) const
     return TextCodec::fromUtf8(dataBytes(n));
 }
 
-void RecordTexts::clear()
-{
-    m_slots.clear();
-    m_blocks.clear();
-}

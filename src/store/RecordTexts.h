@@ -43,7 +43,6 @@ public:
     QList<Slot> &slotTable() { return m_slots; }
     const QList<Slot> &slotTable() const { return m_slots; }
     void keep(const QByteArray &block) { m_blocks.append(block); }
-    void clear();
 
 private:
     QList<Slot> m_slots;
