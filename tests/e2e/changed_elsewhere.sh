@@ -10,16 +10,6 @@ printf ' 3 \r\ncat\r\nTom\r\ndog\r\nRex\r\nfox\r\nRed\r\n' >"$E2E_TMP/theirs"
 printf ' 3 \r\ncat\r\nTom\r\ndog\r\nRex\r\nbank\r\n12 34\r\n' >"$E2E_TMP/ours"
 printf ' 4 \r\ncat\r\nTom\r\ndog\r\nRex\r\nbank\r\n12 34\r\neel\r\nEd\r\n' >"$E2E_TMP/ours.later"
 
-# Polls until $1 (a command) succeeds; fails with $2 after about 10 s.
-wait_until() {
-  local i
-  for i in $(seq 1 100); do
-    if eval "$1"; then return 0; fi
-    sleep 0.1
-  done
-  fail "$2"
-}
-visible() { [ -n "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)" ]; }
 copies() { find "$APP_DIR" -maxdepth 1 -name 'list.dat.changed-*' | sort; }
 
 e2e_start_display

@@ -8,17 +8,6 @@ source "$BREVLO_E2E_LIB"
 e2e_write list.dat ' 2 \r\ncat\r\nTom\r\ndog\r\nRex\r\n'
 printf ' 3 \r\ncat\r\nTom\r\ndog\r\nRex\r\nbank\r\n12 34\r\n' >"$E2E_TMP/list.expected"
 
-# Polls until $1 (a command) succeeds; fails with $2 after about 10 s.
-wait_until() {
-  local i
-  for i in $(seq 1 100); do
-    if eval "$1"; then return 0; fi
-    sleep 0.1
-  done
-  fail "$2"
-}
-visible() { [ -n "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)" ]; }
-
 e2e_start_display
 e2e_start_app
 main=$(e2e_wait_window Brevlo)

@@ -8,18 +8,6 @@
 # under the default frame and under a thick title bar.
 source "$BREVLO_E2E_LIB"
 
-step() { echo "-- $*" >&2; }
-
-# Polls until $1 (a command) succeeds; fails with $2 after about 10 s.
-wait_until() {
-  local i
-  for i in $(seq 1 100); do
-    if eval "$1"; then return 0; fi
-    sleep 0.1
-  done
-  fail "$2"
-}
-
 # The ICCCM state of a window: Normal or Iconic.
 wm_state() { xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/^[[:space:]]*window state: //p'; }
 active_window() { printf '%d' "$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# //p' | cut -d, -f1)"; }

@@ -11,8 +11,6 @@
 source "$BREVLO_E2E_LIB"
 export QT_USE_NATIVE_WINDOWS=1
 
-step() { echo "-- $*" >&2; }
-
 # "x y width height" of a window's client area on the screen.
 client_of() {
   xwininfo -id "$1" | awk '

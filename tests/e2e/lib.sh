@@ -27,6 +27,22 @@ fail() {
   exit 1
 }
 
+# Polls until $1 (a command) succeeds; fails with $2 after about 10 s.
+wait_until() {
+  local i
+  for i in $(seq 1 100); do
+    if eval "$1"; then return 0; fi
+    sleep 0.1
+  done
+  fail "$2"
+}
+
+# True while a window named exactly $1 is shown.
+visible() { [ -n "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)" ]; }
+
+# Names the step a test has reached, so a failure shows where it happened.
+step() { echo "-- $*" >&2; }
+
 # Starts Xvfb on a display number it picks itself, then openbox with the
 # frame $1 (see e2e_start_wm); without it, the frame the test is registered
 # with (BREVLO_E2E_FRAME), else the default theme.

@@ -9,15 +9,6 @@ source "$BREVLO_E2E_LIB"
 e2e_write list.dat ' 1 \r\ncat\r\nTom\r\n'
 printf ' 3 \r\ncat\r\nTom\r\nbank\r\n12 34\r\nfox\r\nRed\r\n' >"$E2E_TMP/list.expected"
 
-# Polls until $1 (a command) succeeds; fails with $2 after about 10 s.
-wait_until() {
-  local i
-  for i in $(seq 1 100); do
-    if eval "$1"; then return 0; fi
-    sleep 0.1
-  done
-  fail "$2"
-}
 visible_count() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | wc -l; }
 active_is() { [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$1" ]; }
 # Every file of the program folder with its size, time and bytes' sum.

@@ -7,61 +7,19 @@
 # cannot be written is closed quietly with the old file kept. Run under
 # the default frame and under a thick title bar.
 source "$BREVLO_E2E_LIB"
+source "$(dirname "$BREVLO_E2E_LIB")/geometry.sh"
 
-TP=15  # twips a pixel at the display's 96 DPI
 RESERVED='0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n'
-
-# The window's outer geometry in pixels, "width height top left", from its
-# client geometry and the frame extents the window manager set on it.
-outer_of() {
-  local id=$1 info ext l r t b ax ay w h
-  info=$(xwininfo -id "$id") || return 1
-  ax=$(awk '/Absolute upper-left X/{print $4}' <<<"$info")
-  ay=$(awk '/Absolute upper-left Y/{print $4}' <<<"$info")
-  w=$(awk '/^  Width:/{print $2}' <<<"$info")
-  h=$(awk '/^  Height:/{print $2}' <<<"$info")
-  ext=$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
-  [ -n "$ext" ] || return 1
-  IFS=, read -r l r t b <<<"$ext"
-  echo "$((w + l + r)) $((h + t + b)) $((ay - t)) $((ax - l))"
-}
 
 # Waits until the outer geometry is $2 ("width height top left", pixels).
 wait_outer() {
   local id=$1 want=$2 i got=
   for i in $(seq 1 100); do
-    got=$(outer_of "$id" || true)
+    got=$(e2e_outer_of "$id" || true)
     [ "$got" = "$want" ] && return 0
     sleep 0.05
   done
   fail "outer geometry is '$got', expected '$want'"
-}
-
-# Waits until the window is framed and its geometry has stopped changing;
-# prints it.
-wait_settled() {
-  local id=$1 i a b=
-  for i in $(seq 1 100); do
-    a=$(outer_of "$id" || true)
-    sleep 0.1
-    b=$(outer_of "$id" || true)
-    [ -n "$a" ] && [ "$a" = "$b" ] && { echo "$b"; return 0; }
-  done
-  fail "the window did not settle (last '$b')"
-}
-
-# The QZ.ini that the program writes for an outer geometry in pixels.
-ini_for() {
-  local w h t l
-  read -r w h t l <<<"$1"
-  num() { if [ "$1" -lt 0 ]; then printf '%s \\r\\n' "$1"; else printf ' %s \\r\\n' "$1"; fi; }
-  printf "$(num $((w * TP)))$(num $((h * TP)))$(num $((t * TP)))$(num $((l * TP)))$RESERVED"
-}
-
-expect_ini() {
-  ini_for "$1" >"$E2E_TMP/expected.ini"
-  cmp "$E2E_TMP/expected.ini" "$APP_DIR/QZ.ini" \
-    || { od -c "$APP_DIR/QZ.ini" >&2; fail "QZ.ini does not hold $1 (${2:-})"; }
 }
 
 close_app() {
@@ -75,8 +33,6 @@ no_message_box() {
   [ "$n" -le 1 ] || fail "another window of the program appeared ($2)"
 }
 
-step() { echo "-- $*" >&2; }
-
 e2e_start_display
 
 # 1. No QZ.ini: the designed place and size; closing creates the 14-line file.
@@ -84,13 +40,13 @@ step "1"
 [ ! -e "$APP_DIR/QZ.ini" ] || fail "the stage already holds a QZ.ini"
 e2e_start_app
 win=$(e2e_wait_window Brevlo)
-designed=$(wait_settled "$win")
+designed=$(e2e_wait_settled "$win")
 frame=$(xprop -id "$win" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ' ')
 close_app "$win"
 [ -f "$APP_DIR/QZ.ini" ] || fail "closing did not create QZ.ini"
 [ "$(grep -c $'\r$' "$APP_DIR/QZ.ini")" = 14 ] || fail "QZ.ini is not 14 lines ended by CR LF"
 [ "$(wc -l <"$APP_DIR/QZ.ini")" = 14 ] || fail "QZ.ini does not have 14 lines"
-expect_ini "$designed" "first close"
+e2e_expect_ini "$designed" "first close"
 
 # 2. A saved 7200 x 4500 at top 1200, left 900 comes back exactly.
 step "2"
@@ -128,10 +84,10 @@ win=$(e2e_wait_window Brevlo)
 wait_outer "$win" "480 300 80 60"
 xdotool windowsize "$win" 517 333
 xdotool windowmove "$win" 211 137
-moved=$(wait_settled "$win")
+moved=$(e2e_wait_settled "$win")
 [ "$moved" != "480 300 80 60" ] || fail "the window did not move or resize"
 close_app "$win"
-expect_ini "$moved" "after moving"
+e2e_expect_ini "$moved" "after moving"
 cp "$APP_DIR/QZ.ini" "$E2E_TMP/moved.ini"
 for run in 1 2 3 4 5; do
   e2e_start_app
@@ -158,7 +114,7 @@ xdotool windowsize "$win" 50 40
 sleep 0.3  # nothing to poll for: the window must stay as it is
 wait_outer "$win" "$smallest"
 close_app "$win"
-expect_ini "$smallest" "minimum"
+e2e_expect_ini "$smallest" "minimum"
 
 # 5. Minimising and restoring shows no message and keeps the geometry; a
 #    window maximised at close saves its normal geometry.
@@ -180,10 +136,10 @@ for i in $(seq 1 100); do
   sleep 0.05
 done
 xprop -id "$win" _NET_WM_STATE | grep -q MAXIMIZED_HORZ || fail "the window did not maximise"
-maxed=$(wait_settled "$win")
+maxed=$(e2e_wait_settled "$win")
 [ "$maxed" != "$moved" ] || fail "maximising did not change the geometry"
 close_app "$win"
-expect_ini "$moved" "closed while maximised"
+e2e_expect_ini "$moved" "closed while maximised"
 
 # 6. A program folder that cannot be written: the program still closes
 #    quietly and the old file stays. chmod does not stop root, so root runs
@@ -215,7 +171,7 @@ E2E_PIDS+=($APP_PID)
 win=$(e2e_wait_window Brevlo)
 wait_outer "$win" "480 300 80 60"
 xdotool windowsize "$win" 400 250
-wait_settled "$win" >/dev/null
+e2e_wait_settled "$win" >/dev/null
 e2e_close_window "$win"
 no_message_box "$win" "closing in a read-only folder"
 e2e_wait_exit 10
@@ -231,7 +187,7 @@ E2E_PIDS+=($APP_PID)
 win=$(e2e_wait_window Brevlo)
 wait_outer "$win" "480 300 80 60"
 xdotool windowsize "$win" 400 250
-wait_settled "$win" >/dev/null
+e2e_wait_settled "$win" >/dev/null
 close_app "$win"
 cmp "$E2E_TMP/saved.ini" "$APP_DIR/QZ.ini" || fail "a failed write damaged QZ.ini"
 ls -A "$APP_DIR" | cmp -s - "$E2E_TMP/files.before" || fail "a failed write left a file behind: $(ls -A "$APP_DIR")"
