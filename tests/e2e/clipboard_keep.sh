@@ -50,12 +50,7 @@ copy_line() {
 }
 
 exit_menu() {
-  local shown
-  xdotool windowactivate --sync "$win"
-  shown=$(xdotool search --onlyvisible --pid "$APP_PID" | wc -l)
-  xdotool key --clearmodifiers alt+f
-  e2e_wait_more_windows "$shown"
-  xdotool key --clearmodifiers x
+  e2e_menu "$win" f x
   e2e_wait_exit 10
 }
 

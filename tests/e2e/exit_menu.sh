@@ -13,18 +13,6 @@ cp "$APP_DIR/list.dat" "$E2E_TMP/list.before"
 
 e2e_start_display
 
-count_windows() { (xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null || true) | wc -l; }
-
-# Opens the menu of the access key $1 in the active main window, then
-# chooses its item $2.
-menu_item() {
-  local shown
-  shown=$(count_windows)
-  xdotool key --clearmodifiers "alt+$1"
-  e2e_wait_more_windows "$shown"
-  xdotool key --clearmodifiers "$2"
-}
-
 # 1. Moved and resized by the user, then Exit: exactly that geometry.
 e2e_start_app
 win=$(e2e_wait_window Brevlo)
@@ -32,8 +20,7 @@ e2e_wait_settled "$win" >/dev/null
 xdotool windowsize "$win" 533 347
 xdotool windowmove "$win" 171 119
 moved=$(e2e_wait_settled "$win")
-xdotool windowactivate --sync "$win"
-menu_item f x
+e2e_menu "$win" f x
 e2e_wait_exit 10
 cmp "$E2E_TMP/list.before" "$APP_DIR/list.dat" || fail "list.dat changed"
 [ -f "$APP_DIR/QZ.ini" ] || fail "Exit did not write QZ.ini"
@@ -43,13 +30,11 @@ e2e_expect_ini "$moved" "Exit after moving and resizing"
 #    ends, and both go with it.
 e2e_start_app
 win=$(e2e_wait_window Brevlo)
-xdotool windowactivate --sync "$win"
-menu_item h a
+e2e_menu "$win" h a
 e2e_wait_window "About Brevlo" >/dev/null
 xdotool windowactivate --sync "$win" key F1
 e2e_wait_window "Brevlo Help" >/dev/null
-xdotool windowactivate --sync "$win"
-menu_item f x
+e2e_menu "$win" f x
 e2e_wait_exit 10
 xdotool search --onlyvisible --name '^(About Brevlo|Brevlo Help)$' >/dev/null 2>&1 \
   && fail "a window stayed after Exit"
@@ -64,8 +49,7 @@ e2e_wait_settled "$win" >/dev/null
 xdotool windowsize "$win" 501 321
 xdotool windowmove "$win" 203 151
 moved=$(e2e_wait_settled "$win")
-xdotool windowactivate --sync "$win"
-menu_item h a
+e2e_menu "$win" h a
 about=$(e2e_wait_window "About Brevlo")
 e2e_close_window "$win"
 e2e_wait_window_gone Brevlo

@@ -62,14 +62,7 @@ e2e_wait_window_gone "Brevlo Help"
 
 # Help, About; a click on the link starts the browser.
 # The menu is open once the program shows one more window, its popup.
-count_windows() { xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | wc -l; }
-before=$(count_windows)
-xdotool windowactivate --sync "$main" key --clearmodifiers alt+h
-for i in $(seq 1 50); do
-  [ "$(count_windows)" -gt "$before" ] && break
-  sleep 0.1
-done
-xdotool key a
+e2e_menu "$main" h a
 about=$(e2e_wait_window "About Brevlo")
 # The link label stands at 1920, 2040 twips: 128, 136 pixels at 96 DPI.
 xdotool mousemove --sync --window "$about" 150 145 click 1

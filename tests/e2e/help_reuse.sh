@@ -26,7 +26,6 @@ has_icon() {
   sizes=$(xprop -id "$1" _NET_WM_ICON 2>/dev/null | grep -ao 'Icon ([0-9]* x [0-9]*)' | tr -d '\n' || true)
   [ "$sizes" = "Icon (16 x 16)Icon (22 x 22)Icon (24 x 24)Icon (32 x 32)Icon (48 x 48)Icon (64 x 64)Icon (128 x 128)" ]
 }
-count_windows() { xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | wc -l; }
 
 # Waits until window $1 has its designed client area, $2 x $3 pixels, and
 # its frame is centred on the 1280 x 1024 screen (halves go either way).
@@ -49,14 +48,6 @@ wait_centred() {
   done
   fail "window $id: client ${w}x$h at $x,$y with frame $ext, not $2x$3 centred by its frame"
 }
-open_about() {
-  local before
-  xdotool windowactivate --sync "$main"
-  before=$(count_windows)
-  xdotool key --clearmodifiers alt+h
-  wait_until '[ "$(count_windows)" -gt "$before" ]' "the Help menu did not open"
-  xdotool key a
-}
 
 e2e_start_display
 e2e_start_app
@@ -77,13 +68,13 @@ wait_until '[ "$(active_window)" = "$help" ]' "F1 did not activate the viewer"
 [ "$(xdotool search --onlyvisible --name '^Brevlo Help$' | wc -l)" = 1 ] || fail "a second viewer opened"
 
 step "about box"
-open_about
+e2e_menu "$main" h a
 about=$(e2e_wait_window "About Brevlo")
 has_icon "$about" || fail "the about box has no icon of the program"
 wait_centred "$about" 463 212
 xdotool windowminimize --sync "$about"
 wait_until '[ "$(wm_state "$about")" = Iconic ]' "the about box did not minimise"
-open_about
+e2e_menu "$main" h a
 wait_until '[ "$(wm_state "$about")" = Normal ]' "\"&About\" left the box $(wm_state "$about")"
 wait_until '[ "$(active_window)" = "$about" ]' "\"&About\" did not activate the box"
 xdotool windowactivate --sync "$about" key Return

@@ -80,8 +80,6 @@ wait_client_size() {
   fail "the client area is ${w}x$h, expected $2x$3"
 }
 
-count_windows() { xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | wc -l; }
-
 # One run under the frame $1; prints the bottom margins found, one a line.
 measure() {
   local frame=$1 main edit about ext l r t b m height x y w h
@@ -115,15 +113,7 @@ measure() {
   echo "main-smallest $m"
 
   # The about box first: its frame is not the edit window's.
-  xdotool windowactivate --sync "$main"
-  local before
-  before=$(count_windows)
-  xdotool key --clearmodifiers alt+h
-  for i in $(seq 1 50); do
-    [ "$(count_windows)" -gt "$before" ] && break
-    sleep 0.1
-  done
-  xdotool key a
+  e2e_menu "$main" h a
   about=$(e2e_wait_window "About Brevlo")
   settle "$about"
   xdotool windowactivate --sync "$about" key Return

@@ -155,13 +155,27 @@ e2e_wait_window_gone() {
 # Waits until the program shows more windows than the $1 it had: the menu
 # that an access key opened.
 e2e_wait_more_windows() {
-  local had=$1 i n
+  local had=$1 i
   for i in $(seq 1 100); do
-    n=$(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | wc -l || true)
-    [ "$n" -gt "$had" ] && return 0
+    [ "$(e2e_count_windows)" -gt "$had" ] && return 0
     sleep 0.1
   done
   fail "no menu opened"
+}
+
+# How many windows of the program are shown.
+e2e_count_windows() { (xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null || true) | wc -l; }
+
+# Chooses an item from a menu of the window $1 with the keyboard, as a user
+# does: Alt with the menu's access key $2 opens it, then the item's access
+# key $3 chooses it.
+e2e_menu() {
+  local shown
+  xdotool windowactivate --sync "$1"
+  shown=$(e2e_count_windows)
+  xdotool key --clearmodifiers "alt+$2"
+  e2e_wait_more_windows "$shown"
+  xdotool key --clearmodifiers "$3"
 }
 
 # Waits until the program has ended; fails after $1 seconds (default 10).

@@ -27,14 +27,7 @@ printf '[Default Applications]\ntext/html=brevlo-e2e-text-browser.desktop\n' >"$
 
 e2e_start_app
 main=$(e2e_wait_window Brevlo)
-count_windows() { (xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null || true) | wc -l; }
-before=$(count_windows)
-xdotool windowactivate --sync "$main" key --clearmodifiers alt+h
-for i in $(seq 1 50); do
-  [ "$(count_windows)" -gt "$before" ] && break
-  sleep 0.1
-done
-xdotool key a
+e2e_menu "$main" h a
 about=$(e2e_wait_window "About Brevlo")
 # The link label stands at 1920, 2040 twips: 128, 136 pixels at 96 DPI.
 xdotool mousemove --sync --window "$about" 150 145 click 1

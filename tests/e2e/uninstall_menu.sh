@@ -17,12 +17,7 @@ cp "$APP_DIR/QZ.ini" "$E2E_TMP/qz.before"
 
 # Opens the confirmation through the menu's access keys; prints its window.
 ask_uninstall() {
-  local shown
-  xdotool windowactivate --sync "$1"
-  shown=$(xdotool search --onlyvisible --pid "$APP_PID" | wc -l)
-  xdotool key --clearmodifiers alt+f
-  e2e_wait_more_windows "$shown"
-  xdotool key --clearmodifiers u
+  e2e_menu "$1" f u
   e2e_wait_window 'ATTENTION!'
 }
 
