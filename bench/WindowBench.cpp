@@ -268,8 +268,8 @@ BENCHMARK(firstKeystrokeAfterAdd)->UseManualTime()->Unit(benchmark::kMillisecond
 void addToPaint(benchmark::State &state)
 {
     OneShortOfFull &s = oneShortOfFull();
-    static QWidget mainWindow;
-    EditForm *e = new EditForm(s.store, &mainWindow);
+    static QWidget *mainWindow = new QWidget;  // lives as long as the program
+    EditForm *e = new EditForm(s.store, mainWindow);
     settle();
     for (auto _ : state) {
         fillBoxes(e);

@@ -147,14 +147,13 @@ private slots:
 
     void modelHoldsTheWholeLine()
     {
-        ResultListModel model;
-        const QList<QString> handles = {QString(), QStringLiteral("notes")};
-        const QList<QString> data = {QString(), kMultiLineData};
-        model.setLines(handles, data, {1});
+        MainForm &f = open();
+        const QAbstractItemModel *model = f.List1->model();
         const QString whole = QStringLiteral("notes: ") + kMultiLineData;
-        QCOMPARE(model.data(model.index(0), Qt::DisplayRole).toString(), whole);
-        QCOMPARE(model.data(model.index(0), Qt::ToolTipRole).toString(), whole);
-        QCOMPARE(model.line(0), whole);
+        QCOMPARE(model->data(model->index(0, 0), Qt::DisplayRole).toString(), whole);
+        QCOMPARE(model->data(model->index(0, 0), Qt::ToolTipRole).toString(), whole);
+        QCOMPARE(f.resultLines()->line(0), whole);
+        QCOMPARE(model->data(model->index(2, 0), Qt::ToolTipRole).toString(), QStringLiteral("wide: ") + kLongData);
     }
 
     void resultListRows()
