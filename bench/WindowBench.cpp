@@ -212,11 +212,24 @@ OneShortOfFull &oneShortOfFull()
     return *s;
 }
 
+QList<EditForm *> editWindows()
+{
+    QList<EditForm *> found;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *e = qobject_cast<EditForm *>(w))
+            found.append(e);
+    }
+    return found;
+}
+
+// The edit window that the main window's "&Edit Data" opens (other
+// benchmarks may have edit windows of their own open).
 EditForm *openEditWindow(MainForm &f)
 {
+    const QList<EditForm *> before = editWindows();
     f.mnuEditData->trigger();
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *e = qobject_cast<EditForm *>(w); e && e->isVisible())
+    for (EditForm *e : editWindows()) {
+        if (!before.contains(e))
             return e;
     }
     qFatal("the edit window did not open");
