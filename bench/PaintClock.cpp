@@ -7,6 +7,7 @@
 namespace {
 PaintClock::Clock::time_point g_lastPaintEnd;
 quint64 g_paints = 0;
+int g_depth = 0;
 }
 
 PaintClock::PaintClock(int &argc, char **argv)
@@ -17,13 +18,17 @@ PaintClock::PaintClock(int &argc, char **argv)
 bool PaintClock::notify(QObject *receiver, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    const bool result = QApplication::notify(receiver, event);
+    if (type != QEvent::UpdateRequest && type != QEvent::Paint)
+        return QApplication::notify(receiver, event);
     // A top-level window draws all its dirty widgets on an update request;
-    // a paint event on its own comes from an immediate repaint.
-    if (type == QEvent::UpdateRequest || type == QEvent::Paint) {
-        g_lastPaintEnd = Clock::now();
+    // a paint event outside one comes from an immediate repaint. Either is
+    // one pass of drawing.
+    const bool pass = g_depth++ == 0;
+    const bool result = QApplication::notify(receiver, event);
+    --g_depth;
+    g_lastPaintEnd = Clock::now();
+    if (pass)
         ++g_paints;
-    }
     return result;
 }
 

@@ -21,6 +21,6 @@ public:
     // drawn; gives the moment the last paint ended (from if none ran).
     static Clock::time_point paintsDone(Clock::time_point from);
 
-    // The number of paints so far.
+    // The passes of drawing so far.
     static quint64 paints();
 };

@@ -155,9 +155,17 @@ void paintKeystroke(benchmark::State &state, const QString &before, char key)
 {
     MainForm &f = largeSearchWindow();
     makeActive(&f, f.Text1);
-    for (auto _ : state)
-        state.SetIterationTime(timeKeystroke(&f, f.Text1, before, key));
+    quint64 passes = 0;
+    for (auto _ : state) {
+        f.Text1->setText(before);
+        settle();
+        const quint64 paintsBefore = PaintClock::paints();
+        state.SetIterationTime(typeKey(&f, key));
+        passes += PaintClock::paints() - paintsBefore;
+    }
     state.counters["lines"] = f.List1->model()->rowCount();
+    // Passes of drawing a keystroke takes.
+    state.counters["passes"] = benchmark::Counter(double(passes), benchmark::Counter::kAvgIterations);
 }
 
 void plainKeystroke(benchmark::State &state, const QString &before, char key)
