@@ -34,14 +34,24 @@ const ResultLineDelegate::Row &ResultLineDelegate::rowFor(const QString &line, c
     if (const Row *row = m_rows.object(line); row && row->width == width && row->font == font)
         return *row;
     auto *row = new Row;
-    const QString shown = RowText::drawn(line, QFontMetrics(font), width);
     row->text.setTextFormat(Qt::PlainText);
     row->text.setPerformanceHint(QStaticText::AggressiveCaching);
-    row->text.setText(shown);
-    row->text.prepare(QTransform(), font);
+    // Most lines fit: their one layout both measures and draws them. No
+    // character is narrower than a pixel, so a longer text never fits.
+    const QString shown = RowText::firstLine(line);
+    bool fits = shown.size() <= qsizetype(width) + 1;
+    if (fits) {
+        row->text.setText(shown);
+        row->text.prepare(QTransform(), font);
+        fits = row->text.size().width() <= width;
+    }
+    if (!fits) {
+        row->text.setText(RowText::drawn(line, QFontMetrics(font), width));
+        row->text.prepare(QTransform(), font);
+    }
     row->font = font;
     row->width = width;
-    row->cut = shown != line;
+    row->cut = row->text.text() != line;
     m_rows.insert(line, row);
     return *row;
 }
