@@ -52,6 +52,10 @@ void printAll()
     std::fflush(stdout);
     for (const Figure &f : figures()) {
         const double value = f.compute();
+        if (f.target.empty()) {
+            std::printf("%s %.3f (no target: kept for comparison with earlier runs)\n", f.name.c_str(), value);
+            continue;
+        }
         std::printf("%s %.3f (target %s: %s)\n", f.name.c_str(), value, f.target.c_str(),
                     meets(value, f.target) ? "met" : "NOT MET");
     }

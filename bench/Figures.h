@@ -11,7 +11,7 @@ namespace Figures {
 struct Figure
 {
     std::string name;    // e.g. "keystroke_ms"
-    std::string target;  // e.g. "<= 3"; checked when printed
+    std::string target;  // e.g. "<= 3"; checked when printed; empty: no target
     std::function<double()> compute;
 };
 

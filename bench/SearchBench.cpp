@@ -220,7 +220,9 @@ BENCHMARK(memmemPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteration
 const Figures::Registrar keystrokeMs({"keystroke_ms", "<= 3", [] { return Figures::medianMs("keystroke"); }});
 const Figures::Registrar worstKeystrokeMs({"worst_keystroke_ms", "<= 10",
                                            [] { return Figures::medianMs("worstKeystroke"); }});
-const Figures::Registrar speedupVsNaive({"speedup_vs_naive", ">= 25", [] {
+// Against a version no one would write; the fair comparison is
+// speedup_vs_fair_peer.
+const Figures::Registrar speedupVsNaive({"speedup_vs_naive", "", [] {
                                              return Figures::medianMs("naiveKeystroke")
                                                  / Figures::medianMs("keystroke");
                                          }});

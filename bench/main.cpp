@@ -1,8 +1,7 @@
 // The benchmark program: runs every registered benchmark (Google Benchmark's
 // command-line options apply), then prints the figures as its last lines.
 #include "Figures.h"
-
-#include <QApplication>
+#include "PaintClock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +31,7 @@ public:
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    PaintClock app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

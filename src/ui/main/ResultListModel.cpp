@@ -18,7 +18,10 @@ QModelIndex ResultListModel::index(int row, int column, const QModelIndex &paren
 
 QVariant ResultListModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_records.size())
+    // The tooltip is the whole line too: a row shows only its first line,
+    // as far as it fits.
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid()
+        || index.row() >= m_records.size())
         return QVariant();
     return line(index.row());
 }
