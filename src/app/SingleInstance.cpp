@@ -18,6 +18,9 @@ const QByteArray kActivate = QByteArrayLiteral("activate\n");
 // The longest path a local socket may have, its final NUL not counted.
 constexpr qsizetype kMaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
 
+// The one that holds its folder in this program, once claim() took it.
+SingleInstance *g_holder = nullptr;
+
 QString runtimeFolder()
 {
     // The user's own runtime folder ($XDG_RUNTIME_DIR), private to them.
@@ -48,8 +51,23 @@ SingleInstance::SingleInstance(const QString &folder, const QByteArray &realPath
 
 SingleInstance::~SingleInstance()
 {
+    release();
+}
+
+void SingleInstance::release()
+{
+    if (g_holder == this)
+        g_holder = nullptr;
     if (m_server)
         m_server->close();
+    if (m_lock)
+        m_lock->unlock();
+}
+
+void SingleInstance::releaseHeld()
+{
+    if (g_holder)
+        g_holder->release();
 }
 
 QString SingleInstance::channelName(const QByteArray &realPath)
@@ -137,6 +155,7 @@ SingleInstance::Outcome SingleInstance::claim(int patienceMs)
     for (;;) {
         if (tryLock()) {
             listen();
+            g_holder = this;
             return Outcome::First;
         }
         if (askFirst())

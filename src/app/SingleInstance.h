@@ -40,6 +40,11 @@ public:
     // enough for the system's limit on socket paths.
     static QString channelName(const QByteArray &realPath);
 
+    // Gives up the folder that this program holds, its lock file removed and
+    // its channel closed: for the uninstaller, which starts as the program
+    // ends and should find no lock file of a running program in the folder.
+    static void releaseHeld();
+
 signals:
     // A later start in the same folder asks the program to the front.
     void activationRequested();
@@ -47,6 +52,7 @@ signals:
 private:
     bool tryLock();
     void listen();
+    void release();
     bool askFirst();
 
     QString m_folder;

@@ -71,6 +71,8 @@ grep -qxF "Brevlo has been removed from $APP_DIR." "$E2E_TMP/app.log" || fail "t
 for f in "list.dat (your records)" "QZ.ini (your window settings)" "notes.txt (not installed by Brevlo)"; do
   grep -qxF "  $f" "$E2E_TMP/app.log" || fail "the report does not name $f as kept"
 done
+# The program's own lock file is gone before the uninstaller looks.
+grep -qF ".brevlo.lock" "$E2E_TMP/app.log" && fail "the report names the program's lock file: $(cat "$E2E_TMP/app.log")"
 [ "$(xclip -o -selection clipboard)" = Tom ] || fail "the copied text is gone after the uninstall"
 # Close (the default button) ends it.
 xdotool key --clearmodifiers Return

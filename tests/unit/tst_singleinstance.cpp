@@ -156,6 +156,25 @@ private slots:
         QCOMPARE(QString::fromUtf8(later->readAllStandardOutput()).trimmed(), QStringLiteral("forwarded"));
         QCOMPARE(nextLine(next), QStringLiteral("activated"));
     }
+
+    // Before the uninstaller starts, the program gives its folder up: no lock
+    // file is left, and a start in the folder is the first one again.
+    void releaseLeavesTheFolderFree()
+    {
+        qputenv("XDG_RUNTIME_DIR", m_runtime.toUtf8());
+        const QString a = folder(QStringLiteral("released"));
+        SingleInstance holder(a, QFile::encodeName(a));
+        QCOMPARE(holder.claim(0), SingleInstance::Outcome::First);
+        QVERIFY(QFileInfo::exists(a + QStringLiteral("/.brevlo.lock")));
+        QProcess *blocked = start(a);
+        QVERIFY(blocked->waitForFinished(10000));
+        QCOMPARE(QString::fromUtf8(blocked->readAllStandardOutput()).trimmed(), QStringLiteral("forwarded"));
+
+        SingleInstance::releaseHeld();
+        QVERIFY(!QFileInfo::exists(a + QStringLiteral("/.brevlo.lock")));
+        QProcess *next = start(a);
+        QCOMPARE(nextLine(next), QStringLiteral("first"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

@@ -1,6 +1,7 @@
 #include "ui/main/MainForm.h"
 
 #include "app/AppGlobals.h"
+#include "app/SingleInstance.h"
 #include "app/WindowSettings.h"
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
@@ -162,11 +163,13 @@ void MainForm::mnuUninstallBrevlo_Click()
     // The records stay when the program goes; a change whose save failed
     // gets its last try now, since no unload handler runs on the way out.
     // The copied text is handed to its keeper before the uninstaller can
-    // remove the keeper's file.
+    // remove the keeper's file, and the folder's lock file is gone before
+    // the uninstaller looks at what the folder holds.
     UninstallProgram(WindowsFolder, Services::dialogs(), Services::programStarter(),
                      Services::terminator(), this, [this] {
                          saveLeftOverChanges(m_store, this);
                          Clipboard::keepTextAfterEnd();
+                         SingleInstance::releaseHeld();
                      });
 }
 
