@@ -3,6 +3,9 @@
 #include "Figures.h"
 #include "PaintClock.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -31,6 +34,14 @@ public:
 
 int main(int argc, char *argv[])
 {
+    // The programs the benchmarks start keep their channel in the user's
+    // runtime folder; where the session has none (a plain shell, CI), they
+    // get a private one, as a desktop session gives them.
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid()) {
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    }
     PaintClock app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
