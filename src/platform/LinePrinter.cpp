@@ -93,10 +93,18 @@ bool QtLinePrinter::endDocument()
 bool QtLinePrinter::drawPages()
 {
     QPainter painter;
-    if (!painter.begin(m_printer.get()) || m_printer->printerState() == QPrinter::Error) {
-        m_failure = QStringLiteral("A not-ready printer (\"%1\")").arg(m_name);
+    // A document that fails part-way is taken back: ending the painter as
+    // it is would hand the pages drawn so far to the printer.
+    const auto stop = [&](const QString &failure) {
+        m_failure = failure;
+        if (painter.isActive()) {
+            m_printer->abort();
+            painter.end();
+        }
         return false;
-    }
+    };
+    if (!painter.begin(m_printer.get()) || m_printer->printerState() == QPrinter::Error)
+        return stop(QStringLiteral("A not-ready printer (\"%1\")").arg(m_name));
     // The painter starts with the default font for this device.
     const QFontMetricsF metrics(painter.font(), m_printer.get());
     const qreal lineHeight = metrics.lineSpacing();
@@ -106,24 +114,18 @@ bool QtLinePrinter::drawPages()
     bool pageHasLines = false;
     for (const QString &line : std::as_const(m_lines)) {
         if (pageHasLines && y + lineHeight > pageHeight) {
-            if (!m_printer->newPage() || m_printer->printerState() == QPrinter::Error) {
-                m_failure = QStringLiteral("A page feed (printer \"%1\")").arg(m_name);
-                return false;
-            }
+            if (!m_printer->newPage() || m_printer->printerState() == QPrinter::Error)
+                return stop(QStringLiteral("A page feed (printer \"%1\")").arg(m_name));
             y = 0;
         }
         if (!line.isEmpty())
             painter.drawText(QPointF(0, y + ascent), line);
         y += lineHeight;
         pageHasLines = true;
-        if (m_printer->printerState() == QPrinter::Error) {
-            m_failure = QStringLiteral("A line output (printer \"%1\")").arg(m_name);
-            return false;
-        }
+        if (m_printer->printerState() == QPrinter::Error)
+            return stop(QStringLiteral("A line output (printer \"%1\")").arg(m_name));
     }
-    if (!painter.end() || m_printer->printerState() == QPrinter::Error) {
-        m_failure = QStringLiteral("A document hand-over (printer \"%1\")").arg(m_name);
-        return false;
-    }
+    if (!painter.end() || m_printer->printerState() == QPrinter::Error)
+        return stop(QStringLiteral("A document hand-over (printer \"%1\")").arg(m_name));
     return true;
 }
