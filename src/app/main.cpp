@@ -6,6 +6,7 @@
 #include "platform/Folders.h"
 #include "platform/Fonts.h"
 #include "platform/Services.h"
+#include "platform/WindowGeometry.h"
 #include "store/RecordStore.h"
 #include "ui/edit/EditForm.h"
 #include "ui/main/MainForm.h"
@@ -26,13 +27,8 @@ void bringForward(QWidget *mainWindow)
                 window = top;
         }
     }
-    if (!window)
-        return;
-    if (window->isMinimized())
-        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    if (window)
+        WindowGeometry::bringBack(window);
 }
 }
 
