@@ -1,5 +1,7 @@
 #include "platform/Folders.h"
 
+#include "platform/TextCodec.h"
+
 #include <QFile>
 #include <QStringList>
 
@@ -27,17 +29,11 @@ QByteArray executableRealPath()
     }
 }
 
-bool isValidUtf8(const QByteArray &bytes)
-{
-    // A byte that is not UTF-8 comes back as a replacement character.
-    return QString::fromUtf8(bytes).toUtf8() == bytes;
-}
-
 QString displayName(const QByteArray &path)
 {
     QStringList parts;
     for (const QByteArray &part : path.split('/'))
-        parts << (isValidUtf8(part) ? QString::fromUtf8(part) : QString::fromLatin1(part));
+        parts << (TextCodec::isUtf8(part) ? TextCodec::fromUtf8(part) : QString::fromLatin1(part));
     return parts.join(u'/');
 }
 
