@@ -225,7 +225,7 @@ void SelectionServer::write(xcb_window_t requestor, xcb_atom_t property, xcb_ato
     watchWindow(requestor, true);
     const uint32_t size = data.size() > UINT32_MAX ? UINT32_MAX : uint32_t(data.size());
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, requestor, property, m_incr, 32, 1, &size);
-    m_transfers.push_back(Transfer{requestor, property, type, data, 0});
+    m_transfers.push_back(Transfer{requestor, property, type, &data, 0});
 }
 
 void SelectionServer::continueTransfer(const xcb_property_notify_event_t *event)
@@ -237,9 +237,9 @@ void SelectionServer::continueTransfer(const xcb_property_notify_event_t *event)
     });
     if (it == m_transfers.end())
         return;
-    const std::size_t part = std::min(m_chunk, it->data.size() - it->offset);
+    const std::size_t part = std::min(m_chunk, it->data->size() - it->offset);
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, it->window, it->property, it->type, 8, part,
-                        it->data.data() + it->offset);
+                        it->data->data() + it->offset);
     it->offset += part;
     if (part == 0) {
         const xcb_window_t window = it->window;

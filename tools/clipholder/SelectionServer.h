@@ -37,7 +37,7 @@ private:
         xcb_window_t window;
         xcb_atom_t property;
         xcb_atom_t type;
-        std::string data;
+        const std::string *data;  // m_utf8 or m_latin1, which stay until own() ends every transfer
         std::size_t offset;
     };
 
