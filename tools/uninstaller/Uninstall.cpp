@@ -708,10 +708,15 @@ Result perform(const std::vector<std::string> &args, const fs::path &exePath)
     return result;
 }
 
+void print(const Result &result, std::ostream &out, std::ostream &err)
+{
+    (result.usage || result.status == 0 ? out : err) << result.text() << std::flush;
+}
+
 int run(const std::vector<std::string> &args, const fs::path &exePath, std::ostream &out, std::ostream &err)
 {
     const Result result = perform(args, exePath);
-    (result.usage || result.status == 0 ? out : err) << result.text();
+    print(result, out, err);
     return result.status;
 }
 

@@ -102,8 +102,11 @@ struct Result
 };
 Result perform(const std::vector<std::string> &args, const std::filesystem::path &exePath);
 
-// perform(), its text printed: the usage and a complete removal to out,
-// anything else to err. Returns the exit status.
+// A result's text printed: the usage and a complete removal to out,
+// anything else to err, flushed.
+void print(const Result &result, std::ostream &out, std::ostream &err);
+
+// perform(), its text printed. Returns the exit status.
 int run(const std::vector<std::string> &args, const std::filesystem::path &exePath, std::ostream &out,
         std::ostream &err);
 

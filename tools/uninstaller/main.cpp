@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     const Uninstall::Result result = Uninstall::perform(args, exe);
-    (result.usage || result.status == 0 ? std::cout : std::cerr) << result.text() << std::flush;
+    Uninstall::print(result, std::cout, std::cerr);
     if (result.usage || !haveDisplay())
         return result.status;
 
