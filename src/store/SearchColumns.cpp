@@ -56,12 +56,8 @@ void SearchColumns::build(const RecordTexts &texts, int count)
     for (int n = 1; n <= count; ++n)
         raw += texts.handleBytes(n).size() + texts.dataBytes(n).size() + 2;
     startFilling(raw, count);
-    for (int n = 1; n <= count; ++n) {
-        const QByteArrayView h = texts.handleBytes(n);
-        closeText(foldUtf8(h, openText(foldedSizeBound(h.size()))));
-        const QByteArrayView d = texts.dataBytes(n);
-        closeText(foldUtf8(d, openText(foldedSizeBound(d.size()))));
-    }
+    for (int n = 1; n <= count; ++n)
+        append(texts.handleBytes(n), texts.dataBytes(n));
     finishFilling();
 }
 
