@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -81,16 +80,7 @@ int main()
                 std::free(n);
             }
         }
-        xcb_selection_notify_event_t notify;
-        std::memset(&notify, 0, sizeof notify);
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.time = request->time;
-        notify.requestor = request->requestor;
-        notify.selection = request->selection;
-        notify.target = request->target;
-        notify.property = ok ? request->property : XCB_NONE;
-        xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&notify));
-        xcb_flush(c);
+        SelectionServer::notify(c, request, ok ? request->property : XCB_NONE);
         std::free(e);
     }
     xcb_disconnect(c);

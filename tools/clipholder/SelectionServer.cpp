@@ -162,6 +162,12 @@ void SelectionServer::answer(const xcb_selection_request_event_t *request)
         }
     }
 
+    notify(m_connection, request, done ? property : XCB_NONE);
+}
+
+void SelectionServer::notify(xcb_connection_t *connection, const xcb_selection_request_event_t *request,
+                             xcb_atom_t property)
+{
     xcb_selection_notify_event_t notify;
     std::memset(&notify, 0, sizeof notify);
     notify.response_type = XCB_SELECTION_NOTIFY;
@@ -169,10 +175,10 @@ void SelectionServer::answer(const xcb_selection_request_event_t *request)
     notify.requestor = request->requestor;
     notify.selection = request->selection;
     notify.target = request->target;
-    notify.property = done ? property : XCB_NONE;
-    xcb_send_event(m_connection, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
+    notify.property = property;
+    xcb_send_event(connection, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char *>(&notify));
-    xcb_flush(m_connection);
+    xcb_flush(connection);
 }
 
 bool SelectionServer::convert(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t target)

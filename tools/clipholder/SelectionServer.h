@@ -31,6 +31,11 @@ public:
     // notification. 0 when the connection failed.
     static xcb_timestamp_t serverTime(xcb_connection_t *connection, xcb_window_t window);
 
+    // Tells the requestor that its request is answered in property, or
+    // refused with XCB_NONE.
+    static void notify(xcb_connection_t *connection, const xcb_selection_request_event_t *request,
+                       xcb_atom_t property);
+
 private:
     struct Transfer
     {
