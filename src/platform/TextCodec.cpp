@@ -83,17 +83,8 @@ QString decodeWindows1252(QByteArrayView bytes)
 void appendWindows1252AsUtf8(QByteArrayView bytes, QByteArray &out)
 {
     for (const char c : bytes) {
-        const char16_t u = windows1252(static_cast<unsigned char>(c));
-        if (u < 0x80) {
-            out += char(u);
-        } else if (u < 0x800) {
-            out += char(0xC0 | (u >> 6));
-            out += char(0x80 | (u & 0x3F));
-        } else {
-            out += char(0xE0 | (u >> 12));
-            out += char(0x80 | ((u >> 6) & 0x3F));
-            out += char(0x80 | (u & 0x3F));
-        }
+        char utf8[4];
+        out.append(utf8, putUtf8(windows1252(static_cast<unsigned char>(c)), utf8) - utf8);
     }
 }
 

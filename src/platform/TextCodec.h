@@ -56,6 +56,28 @@ inline int utf8SequenceLength(const unsigned char *p, const unsigned char *end)
     return more + 1;
 }
 
+// Writes code point c as UTF-8 at dst and returns the end of what it wrote
+// (one to four bytes).
+inline char *putUtf8(char32_t c, char *dst)
+{
+    if (c < 0x80) {
+        *dst++ = char(c);
+    } else if (c < 0x800) {
+        *dst++ = char(0xC0 | (c >> 6));
+        *dst++ = char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *dst++ = char(0xE0 | (c >> 12));
+        *dst++ = char(0x80 | ((c >> 6) & 0x3F));
+        *dst++ = char(0x80 | (c & 0x3F));
+    } else {
+        *dst++ = char(0xF0 | (c >> 18));
+        *dst++ = char(0x80 | ((c >> 12) & 0x3F));
+        *dst++ = char(0x80 | ((c >> 6) & 0x3F));
+        *dst++ = char(0x80 | (c & 0x3F));
+    }
+    return dst;
+}
+
 // Valid UTF-8 to text. Unlike QString::fromUtf8, a byte-order mark at the
 // start is kept: inside a file it is part of the text.
 QString fromUtf8(QByteArrayView bytes);

@@ -25,26 +25,6 @@ const TwoByteTable &twoByteTable()
     return table;
 }
 
-char *putUtf8(char32_t c, char *dst)
-{
-    if (c < 0x80) {
-        *dst++ = char(c);
-    } else if (c < 0x800) {
-        *dst++ = char(0xC0 | (c >> 6));
-        *dst++ = char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *dst++ = char(0xE0 | (c >> 12));
-        *dst++ = char(0x80 | ((c >> 6) & 0x3F));
-        *dst++ = char(0x80 | (c & 0x3F));
-    } else {
-        *dst++ = char(0xF0 | (c >> 18));
-        *dst++ = char(0x80 | ((c >> 12) & 0x3F));
-        *dst++ = char(0x80 | ((c >> 6) & 0x3F));
-        *dst++ = char(0x80 | (c & 0x3F));
-    }
-    return dst;
-}
-
 // Folds what lies beyond ASCII at p, one letter; false when it is not valid
 // UTF-8 (only looked at with a check).
 inline bool foldLetter(const unsigned char *&p, const unsigned char *end, char *&dst, FoldCheck *check)
@@ -63,16 +43,16 @@ inline bool foldLetter(const unsigned char *&p, const unsigned char *end, char *
     }
     if (b < 0xE0) {
         const char32_t c = (char32_t(b & 0x1F) << 6) | (p[1] & 0x3F);
-        dst = putUtf8(twoByteTable().folded[c], dst);
+        dst = TextCodec::putUtf8(twoByteTable().folded[c], dst);
         p += 2;
     } else if (b < 0xF0) {
         const char32_t c = (char32_t(b & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-        dst = putUtf8(foldCodePoint(c), dst);
+        dst = TextCodec::putUtf8(foldCodePoint(c), dst);
         p += 3;
     } else {
         const char32_t c = (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12)
             | (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-        dst = putUtf8(foldCodePoint(c), dst);
+        dst = TextCodec::putUtf8(foldCodePoint(c), dst);
         p += 4;
     }
     return true;
