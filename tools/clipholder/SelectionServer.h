@@ -14,6 +14,9 @@ class SelectionServer
 {
 public:
     SelectionServer(xcb_connection_t *connection, xcb_window_t window);
+    // A transfer in increments points into the server's own texts.
+    SelectionServer(const SelectionServer &) = delete;
+    SelectionServer &operator=(const SelectionServer &) = delete;
 
     // Makes the window the owner of the selection with the given text
     // (UTF-8) as from the given server time. True when it owns it now.
