@@ -15,20 +15,14 @@ copies() { find "$APP_DIR" -maxdepth 1 -name 'list.dat.changed-*' | sort; }
 e2e_start_display
 e2e_start_app
 main=$(e2e_wait_window Brevlo)
-xdotool windowactivate --sync "$main"
-xdotool key --clearmodifiers alt+e
-edit=$(e2e_wait_window 'Edit Data Form')
-wait_until '! visible Brevlo' "the main window stayed visible"
+edit=$(e2e_open_edit "$main")
 
 # The other program's change.
 cp "$E2E_TMP/theirs" "$APP_DIR/list.dat.tmp-other"
 mv "$APP_DIR/list.dat.tmp-other" "$APP_DIR/list.dat"
 
 xdotool windowactivate --sync "$edit"
-xdotool type --delay 20 'bank'
-xdotool key Return
-xdotool type --delay 20 '12 34'
-xdotool key Return
+e2e_type_record 'bank' '12 34'
 
 # The message: the only window titled Brevlo while the main window hides,
 # a dialog of the edit window. (Its words are checked where they can be
@@ -47,10 +41,7 @@ wait_until 'cmp -s "$E2E_TMP/ours" "$APP_DIR/list.dat"' \
 
 # Told once: the next change is saved without a word and keeps nothing more.
 xdotool windowactivate --sync "$edit"
-xdotool type --delay 20 'eel'
-xdotool key Return
-xdotool type --delay 20 'Ed'
-xdotool key Return
+e2e_type_record 'eel' 'Ed'
 wait_until 'cmp -s "$E2E_TMP/ours.later" "$APP_DIR/list.dat"' "the next change was not saved"
 sleep 0.3  # nothing to poll for: no message may appear
 visible Brevlo && fail "a second message appeared"

@@ -11,18 +11,11 @@ printf ' 3 \r\ncat\r\nTom\r\ndog\r\nRex\r\nbank\r\n12 34\r\n' >"$E2E_TMP/list.ex
 e2e_start_display
 e2e_start_app
 main=$(e2e_wait_window Brevlo)
-xdotool windowactivate --sync "$main"
-xdotool key --clearmodifiers alt+e
-
-edit=$(e2e_wait_window 'Edit Data Form')
-wait_until '! visible Brevlo' "the main window stayed visible"
+edit=$(e2e_open_edit "$main")
 xdotool windowactivate --sync "$edit"
 
 # The focus starts in the handle box.
-xdotool type --delay 20 'bank'
-xdotool key Return
-xdotool type --delay 20 '12 34'
-xdotool key Return
+e2e_type_record 'bank' '12 34'
 wait_until 'cmp -s "$E2E_TMP/list.expected" "$APP_DIR/list.dat"' \
   "list.dat does not hold the added record: $(od -c "$APP_DIR/list.dat" | head -n 20)"
 

@@ -13,13 +13,19 @@ cp "$APP_DIR/list.dat" "$E2E_TMP/list.before"
 
 e2e_start_display
 
+# Starts the program and moves and resizes its window as a user does (size
+# $1 x $2, place $3, $4); $win is the window, $moved its settled geometry.
+start_moved() {
+  e2e_start_app
+  win=$(e2e_wait_window Brevlo)
+  e2e_wait_settled "$win" >/dev/null
+  xdotool windowsize "$win" "$1" "$2"
+  xdotool windowmove "$win" "$3" "$4"
+  moved=$(e2e_wait_settled "$win")
+}
+
 # 1. Moved and resized by the user, then Exit: exactly that geometry.
-e2e_start_app
-win=$(e2e_wait_window Brevlo)
-e2e_wait_settled "$win" >/dev/null
-xdotool windowsize "$win" 533 347
-xdotool windowmove "$win" 171 119
-moved=$(e2e_wait_settled "$win")
+start_moved 533 347 171 119
 e2e_menu "$win" f x
 e2e_wait_exit 10
 cmp "$E2E_TMP/list.before" "$APP_DIR/list.dat" || fail "list.dat changed"
@@ -43,12 +49,7 @@ cmp "$E2E_TMP/list.before" "$APP_DIR/list.dat" || fail "list.dat changed"
 # 3. The main window closed by its close box while the about box stays
 #    open: QZ.ini holds its geometry at once, while the program still runs.
 rm -f "$APP_DIR/QZ.ini"
-e2e_start_app
-win=$(e2e_wait_window Brevlo)
-e2e_wait_settled "$win" >/dev/null
-xdotool windowsize "$win" 501 321
-xdotool windowmove "$win" 203 151
-moved=$(e2e_wait_settled "$win")
+start_moved 501 321 203 151
 e2e_menu "$win" h a
 about=$(e2e_wait_window "About Brevlo")
 e2e_close_window "$win"

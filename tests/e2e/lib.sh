@@ -163,6 +163,26 @@ e2e_wait_more_windows() {
   fail "no menu opened"
 }
 
+# Opens the edit window from the main window $1 with Alt+E, as a user does;
+# once the main window has gone, prints the edit window's id.
+e2e_open_edit() {
+  local edit
+  xdotool windowactivate --sync "$1"
+  xdotool key --clearmodifiers alt+e
+  edit=$(e2e_wait_window 'Edit Data Form')
+  wait_until '! visible Brevlo' "the main window stayed visible"
+  echo "$edit"
+}
+
+# Types a record into the focused edit window's boxes as a user does:
+# the handle $1, Enter, the data $2, Enter.
+e2e_type_record() {
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+  xdotool type --delay 20 "$2"
+  xdotool key Return
+}
+
 # How many windows of the program are shown.
 e2e_count_windows() { (xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null || true) | wc -l; }
 

@@ -46,13 +46,9 @@ wait_until "active_is $main" "the main window did not become active"
 [ "$(pgrep -c -f "^$APP_DIR/brevlo\$" || true)" = 1 ] || fail "more than one program runs"
 
 # With the edit window open, the second start brings that one forward.
-xdotool key --clearmodifiers alt+e
-edit=$(e2e_wait_window 'Edit Data Form')
+edit=$(e2e_open_edit "$main")
 xdotool windowactivate --sync "$edit"
-xdotool type --delay 20 'bank'
-xdotool key Return
-xdotool type --delay 20 '12 34'
-xdotool key Return
+e2e_type_record 'bank' '12 34'
 wait_until 'grep -q bank "$APP_DIR/list.dat"' "the first record was not saved"
 xdotool windowminimize --sync "$edit"
 wait_until '[ "$(visible_count "Edit Data Form")" = 0 ]' "the edit window did not minimise"
@@ -62,10 +58,7 @@ wait_until "active_is $edit" "the edit window did not become active"
 [ "$(visible_count Brevlo)" = 0 ] || fail "the main window showed beside the edit window"
 
 # The focus is back in the handle box: the next record goes in as typed.
-xdotool type --delay 20 'fox'
-xdotool key Return
-xdotool type --delay 20 'Red'
-xdotool key Return
+e2e_type_record 'fox' 'Red'
 wait_until 'cmp -s "$E2E_TMP/list.expected" "$APP_DIR/list.dat"' \
   "list.dat does not hold every record: $(od -c "$APP_DIR/list.dat" | head -n 20)"
 xdotool key Escape
