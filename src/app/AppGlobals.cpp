@@ -1,6 +1,6 @@
 #include "app/AppGlobals.h"
 
-#include "Version.h"
+#include "BuildConfig.h"
 #include "platform/Folders.h"
 
 QString AppFolder;

@@ -1,5 +1,7 @@
 #include "app/ProgramIcon.h"
 
+#include "BuildConfig.h"
+
 QIcon ProgramIcon()
 {
     QIcon icon;

@@ -1,5 +1,7 @@
 #include "platform/Clipboard.h"
 
+#include "BuildConfig.h"
+
 #include "platform/Folders.h"
 
 #include <QClipboard>

@@ -1,5 +1,7 @@
 #include "platform/Folders.h"
 
+#include "BuildConfig.h"
+
 #include "platform/TextCodec.h"
 
 #include <QFile>

@@ -4,6 +4,8 @@
 // outside the installation.
 #include "Uninstall.h"
 
+#include "BuildConfig.h"
+
 #include <QtTest>
 
 #include <atomic>

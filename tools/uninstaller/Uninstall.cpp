@@ -1,5 +1,7 @@
 #include "Uninstall.h"
 
+#include "BuildConfig.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
