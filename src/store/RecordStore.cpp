@@ -258,9 +258,47 @@ RecordStore::SaveResult RecordStore::writeRecordFile() const
     result.ok = WholeFile::write(path, serialize(), &result.error, &written, &replacement);
     if (!replacement.keptAs.isEmpty())
         result.changedKeptAs = replacement.keptAs;
-    if (result.ok)
+    if (result.ok) {
         m_fileStamp = written;
+        m_wroteFile = true;
+    }
     return result;
+}
+
+RecordStore::EndResult RecordStore::keepOwnRecordsAtEnd() const
+{
+    EndResult result;
+    // Records the store never wrote are the file's as it was read: another
+    // program that replaced that file replaced nothing of the store's own.
+    if (!m_wroteFile && !m_lastSaveFailed)
+        return result;
+    const QString path = recordFilePath();
+    if (WholeFile::changeSince(m_fileStamp, path) == WholeFile::Change::None)
+        return result;
+    const QByteArray ours = serialize();
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray theirs = readWhole(file);
+        if (file.error() == QFileDevice::NoError && holdsTheSameRecords(theirs))
+            return result;
+    }
+    result.needed = true;
+    result.keptAs = keepAside(path, QString::fromLatin1(WholeFile::BrevloWord), &ours);
+    if (result.keptAs.isEmpty())
+        result.error = QStringLiteral("no copy could be written in the folder");
+    return result;
+}
+
+bool RecordStore::holdsTheSameRecords(const QByteArray &bytes) const
+{
+    const RecordFile::Parsed parsed = RecordFile::parse(bytes);
+    if (parsed.damaged || parsed.count != m_count)
+        return false;
+    for (int n = 1; n <= m_count; ++n) {
+        if (parsed.texts.handleBytes(n) != m_texts.handleBytes(n) || parsed.texts.dataBytes(n) != m_texts.dataBytes(n))
+            return false;
+    }
+    return true;
 }
 
 bool RecordStore::AppendRecord(const QString &handle, const QString &data)

@@ -74,6 +74,20 @@ public:
     // lags behind the store.
     bool lastSaveFailed() const { return m_lastSaveFailed; }
 
+    // Where the program ends. When the store has written list.dat since it
+    // loaded it, and another program has since replaced it (or removed it)
+    // with records other than the store's, the store's records are kept in
+    // a copy beside it (`list.dat.brevlo-<date>-<time>`) and list.dat stays
+    // as that program left it. keptAs names the copy; error says why one
+    // was needed and could not be written.
+    struct EndResult
+    {
+        bool needed = false;
+        QString keptAs;
+        QString error;
+    };
+    EndResult keepOwnRecordsAtEnd() const;
+
     // False, and nothing changes, when the store already holds MaxRecords.
     bool AppendRecord(const QString &handle, const QString &data);
     void ReplaceRecord(qint16 n, const QString &handle, const QString &data);
@@ -87,12 +101,15 @@ public:
 private:
     void setSlot(int n, const QString &handle, const QString &data);
     SaveResult writeRecordFile() const;
+    bool holdsTheSameRecords(const QByteArray &bytes) const;
 
     qint16 m_count = 0;
     RecordTexts m_texts;
     SearchColumns m_columns;
     quint64 m_generation = 0;
     mutable bool m_lastSaveFailed = false;
+    // The store has written the file since it loaded it.
+    mutable bool m_wroteFile = false;
     // The file could not be read whole nor copied aside at the last load.
     mutable bool m_fileMustBeKept = false;
     // The file as the store last read or wrote it.

@@ -999,6 +999,72 @@ private slots:
                                                 .arg(lost.join(u' '))));
     }
 
+    // At the end, records the store wrote and another program's list.dat
+    // no longer holds are kept beside it; list.dat stays that program's.
+    void ownRecordsAreKeptAtTheEnd_data()
+    {
+        QTest::addColumn<bool>("saved");       // the store wrote the file itself
+        QTest::addColumn<QString>("elsewhere");  // what another program did then
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("untouched") << true << QStringLiteral("nothing") << false;
+        QTest::newRow("replaced with other records") << true << QStringLiteral("other") << true;
+        QTest::newRow("replaced with the same records") << true << QStringLiteral("same") << false;
+        QTest::newRow("replaced, one text differs") << true << QStringLiteral("edited") << true;
+        QTest::newRow("removed") << true << QStringLiteral("removed") << true;
+        QTest::newRow("replaced, nothing written by the store") << false << QStringLiteral("other") << false;
+    }
+    void ownRecordsAreKeptAtTheEnd()
+    {
+        QFETCH(bool, saved);
+        QFETCH(QString, elsewhere);
+        QFETCH(bool, kept);
+        writeAll(listPath(), kCatDog);
+        RecordStore store;
+        QVERIFY(!store.LoadRecords().damaged);
+        if (saved) {
+            QVERIFY(store.AppendRecord(QStringLiteral("eel"), QStringLiteral("Ed\nline two")));
+            QVERIFY(store.SaveRecords().ok);
+        }
+        const QByteArray ours = store.serialize();
+        QByteArray theirs = readAll(listPath());
+        if (elsewhere == u"other")
+            theirs = QByteArray(" 1 \r\nfox\r\nRed\r\n");
+        else if (elsewhere == u"same")
+            theirs = QByteArray(ours).replace(" 3 \r\n", "3\r\n");  // the same records, told differently
+        else if (elsewhere == u"edited")
+            theirs = QByteArray(ours).replace("Rex", "Rax");
+        if (elsewhere == u"removed") {
+            QVERIFY(QFile::remove(listPath()));
+        } else if (elsewhere != u"nothing") {
+            writeAll(listPath() + QStringLiteral(".new"), theirs);
+            QVERIFY(::rename(QFile::encodeName(listPath() + QStringLiteral(".new")).constData(),
+                             QFile::encodeName(listPath()).constData()) == 0);
+        }
+        if (elsewhere == u"same") {
+            RecordStore check;
+            QVERIFY(!check.LoadRecords().damaged);
+            QCOMPARE(check.RecordCount(), store.RecordCount());
+        }
+
+        const RecordStore::EndResult end = store.keepOwnRecordsAtEnd();
+        const QStringList copies = QDir(m_dir.path()).entryList({QStringLiteral("list.dat.brevlo-*")}, QDir::Files);
+        QCOMPARE(end.needed, kept);
+        QCOMPARE(readAll(listPath()), elsewhere == u"removed" ? QByteArray("<missing>") : theirs);
+        if (!kept) {
+            QVERIFY(end.keptAs.isEmpty());
+            QVERIFY(copies.isEmpty());
+            return;
+        }
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(end.keptAs, m_dir.path() + u'/' + copies.first());
+        QVERIFY(WholeFile::keptCopyNames(QStringLiteral("list.dat")).match(copies.first()).hasMatch());
+        QCOMPARE(readAll(end.keptAs), ours);
+        QCOMPARE(modeOf(end.keptAs), 0600);
+        // Asked again (the window closed after the uninstaller's question),
+        // the same copy serves.
+        QCOMPARE(store.keepOwnRecordsAtEnd().keptAs, end.keptAs);
+    }
+
     // Whether the file's metadata alone tells that it is as it was.
     void stampComparison_data()
     {

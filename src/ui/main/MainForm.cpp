@@ -153,6 +153,25 @@ void MainForm::connectCommands()
     connect(mnuExit, &QAction::triggered, this, &MainForm::mnuExit_Click);
 }
 
+namespace {
+// Where the program ends: records of Brevlo's that another program's
+// list.dat no longer holds are kept beside it, and the user hears where.
+void keepOwnRecordsAtEnd(const RecordStore &store, QWidget *parent)
+{
+    const RecordStore::EndResult end = store.keepOwnRecordsAtEnd();
+    if (!end.needed)
+        return;
+    QString text = QStringLiteral("Another program has replaced list.dat in the folder %1 since Brevlo last read "
+                                  "or wrote it, and the file no longer holds the records shown in Brevlo. %2 stays as "
+                                  "that program left it.\n\n")
+                       .arg(Folders::programFolderDisplayPath(), Folders::shownPath(RecordStore::recordFilePath()));
+    text += end.keptAs.isEmpty()
+        ? QStringLiteral("Brevlo's records could not be kept in a copy beside it: %1.").arg(end.error)
+        : QStringLiteral("Brevlo's records have been kept as %1.").arg(Folders::shownPath(end.keptAs));
+    Services::dialogs().message(parent, text, ProgramTitle, Dialogs::Icon::Exclamation);
+}
+}
+
 void MainForm::mnuPrint_Click()
 {
     PrintResultList(List1->model(), Services::linePrinter(), Services::dialogs(), this);
@@ -168,6 +187,7 @@ void MainForm::mnuUninstallBrevlo_Click()
     UninstallProgram(WindowsFolder, Services::dialogs(), Services::programStarter(),
                      Services::terminator(), this, [this] {
                          saveLeftOverChanges(m_store, this);
+                         keepOwnRecordsAtEnd(m_store, this);
                          Clipboard::keepTextAfterEnd();
                          SingleInstance::releaseHeld();
                      });
@@ -227,6 +247,7 @@ void MainForm::Form_Unload()
     SaveWindowSettings(this);
     // A change whose save failed gets one more try before the program ends.
     saveLeftOverChanges(m_store, this);
+    keepOwnRecordsAtEnd(m_store, this);
 }
 
 bool MainForm::eventFilter(QObject *watched, QEvent *event)

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Another program replaces list.dat after Brevlo saved a record and before
+# it ends (a sync tool bringing in another machine's file). At the end
+# Brevlo keeps its own records as list.dat.brevlo-<date>-<time> beside it
+# and says so in a message; list.dat stays as the other program left it.
+source "$BREVLO_E2E_LIB"
+
+e2e_write list.dat ' 2 \r\ncat\r\nTom\r\ndog\r\nRex\r\n'
+printf ' 3 \r\ncat\r\nTom\r\ndog\r\nRex\r\nbank\r\n12 34\r\n' >"$E2E_TMP/ours"
+printf ' 1 \r\nfox\r\nRed\r\n' >"$E2E_TMP/theirs"
+
+copies() { find "$APP_DIR" -maxdepth 1 -name 'list.dat.brevlo-*' | sort; }
+# A window titled Brevlo other than the main window $1.
+other_box() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '^Brevlo$' 2>/dev/null || true); do
+    [ "$w" = "$1" ] || { echo "$w"; return 0; }
+  done
+  return 1
+}
+
+e2e_start_display
+e2e_start_app
+main=$(e2e_wait_window Brevlo)
+edit=$(e2e_open_edit "$main")
+xdotool windowactivate --sync "$edit"
+e2e_type_record 'bank' '12 34'
+wait_until 'cmp -s "$E2E_TMP/ours" "$APP_DIR/list.dat"' "the record was not saved"
+xdotool key Escape
+main=$(e2e_wait_window Brevlo)
+
+# The other program's file, renamed over list.dat.
+cp "$E2E_TMP/theirs" "$APP_DIR/list.dat.tmp-other"
+mv "$APP_DIR/list.dat.tmp-other" "$APP_DIR/list.dat"
+
+e2e_close_window "$main"
+wait_until 'other_box "$main" >/dev/null' "no message at the end"
+box=$(other_box "$main")
+[ "$(copies | wc -l)" = 1 ] || fail "not one copy of Brevlo's records: $(copies)"
+copy=$(copies)
+cmp "$E2E_TMP/ours" "$copy" || fail "the copy does not hold Brevlo's records: $(od -c "$copy" | head)"
+cmp "$E2E_TMP/theirs" "$APP_DIR/list.dat" || fail "list.dat is no longer the other program's"
+xdotool windowactivate --sync "$box"
+xdotool key Return
+e2e_wait_exit 10
+cmp "$E2E_TMP/theirs" "$APP_DIR/list.dat" || fail "list.dat changed at the end"
+cmp "$E2E_TMP/ours" "$copy" || fail "the copy changed"
+[ -z "$(find "$APP_DIR" -maxdepth 1 -name 'list.dat.changed-*')" ] || fail "a .changed copy was made"
+echo "ok"
