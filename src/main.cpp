@@ -71,7 +71,8 @@ int main(int argc, char *argv[])
             nullptr,
             QStringLiteral("Brevlo is already running in the folder %1, but it does not answer. "
                            "This start ends, so that the two do not write over each other's records.")
-                .arg(Folders::programFolderDisplayPath()),
+                    .arg(Folders::programFolderDisplayPath())
+                + (instance.problem().isEmpty() ? QString() : QStringLiteral("\n\n") + instance.problem()),
             ProgramTitle, Dialogs::Icon::Exclamation);
         return 1;
     }

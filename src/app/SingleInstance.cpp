@@ -1,14 +1,23 @@
 #include "app/SingleInstance.h"
 
+#include "platform/Logging.h"
+
 #include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
 #include <QLockFile>
-#include <QStandardPaths>
+#include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <list>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -17,15 +26,351 @@ const QByteArray kActivate = QByteArrayLiteral("activate\n");
 
 // The longest path a local socket may have, its final NUL not counted.
 constexpr qsizetype kMaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
+// Connections waiting to be taken, and connections held while their line
+// comes in: a flood beyond them is dropped, never buffered.
+constexpr int kBacklog = 16;
+constexpr int kMaxHeld = 16;
+// How soon the listener looks again after the system refused a connection
+// (no descriptors left), and how often it checks that its socket is there.
+constexpr int kRetryMs = 100;
+constexpr int kCheckMs = 1000;
 
 // The one that holds its folder in this program, once claim() took it.
 SingleInstance *g_holder = nullptr;
 
-QString runtimeFolder()
+QString systemError(int error)
 {
-    // The user's own runtime folder ($XDG_RUNTIME_DIR), private to them.
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return QString::fromLocal8Bit(std::strerror(error));
 }
+
+bool fits(const QString &folder, const QString &name)
+{
+    return QFile::encodeName(folder + u'/' + name).size() <= kMaxSocketPath;
+}
+
+// Why the folder is no private folder of the user's, or empty when it is.
+// `followLink`: the folder's path may pass through a link (the runtime
+// folder the session set up); a folder the program makes never does.
+QString notPrivate(const QString &folder, bool followLink)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return QStringLiteral("the folder %1 cannot be used: %2").arg(folder, systemError(errno));
+    if (S_ISLNK(st.st_mode)) {
+        if (!followLink)
+            return QStringLiteral("%1 is a link, not a folder of the user's").arg(folder);
+        if (::stat(path.constData(), &st) != 0)
+            return QStringLiteral("the folder %1 cannot be used: %2").arg(folder, systemError(errno));
+    }
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 is not a folder").arg(folder);
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("the folder %1 belongs to another user").arg(folder);
+    if (st.st_mode & 077)
+        return QStringLiteral("the folder %1 is open to other users").arg(folder);
+    return QString();
+}
+
+struct ChannelFolder
+{
+    QString path;     // where the channel lies; empty when none may be used
+    QString problem;  // why none
+};
+
+ChannelFolder channelFolder(const QString &name)
+{
+    // The runtime folder the session made for the user, where it is private.
+    const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    if (runtime.startsWith(u'/') && fits(runtime, name)) {
+        const QString problem = notPrivate(runtime, true);
+        if (problem.isEmpty())
+            return {runtime, QString()};
+        qCWarning(lcInstance) << "The runtime folder is not used for the channel:" << problem;
+    }
+    // Else a folder of the user's own, made private, as terminal
+    // multiplexers keep theirs.
+    const QString own = QStringLiteral("brevlo-%1").arg(::geteuid());
+    QString base = QFile::decodeName(qgetenv("TMPDIR"));
+    if (!base.startsWith(u'/') || !fits(base + u'/' + own, name))
+        base = QStringLiteral("/tmp");
+    while (base.size() > 1 && base.endsWith(u'/'))
+        base.chop(1);
+    const QString folder = base + u'/' + own;
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+        return {QString(), QStringLiteral("the folder %1 cannot be made: %2").arg(folder, systemError(errno))};
+    const QString problem = notPrivate(folder, false);
+    if (!problem.isEmpty())
+        return {QString(), problem};
+    return {folder, QString()};
+}
+
+sockaddr_un addressOf(const QByteArray &path)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(qMin<qsizetype>(path.size(), kMaxSocketPath)));
+    return address;
+}
+
+// The user the process at the other end of a local connection runs as.
+bool peerIsUs(int fd)
+{
+    ucred peer {};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
+}
+}
+
+// The listening end of the channel: a socket of its own rather than a
+// QLocalServer, which gives up listening when a connection cannot be taken.
+class SingleInstance::Listener : public QObject
+{
+public:
+    Listener(const QByteArray &path, SingleInstance *owner)
+        : QObject(owner)
+        , m_path(path)
+        , m_owner(owner)
+    {
+        m_retry.setSingleShot(true);
+        m_retry.setInterval(kRetryMs);
+        connect(&m_retry, &QTimer::timeout, this, &Listener::resume);
+        m_check.setInterval(kCheckMs);
+        connect(&m_check, &QTimer::timeout, this, &Listener::check);
+        m_sweep.setInterval(MaxRequestMs / 8);
+        connect(&m_sweep, &QTimer::timeout, this, &Listener::sweep);
+        // One descriptor kept in reserve: when none is left, it is given up
+        // for a moment to take and drop the waiting connection.
+        m_reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+
+    ~Listener() override
+    {
+        stop();
+        for (Held &held : m_held)
+            drop(held);
+        if (m_reserve >= 0)
+            ::close(m_reserve);
+    }
+
+    bool start(QString *why)
+    {
+        stop();
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) {
+            *why = systemError(errno);
+            return false;
+        }
+        // Holding the lock, this program owns the channel: a socket left by
+        // a program that was killed is removed.
+        ::unlink(m_path.constData());
+        const sockaddr_un address = addressOf(m_path);
+        const mode_t mask = ::umask(077);
+        const bool bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+        const int bindError = errno;
+        ::umask(mask);
+        if (!bound || ::listen(fd, kBacklog) != 0) {
+            *why = systemError(bound ? errno : bindError);
+            ::close(fd);
+            return false;
+        }
+        struct stat st {};
+        m_inode = ::lstat(m_path.constData(), &st) == 0 ? st.st_ino : 0;
+        m_fd = fd;
+        m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, &Listener::acceptAll);
+        m_check.start();
+        return true;
+    }
+
+    void stop()
+    {
+        m_check.stop();
+        m_retry.stop();
+        if (m_notifier) {
+            m_notifier->setEnabled(false);
+            m_notifier->deleteLater();
+            m_notifier = nullptr;
+        }
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            // The socket goes with the program, unless another took its name.
+            struct stat st {};
+            if (::lstat(m_path.constData(), &st) == 0 && st.st_ino == m_inode)
+                ::unlink(m_path.constData());
+        }
+    }
+
+private:
+    struct Held
+    {
+        int fd = -1;
+        QSocketNotifier *notifier = nullptr;
+        QElapsedTimer since;
+        QByteArray received;
+    };
+
+    void acceptAll()
+    {
+        for (int taken = 0; taken < 4 * kBacklog; ++taken) {
+            const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd >= 0) {
+                take(fd);
+                continue;
+            }
+            switch (errno) {
+            case EAGAIN:
+                return;
+            case EINTR:
+            case ECONNABORTED:
+            case EPROTO:
+                continue;
+            case EMFILE:
+            case ENFILE:
+            case ENOBUFS:
+            case ENOMEM:
+                refuseOne(errno);
+                return;
+            default:
+                // The socket itself is broken: a new one takes its place.
+                qCWarning(lcInstance) << "The channel stopped taking connections:" << systemError(errno);
+                restart();
+                return;
+            }
+        }
+    }
+
+    // No descriptor is left for a connection: the waiting one is taken with
+    // the reserve and dropped, so that it does not wake the listener again
+    // and again, and the listener looks again a moment later.
+    void refuseOne(int error)
+    {
+        if (!m_toldRefused) {
+            qCWarning(lcInstance) << "A connection to the channel could not be taken:" << systemError(error);
+            m_toldRefused = true;
+        }
+        if (m_reserve >= 0) {
+            ::close(m_reserve);
+            const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+            m_reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        }
+        m_notifier->setEnabled(false);
+        m_retry.start();
+    }
+
+    void resume()
+    {
+        if (m_fd < 0) {
+            restart();
+            return;
+        }
+        if (m_reserve < 0)
+            m_reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (m_notifier)
+            m_notifier->setEnabled(true);
+        acceptAll();
+    }
+
+    void take(int fd)
+    {
+        if (!peerIsUs(fd)) {
+            qCWarning(lcInstance) << "A connection to the channel from another user was ignored";
+            ::close(fd);
+            return;
+        }
+        // A flood of idle connections makes way for the newest.
+        if (int(m_held.size()) >= kMaxHeld)
+            drop(m_held.front());
+        m_held.emplace_back();
+        Held &held = m_held.back();
+        held.fd = fd;
+        held.since.start();
+        held.notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(held.notifier, &QSocketNotifier::activated, this, [this, fd] { readFrom(fd); });
+        m_sweep.start();
+        readFrom(fd);
+    }
+
+    void readFrom(int fd)
+    {
+        auto it = std::find_if(m_held.begin(), m_held.end(), [fd](const Held &h) { return h.fd == fd; });
+        if (it == m_held.end())
+            return;
+        Held &held = *it;
+        char buffer[MaxRequestBytes + 1];
+        const qsizetype room = MaxRequestBytes + 1 - held.received.size();
+        const ssize_t n = ::read(fd, buffer, size_t(room));
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            return;
+        if (n > 0)
+            held.received.append(buffer, n);
+        const Request request = parseRequest(held.received);
+        if (request == Request::Incomplete && n > 0)
+            return;
+        // A whole line, too much, an end before the line did, or an error.
+        drop(held);
+        if (request == Request::Activate)
+            emit m_owner->activationRequested();
+    }
+
+    void drop(Held &held)
+    {
+        held.notifier->setEnabled(false);
+        held.notifier->deleteLater();
+        ::close(held.fd);
+        const int fd = held.fd;
+        m_held.remove_if([fd](const Held &h) { return h.fd == fd; });
+        if (m_held.empty())
+            m_sweep.stop();
+    }
+
+    void sweep()
+    {
+        while (!m_held.empty() && m_held.front().since.hasExpired(MaxRequestMs))
+            drop(m_held.front());
+    }
+
+    // The socket is still there under its name: a cleaner of old files, or
+    // a careless hand, may have removed it.
+    void check()
+    {
+        struct stat st {};
+        if (::lstat(m_path.constData(), &st) != 0 || st.st_ino != m_inode || !S_ISSOCK(st.st_mode)) {
+            qCWarning(lcInstance) << "The channel's socket was gone; it is made again";
+            restart();
+        }
+    }
+
+    void restart()
+    {
+        QString why;
+        m_inode = 0;
+        if (!start(&why)) {
+            qCWarning(lcInstance) << "The channel could not be opened again:" << why;
+            m_retry.start();
+        }
+    }
+
+    QByteArray m_path;
+    SingleInstance *m_owner;
+    int m_fd = -1;
+    int m_reserve = -1;
+    ino_t m_inode = 0;
+    QSocketNotifier *m_notifier = nullptr;
+    std::list<Held> m_held;
+    QTimer m_retry, m_check, m_sweep;
+    bool m_toldRefused = false;
+};
+
+SingleInstance::Request SingleInstance::parseRequest(QByteArrayView received)
+{
+    const qsizetype end = received.first(qMin(received.size(), MaxRequestBytes)).indexOf('\n');
+    if (end < 0)
+        return received.size() < MaxRequestBytes ? Request::Incomplete : Request::Invalid;
+    return received.first(end + 1) == QByteArrayView(kActivate) ? Request::Activate : Request::Invalid;
 }
 
 SingleInstance::SingleInstance(const QString &folder, const QByteArray &realPath, QObject *parent)
@@ -38,15 +383,13 @@ SingleInstance::SingleInstance(const QString &folder, const QByteArray &realPath
         m_realPath = QByteArray(canonical);
         ::free(canonical);
     }
-    // In the runtime folder where it fits; otherwise a name in the system's
-    // abstract namespace, which has no folder, with the user's number in it
-    // so that each user has a channel of their own.
     const QString name = channelName(m_realPath);
-    m_runtimeFolder = runtimeFolder();
-    m_channelPath = m_runtimeFolder + u'/' + name;
-    m_channelAbstract = m_runtimeFolder.isEmpty() || m_channelPath.toUtf8().size() > kMaxSocketPath;
-    if (m_channelAbstract)
-        m_channelPath = QStringLiteral("brevlo-%1-").arg(::getuid()) + name;
+    const ChannelFolder channel = channelFolder(name);
+    m_runtimeFolder = channel.path;
+    if (channel.path.isEmpty())
+        m_problem = QStringLiteral("Brevlo's channel between its starts cannot be used: %1.").arg(channel.problem);
+    else
+        m_channelPath = channel.path + u'/' + name;
 }
 
 SingleInstance::~SingleInstance()
@@ -58,8 +401,8 @@ void SingleInstance::release()
 {
     if (g_holder == this)
         g_holder = nullptr;
-    if (m_server)
-        m_server->close();
+    delete m_listener;
+    m_listener = nullptr;
     if (m_lock)
         m_lock->unlock();
 }
@@ -91,7 +434,7 @@ bool SingleInstance::tryLock()
     if (m_lockInRuntimeFolder)
         return true;  // no lock can be taken anywhere: run unguarded
     // A folder the user may not write in (an installation of the
-    // administrator's) is locked in the user's runtime folder instead.
+    // administrator's) is locked in the user's private folder instead.
     if (m_runtimeFolder.isEmpty())
         return true;
     m_lockInRuntimeFolder = true;
@@ -102,50 +445,62 @@ bool SingleInstance::tryLock()
 
 void SingleInstance::listen()
 {
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(m_channelAbstract ? QLocalServer::AbstractNamespaceOption
-                                                 : QLocalServer::UserAccessOption);
-    // Holding the lock, this program owns the channel: a socket left by a
-    // program that was killed is removed.
-    if (!m_channelAbstract)
-        QLocalServer::removeServer(m_channelPath);
-    if (!m_server->listen(m_channelPath)) {
-        delete m_server;
-        m_server = nullptr;
+    if (m_channelPath.isEmpty()) {
+        qCWarning(lcInstance) << "Later starts cannot reach this program:" << m_problem;
         return;
     }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-            const auto read = [this, socket] {
-                if (!socket->canReadLine())
-                    return;
-                const bool activate = socket->readLine() == kActivate;
-                socket->disconnectFromServer();
-                if (activate)
-                    emit activationRequested();
-            };
-            connect(socket, &QLocalSocket::readyRead, socket, read);
-            connect(socket, &QLocalSocket::disconnected, socket, read);
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            read();
-        }
-    });
+    m_listener = new Listener(QFile::encodeName(m_channelPath), this);
+    QString why;
+    if (!m_listener->start(&why)) {
+        m_problem = QStringLiteral("Brevlo's channel %1 cannot be opened: %2.").arg(m_channelPath, why);
+        qCWarning(lcInstance) << "Later starts cannot reach this program:" << m_problem;
+        delete m_listener;
+        m_listener = nullptr;
+    }
 }
 
-bool SingleInstance::askFirst()
+SingleInstance::Asked SingleInstance::askFirst()
 {
-    QLocalSocket socket;
-    if (m_channelAbstract)
-        socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    socket.connectToServer(m_channelPath, QIODevice::WriteOnly);
-    if (!socket.waitForConnected(500))
-        return false;
-    socket.write(kActivate);
-    const bool sent = socket.waitForBytesWritten(1000) || socket.bytesToWrite() == 0;
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(500);
-    return sent;
+    if (m_channelPath.isEmpty())
+        return Asked::NotReached;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return Asked::NotReached;
+    const auto done = [fd](Asked asked) {
+        ::close(fd);
+        return asked;
+    };
+    const sockaddr_un address = addressOf(QFile::encodeName(m_channelPath));
+    // A full queue (EAGAIN) or no one there: the caller tries again.
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+        return done(Asked::NotReached);
+    if (!peerIsUs(fd)) {
+        m_problem = QStringLiteral("Brevlo's channel %1 is held by a program of another user, so nothing "
+                                   "was sent to it.")
+                        .arg(m_channelPath);
+        qCWarning(lcInstance) << "The channel is held by another user:" << m_channelPath;
+        return done(Asked::Stranger);
+    }
+    qsizetype sent = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (sent < kActivate.size()) {
+        const ssize_t n = ::send(fd, kActivate.constData() + sent, size_t(kActivate.size() - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return done(Asked::NotReached);
+        if (waited.hasExpired(1000))
+            return done(Asked::NotReached);
+        pollfd p {fd, POLLOUT, 0};
+        ::poll(&p, 1, 100);
+    }
+    // The first program closes the connection once it has read the line.
+    pollfd p {fd, POLLIN, 0};
+    ::poll(&p, 1, 500);
+    return done(Asked::Sent);
 }
 
 SingleInstance::Outcome SingleInstance::claim(int patienceMs)
@@ -158,9 +513,16 @@ SingleInstance::Outcome SingleInstance::claim(int patienceMs)
             g_holder = this;
             return Outcome::First;
         }
-        if (askFirst())
+        switch (askFirst()) {
+        case Asked::Sent:
             return Outcome::Forwarded;
-        if (waited.elapsed() >= patienceMs)
+        case Asked::Stranger:
+            return Outcome::NoAnswer;
+        case Asked::NotReached:
+            break;
+        }
+        // With no channel to ask on, waiting brings nothing.
+        if (m_channelPath.isEmpty() || waited.elapsed() >= patienceMs)
             return Outcome::NoAnswer;
         QThread::msleep(100);
     }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
-class QLocalServer;
 class QLockFile;
 
 // One running program per program folder, so that two programs never write
@@ -15,6 +15,14 @@ class QLockFile;
 // a later start in the same folder asks that one to come to the front and
 // ends. A lock left by a program that no longer runs is taken over.
 // Programs in different folders (different installations) run side by side.
+//
+// The channel is a socket in a folder of the user's alone: the runtime
+// folder ($XDG_RUNTIME_DIR) where it is private and short enough for a
+// socket path, else `brevlo-<uid>` in $TMPDIR or /tmp, created private and
+// refused when it is a link, another user's or open to others. Both ends
+// check that the other runs as the same user. A request is one short line;
+// a connection that sends more, or takes longer, is dropped, and the
+// listener outlives any number of connections and a lack of descriptors.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -23,8 +31,18 @@ public:
     enum class Outcome {
         First,      // this program runs; later starts reach it
         Forwarded,  // another program runs in the folder and has been asked forward
-        NoAnswer,   // another program holds the folder but could not be reached
+        NoAnswer,   // another program holds the folder but could not be reached; problem() says why where known
     };
+
+    // What a connection has sent so far comes to.
+    enum class Request {
+        Incomplete,  // no whole line yet, and still short enough
+        Activate,    // the program is asked to the front
+        Invalid,     // anything else: the connection is dropped
+    };
+    static constexpr qsizetype MaxRequestBytes = 256;
+    static constexpr int MaxRequestMs = 2000;
+    static Request parseRequest(QByteArrayView received);
 
     // folder: the program folder as files in it are named; realPath: its
     // real path in the file system's own bytes.
@@ -36,9 +54,15 @@ public:
     // waits for it, up to `patienceMs`.
     Outcome claim(int patienceMs = 10000);
 
+    // Why the program that holds the folder could not be reached, or why
+    // this one cannot be reached by later starts; empty when all is well.
+    QString problem() const { return m_problem; }
+
     // The channel's name: from a hash of the folder's real path, short
     // enough for the system's limit on socket paths.
     static QString channelName(const QByteArray &realPath);
+    // The socket's full path; empty where no private folder could be had.
+    QString channelPath() const { return m_channelPath; }
 
     // Gives up the folder that this program holds, its lock file removed and
     // its channel closed: for the uninstaller, which starts as the program
@@ -50,10 +74,13 @@ signals:
     void activationRequested();
 
 private:
+    class Listener;
+    enum class Asked { Sent, NotReached, Stranger };
+
     bool tryLock();
     void listen();
     void release();
-    bool askFirst();
+    Asked askFirst();
 
     QString m_folder;
     QByteArray m_realPath;
@@ -61,6 +88,6 @@ private:
     bool m_lockInRuntimeFolder = false;
     QString m_runtimeFolder;
     QString m_channelPath;
-    bool m_channelAbstract = false;
-    QLocalServer *m_server = nullptr;
+    QString m_problem;
+    Listener *m_listener = nullptr;
 };

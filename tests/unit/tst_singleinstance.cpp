@@ -9,8 +9,71 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QSignalSpy>
+
+#include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+// A connection to the channel at `path`, or -1; without waiting.
+int connectTo(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    std::memcpy(address.sun_path, encoded.constData(), size_t(qMin<qsizetype>(encoded.size(), sizeof address.sun_path - 1)));
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the other end closed the connection within `ms`.
+bool closedByPeer(int fd, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!t.hasExpired(ms)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        pollfd p {fd, POLLIN, 0};
+        if (::poll(&p, 1, 10) > 0) {
+            char buffer[64];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN))
+                return true;
+        }
+    }
+    return false;
+}
+
+qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+}
+}
 
 class TestSingleInstance : public QObject
 {
@@ -18,6 +81,7 @@ class TestSingleInstance : public QObject
 
     QTemporaryDir m_dir;
     QString m_runtime;  // the user's runtime folder, for the probes
+    QString m_tmp;      // the folder for temporary files, for the probes
     std::vector<std::unique_ptr<QProcess>> m_running;
 
     // A program folder of its own with the probe in it.
@@ -36,6 +100,7 @@ class TestSingleInstance : public QObject
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
+        env.insert(QStringLiteral("TMPDIR"), m_tmp);
         process->setProcessEnvironment(env);
         process->start(programFolder + QStringLiteral("/brevlo_probe"), {QStringLiteral("hold")});
         m_running.push_back(std::move(process));
@@ -65,6 +130,13 @@ private slots:
         m_runtime = m_dir.path() + QStringLiteral("/runtime");
         QDir().mkpath(m_runtime);
         QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // A temporary folder for each case, since a case may leave another
+        // user's folder in it.
+        static int cases = 0;
+        m_tmp = m_dir.path() + QStringLiteral("/tmp%1").arg(++cases);
+        QDir().mkpath(m_tmp);
+        qputenv("XDG_RUNTIME_DIR", m_runtime.toUtf8());
+        qputenv("TMPDIR", m_tmp.toUtf8());
     }
 
     void cleanup()
@@ -157,11 +229,216 @@ private slots:
         QCOMPARE(nextLine(next), QStringLiteral("activated"));
     }
 
+    // What a connection has sent so far comes to: one short line.
+    void requestsAreOneShortLine_data()
+    {
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<int>("request");
+        using R = SingleInstance::Request;
+        QTest::newRow("nothing yet") << QByteArray() << int(R::Incomplete);
+        QTest::newRow("half a line") << QByteArray("activ") << int(R::Incomplete);
+        QTest::newRow("the line") << QByteArray("activate\n") << int(R::Activate);
+        QTest::newRow("the line and more") << QByteArray("activate\nactivate\n") << int(R::Activate);
+        QTest::newRow("with CR") << QByteArray("activate\r\n") << int(R::Invalid);
+        QTest::newRow("another word") << QByteArray("quit\n") << int(R::Invalid);
+        QTest::newRow("a NUL inside") << QByteArray("activ\0ate\n", 10) << int(R::Invalid);
+        QTest::newRow("255 bytes, no line") << QByteArray(255, 'a') << int(R::Incomplete);
+        QTest::newRow("256 bytes, no line") << QByteArray(256, 'a') << int(R::Invalid);
+        QTest::newRow("line ends past 256") << QByteArray(256, 'a') + '\n' << int(R::Invalid);
+    }
+    void requestsAreOneShortLine()
+    {
+        QFETCH(QByteArray, received);
+        QFETCH(int, request);
+        QCOMPARE(int(SingleInstance::parseRequest(received)), request);
+    }
+
+    // Abuse of the channel: connections that send too much, say nothing,
+    // come in floods or find no descriptor left. Each is dropped, nothing
+    // is buffered beyond a line, and a start afterwards is forwarded within
+    // a second.
+    void theChannelSurvivesAbuse_data()
+    {
+        QTest::addColumn<QString>("abuse");
+        QTest::newRow("a 10 MB request") << QStringLiteral("huge");
+        QTest::newRow("a connection that says nothing") << QStringLiteral("silent");
+        QTest::newRow("a flood of idle connections") << QStringLiteral("flood");
+        QTest::newRow("no descriptor left") << QStringLiteral("descriptors");
+        QTest::newRow("the socket removed") << QStringLiteral("removed");
+    }
+    void theChannelSurvivesAbuse()
+    {
+        QFETCH(QString, abuse);
+        const QString a = folder(QStringLiteral("abused-") + abuse);
+        SingleInstance holder(a, QFile::encodeName(a));
+        QCOMPARE(holder.claim(0), SingleInstance::Outcome::First);
+        QSignalSpy activated(&holder, &SingleInstance::activationRequested);
+        const QString channel = holder.channelPath();
+        QVERIFY(channel.startsWith(m_runtime));
+
+        if (abuse == u"huge") {
+            const QByteArray request(10 * 1024 * 1024, 'a');
+            const qint64 before = residentKb();
+            const int fd = connectTo(channel);
+            QVERIFY(fd >= 0);
+            qsizetype sent = 0;
+            QElapsedTimer t;
+            t.start();
+            while (sent < request.size() && !t.hasExpired(3000)) {
+                const ssize_t n = ::send(fd, request.constData() + sent, size_t(request.size() - sent), MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (n > 0)
+                    sent += n;
+                else if (errno != EAGAIN)
+                    break;
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+            QVERIFY2(sent < request.size(), "the whole request was taken");
+            QVERIFY(closedByPeer(fd, 1000));
+            ::close(fd);
+            const qint64 grown = residentKb() - before;
+            QVERIFY2(grown < 2048, qPrintable(QStringLiteral("%1 kB more").arg(grown)));
+        } else if (abuse == u"silent") {
+            const int fd = connectTo(channel);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::send(fd, "acti", 4, MSG_NOSIGNAL), ssize_t(4));
+            QElapsedTimer t;
+            t.start();
+            QVERIFY(closedByPeer(fd, 4000));
+            QVERIFY2(t.elapsed() >= SingleInstance::MaxRequestMs - 300 && t.elapsed() < SingleInstance::MaxRequestMs + 1000,
+                     qPrintable(QString::number(t.elapsed())));
+            ::close(fd);
+        } else if (abuse == u"flood") {
+            // Held open, never a word: the newest start still gets through
+            // while they stay.
+            std::vector<int> flood;
+            for (int i = 0; i < 300; ++i) {
+                const int fd = connectTo(channel);
+                if (fd >= 0)
+                    flood.push_back(fd);
+                if (i % 10 == 0)
+                    QCoreApplication::processEvents();
+            }
+            QVERIFY(flood.size() > 20);
+            QProcess *second = start(a);
+            QElapsedTimer t;
+            t.start();
+            while (second->state() != QProcess::NotRunning && !t.hasExpired(3000))
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            for (const int fd : flood)
+                ::close(fd);
+            QCOMPARE(QString::fromUtf8(second->readAllStandardOutput()).trimmed(), QStringLiteral("forwarded"));
+            QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
+            QVERIFY(activated.count() == 1 || activated.wait(1000));
+            activated.clear();
+        } else if (abuse == u"descriptors") {
+            // As under a low `ulimit -n`: the process has a few descriptors
+            // to spare, and connections take them all.
+            rlimit was {};
+            QVERIFY(::getrlimit(RLIMIT_NOFILE, &was) == 0);
+            rlimit low = was;
+            low.rlim_cur = rlim_t(openDescriptors() + 12);
+            QVERIFY(::setrlimit(RLIMIT_NOFILE, &low) == 0);
+            std::vector<int> clients;
+            for (int i = 0; i < 200; ++i) {
+                const int fd = connectTo(channel);
+                if (fd >= 0)
+                    clients.push_back(fd);
+                QCoreApplication::processEvents();
+            }
+            QTest::qWait(300);
+            for (const int fd : clients)
+                ::close(fd);
+            QVERIFY(::setrlimit(RLIMIT_NOFILE, &was) == 0);
+        } else if (abuse == u"removed") {
+            QVERIFY(QFile::remove(channel));
+            QTest::qWait(1200);
+            QCOMPARE(QFileInfo(channel).isFile() || QFileInfo::exists(channel), true);
+        }
+
+        // A start now is forwarded, within a second.
+        QProcess *second = start(a);
+        QElapsedTimer t;
+        t.start();
+        while (second->state() != QProcess::NotRunning && !t.hasExpired(3000))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCOMPARE(QString::fromUtf8(second->readAllStandardOutput()).trimmed(), QStringLiteral("forwarded"));
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(activated.count() == 1 || activated.wait(1000));
+        QCOMPARE(activated.count(), 1);
+    }
+
+    // Where the runtime folder's path is too long for a socket, another
+    // user can neither take the channel's name nor its folder: a second
+    // start reaches the first or, where the folder is another user's,
+    // sends nothing to anyone and says why.
+    void anotherUserCannotTakeTheChannel_data()
+    {
+        QTest::addColumn<QString>("squat");
+        QTest::newRow("the name in the abstract namespace") << QStringLiteral("abstract");
+        QTest::newRow("the private folder") << QStringLiteral("folder");
+    }
+    void anotherUserCannotTakeTheChannel()
+    {
+        QFETCH(QString, squat);
+        if (::geteuid() != 0)
+            QSKIP("running a squatter as another user (uid 65534) needs root");
+        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("setpriv (util-linux) is not installed");
+        m_runtime += u'/' + QString(120, u'r');
+        QDir().mkpath(m_runtime);
+        QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // The stranger may pass through the test's folder, and write in its
+        // temporary folder, as in /tmp.
+        QVERIFY(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711) == 0);
+        QVERIFY(::chmod(QFile::encodeName(m_tmp).constData(), 01777) == 0);
+        const QString squatter = m_tmp + QStringLiteral("/squatter");
+        QVERIFY(QFile::copy(QStringLiteral(BREVLO_PROBE), squatter));
+        QVERIFY(::chmod(QFile::encodeName(squatter).constData(), 0755) == 0);
+
+        const QString a = folder(QStringLiteral("squatted-") + squat);
+        const QString name = SingleInstance::channelName(QFile::encodeName(QFileInfo(a).canonicalFilePath()));
+        QString where;
+        if (squat == u"abstract") {
+            where = QStringLiteral("@brevlo-%1-").arg(::geteuid()) + name;
+        } else {
+            const QString taken = m_tmp + QStringLiteral("/brevlo-%1").arg(::geteuid());
+            QProcess mk;
+            mk.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                  QStringLiteral("--clear-groups"), QStringLiteral("mkdir"),
+                                                  QStringLiteral("-m"), QStringLiteral("0777"), taken});
+            QVERIFY(mk.waitForFinished(5000));
+            QCOMPARE(mk.exitCode(), 0);
+            where = taken + u'/' + name;
+        }
+        auto stranger = std::make_unique<QProcess>();
+        stranger->start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                     QStringLiteral("--clear-groups"), squatter,
+                                                     QStringLiteral("squat"), where});
+        QProcess *s = stranger.get();
+        m_running.push_back(std::move(stranger));
+        QCOMPARE(nextLine(s), QStringLiteral("listening"));
+
+        QProcess *first = start(a);
+        QCOMPARE(nextLine(first), QStringLiteral("first"));
+        QProcess *second = start(a);
+        QVERIFY(second->waitForFinished(10000));
+        const QString said = QString::fromUtf8(second->readAllStandardOutput()).trimmed();
+        if (squat == u"abstract") {
+            QCOMPARE(said, QStringLiteral("forwarded"));
+            QCOMPARE(nextLine(first), QStringLiteral("activated"));
+        } else {
+            QCOMPARE(said, QStringLiteral("no answer"));
+            const QString why = QString::fromUtf8(second->readAllStandardError());
+            QVERIFY2(why.contains(QStringLiteral("belongs to another user")), qPrintable(why));
+        }
+        s->waitForReadyRead(300);
+        QVERIFY2(!s->canReadLine(), qPrintable(QString::fromUtf8(s->readAll())));
+    }
+
     // Before the uninstaller starts, the program gives its folder up: no lock
     // file is left, and a start in the folder is the first one again.
     void releaseLeavesTheFolderFree()
     {
-        qputenv("XDG_RUNTIME_DIR", m_runtime.toUtf8());
         const QString a = folder(QStringLiteral("released"));
         SingleInstance holder(a, QFile::encodeName(a));
         QCOMPARE(holder.claim(0), SingleInstance::Outcome::First);
