@@ -125,6 +125,12 @@ SelectionServer::Outcome SelectionServer::handle(const xcb_generic_event_t *even
     case XCB_PROPERTY_NOTIFY:
         continueTransfer(reinterpret_cast<const xcb_property_notify_event_t *>(event));
         return Outcome::Other;
+    case XCB_DESTROY_NOTIFY: {
+        // A requestor that went away reads no more.
+        const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window;
+        dropTransfers([window](const Transfer &t) { return t.window == window; }, true);
+        return Outcome::Other;
+    }
     default:
         return Outcome::Other;
     }
@@ -228,10 +234,20 @@ void SelectionServer::write(xcb_window_t requestor, xcb_atom_t property, xcb_ato
     // In increments: the property first says how much will come; each
     // time the requestor deletes it, the next part follows, and an empty
     // part ends the transfer.
+    // A request into a property that a transfer still uses starts that
+    // one anew; beyond the number held at once, the oldest goes.
+    dropTransfers([requestor, property](const Transfer &t) { return t.window == requestor && t.property == property; });
+    if (m_transfers.size() >= MaxTransfers) {
+        const xcb_window_t oldest = m_transfers.front().window;
+        const xcb_atom_t oldestProperty = m_transfers.front().property;
+        dropTransfers([oldest, oldestProperty](const Transfer &t) {
+            return t.window == oldest && t.property == oldestProperty;
+        });
+    }
     watchWindow(requestor, true);
     const uint32_t size = data.size() > UINT32_MAX ? UINT32_MAX : uint32_t(data.size());
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, requestor, property, m_incr, 32, 1, &size);
-    m_transfers.push_back(Transfer{requestor, property, type, &data, 0});
+    m_transfers.push_back(Transfer{requestor, property, type, &data, 0, Clock::now()});
 }
 
 void SelectionServer::continueTransfer(const xcb_property_notify_event_t *event)
@@ -247,18 +263,52 @@ void SelectionServer::continueTransfer(const xcb_property_notify_event_t *event)
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, it->window, it->property, it->type, 8, part,
                         it->data->data() + it->offset);
     it->offset += part;
+    it->moved = Clock::now();
     if (part == 0) {
-        const xcb_window_t window = it->window;
-        m_transfers.erase(it);
-        if (std::none_of(m_transfers.begin(), m_transfers.end(),
-                         [window](const Transfer &t) { return t.window == window; }))
-            watchWindow(window, false);
+        const Transfer *ended = &*it;
+        dropTransfers([ended](const Transfer &t) { return &t == ended; });
     }
     xcb_flush(m_connection);
 }
 
+template<typename Drop>
+void SelectionServer::dropTransfers(Drop drop, bool gone)
+{
+    std::vector<xcb_window_t> windows;
+    for (const Transfer &t : m_transfers) {
+        if (drop(t))
+            windows.push_back(t.window);
+    }
+    if (windows.empty())
+        return;
+    m_transfers.erase(std::remove_if(m_transfers.begin(), m_transfers.end(), drop), m_transfers.end());
+    if (m_transfers.empty())
+        std::vector<Transfer>().swap(m_transfers);  // its memory too
+    if (gone)
+        return;
+    for (const xcb_window_t window : windows) {
+        if (std::none_of(m_transfers.begin(), m_transfers.end(),
+                         [window](const Transfer &t) { return t.window == window; }))
+            watchWindow(window, false);
+    }
+}
+
+int SelectionServer::expire(Clock::time_point now)
+{
+    dropTransfers([now](const Transfer &t) { return now - t.moved >= StallLimit; });
+    if (m_transfers.empty())
+        return -1;
+    Clock::time_point next = Clock::time_point::max();
+    for (const Transfer &t : m_transfers)
+        next = std::min(next, t.moved + StallLimit);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1;
+    return int(std::clamp<long long>(ms, 1, 1000LL * StallLimit.count()));
+}
+
 void SelectionServer::watchWindow(xcb_window_t window, bool watch)
 {
-    const uint32_t mask = watch ? XCB_EVENT_MASK_PROPERTY_CHANGE : XCB_EVENT_MASK_NO_EVENT;
+    // Its deletions of the property drive a transfer; its destruction ends it.
+    const uint32_t mask =
+        watch ? XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY : XCB_EVENT_MASK_NO_EVENT;
     xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
 }

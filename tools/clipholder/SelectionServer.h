@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -29,6 +30,18 @@ public:
 
     xcb_atom_t atom(const char *name) const;
 
+    using Clock = std::chrono::steady_clock;
+    // A transfer in increments that its requestor has not moved on for this
+    // long is given up, as is one whose requestor's window is destroyed; so
+    // are the oldest beyond a number held at once. What nobody reads is
+    // never kept.
+    static constexpr std::chrono::seconds StallLimit {10};
+    static constexpr std::size_t MaxTransfers = 64;
+    // Gives up the transfers stalled at `now`; returns how many
+    // milliseconds until the next one would be, -1 when none runs.
+    int expire(Clock::time_point now);
+    std::size_t transferCount() const { return m_transfers.size(); }
+
     // A server time: a zero-length change of a property of the window,
     // which must receive property change events, and the time of its
     // notification. 0 when the connection failed.
@@ -47,6 +60,7 @@ private:
         xcb_atom_t type;
         const std::string *data;  // m_utf8 or m_latin1, which stay until own() ends every transfer
         std::size_t offset;
+        Clock::time_point moved;  // when the requestor last took a part
     };
 
     void answer(const xcb_selection_request_event_t *request);
@@ -54,6 +68,10 @@ private:
     void write(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type, const std::string &data);
     void continueTransfer(const xcb_property_notify_event_t *event);
     void watchWindow(xcb_window_t window, bool watch);
+    // Removes the transfers for which `drop` is true; windows that have no
+    // transfer left are no longer watched unless they are `gone`.
+    template<typename Drop>
+    void dropTransfers(Drop drop, bool gone = false);
 
     xcb_connection_t *m_connection;
     xcb_window_t m_window;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -84,10 +85,21 @@ int main()
     int status = 1;
     if (time != 0 && server.own(server.atom("CLIPBOARD"), std::move(text), time)) {
         status = 0;
-        while (xcb_generic_event_t *event = xcb_wait_for_event(connection)) {
-            const SelectionServer::Outcome outcome = server.handle(event);
-            std::free(event);
-            if (outcome == SelectionServer::Outcome::Lost)
+        // Events as they come, and in between the transfers that stalled
+        // are given up.
+        const int fd = xcb_get_file_descriptor(connection);
+        bool lost = false;
+        while (!lost && !xcb_connection_has_error(connection)) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
+                lost = server.handle(event) == SelectionServer::Outcome::Lost || lost;
+                std::free(event);
+            }
+            if (lost)
+                break;
+            const int wait = server.expire(SelectionServer::Clock::now());
+            xcb_flush(connection);
+            pollfd ready {fd, POLLIN, 0};
+            if (::poll(&ready, 1, wait) < 0 && errno != EINTR)
                 break;
         }
         // Either another program took the clipboard, or the display ended.
