@@ -3,6 +3,10 @@
 #include "Log.h"
 #include "SafeAccess.h"
 
+// The names the program gives its kept copies and its temporary files;
+// only the constants, the uninstaller links none of the program.
+#include "platform/WholeFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <set>
@@ -119,7 +123,7 @@ bool listLeft(int dir, const std::string &prefix, int depth, const std::set<std:
 UsersFile usersFile(std::string_view name)
 {
     // Checked first: a save of a kept copy leaves its temporary file too.
-    constexpr std::string_view mark = ".brevlo-save-";
+    constexpr std::string_view mark = WholeFile::TemporaryMark;
     if (name.size() >= mark.size() + 6) {
         const std::string_view tail = name.substr(name.size() - 6);
         const bool letters = std::all_of(tail.begin(), tail.end(), [](char c) {
@@ -141,9 +145,12 @@ UsersFile usersFile(std::string_view name)
             continue;
         // Any name in the copies' form is kept, whatever follows the word:
         // a copy the user renamed a little is still the user's.
-        const std::string_view rest = name.substr(u.file.size());
-        for (const std::string_view word : {".changed-", ".damaged-", ".brevlo-"})
-            if (rest.starts_with(word))
+        std::string_view rest = name.substr(u.file.size());
+        if (!rest.starts_with('.'))
+            continue;
+        rest.remove_prefix(1);
+        for (const std::string_view word : {WholeFile::ChangedWord, WholeFile::DamagedWord, WholeFile::BrevloWord})
+            if (rest.starts_with(word) && rest.substr(word.size()).starts_with('-'))
                 return u.copy;
     }
     return UsersFile::None;
