@@ -36,6 +36,9 @@ cp -a "$BREVLO_STAGE" "$E2E_TMP/stage/$NAME"
 find "$E2E_TMP/stage/$NAME" -exec touch -d '2001-02-03 04:05:06' {} +
 chmod g+w "$E2E_TMP/stage/$NAME/Brevlo.txt"
 chmod 700 "$E2E_TMP/stage/$NAME/helpers"
+# Another owner (possible as root, where owner 0 would otherwise be the
+# truth anyway).
+chown 65534:65534 "$E2E_TMP/stage/$NAME/LICENSE" 2>/dev/null || true
 sleep 1
 (umask 077 && "$PACK" "$E2E_TMP/stage/$NAME" "$E2E_TMP/two.tar.gz") || fail "pack-release failed again"
 cmp "$E2E_TMP/one.tar.gz" "$E2E_TMP/two.tar.gz" || fail "two packings of the same folder differ"
