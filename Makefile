@@ -2,6 +2,7 @@
 #   make run      install missing packages, build, install into dist/ and start it
 #   make test     install missing packages (with the test tools), build with tests, run them
 #   make bench    build and run the benchmarks
+#   make fuzz     build the fuzz targets with clang and fuzz each for FUZZ_SECONDS (60)
 #   make install PREFIX=/some/folder   put a portable program folder there and
 #                 add it to the desktop's menu (install-folder: without the menu)
 #   make dist     build/brevlo-<version>-linux-<arch>.tar.gz, the release archive
@@ -26,6 +27,9 @@ deps:
 
 test-deps:
 	@scripts/install-deps --test
+
+fuzz-deps:
+	@scripts/install-deps --fuzz
 
 $(BUILD_DIR)/.built: deps FORCE
 	$(CMAKE) -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DBREVLO_TESTS=OFF -DBREVLO_BENCH=OFF
@@ -56,6 +60,22 @@ bench: test-deps
 	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DBREVLO_TESTS=OFF -DBREVLO_BENCH=ON
 	$(CMAKE) --build build/bench -j $(JOBS) --target brevlo_bench
 	QT_QPA_PLATFORM=offscreen build/bench/bench/brevlo_bench
+
+# Each target fuzzes from its seed corpus in fuzz/corpus; what it finds new
+# goes to build/fuzz/corpus/<name>, and an input that fails a check is
+# left as build/fuzz/crash-*. Copy an input worth keeping into the seed
+# corpus, where `make test` runs it from then on.
+FUZZ_SECONDS ?= 60
+FUZZERS := recordfile linedecode search qzini request manifest
+fuzz: fuzz-deps
+	CC=clang CXX=clang++ $(CMAKE) -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVLO_TESTS=OFF -DBREVLO_BENCH=OFF -DBREVLO_FUZZ=ON
+	$(CMAKE) --build build/fuzz -j $(JOBS) --target brevlo_fuzzers
+	@set -e; for f in $(FUZZERS); do \
+	  mkdir -p build/fuzz/corpus/$$f; \
+	  echo "== fuzz_$$f for $(FUZZ_SECONDS) s"; \
+	  build/fuzz/fuzz/fuzz_$$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=build/fuzz/ build/fuzz/corpus/$$f fuzz/corpus/$$f; \
+	done
 
 clean:
 	rm -rf build
