@@ -283,6 +283,49 @@ private slots:
         QCOMPARE(readIni(), WindowSettings::format(w, h, 450, 300));
     }
 
+    // At any screen density the file that one start saves comes back, and is
+    // saved again, byte for byte: a value in twips that is no whole number
+    // of pixels settles at the first save and never creeps after.
+    void noCreepAtAnyDensity_data()
+    {
+        QTest::addColumn<double>("twipsPerPixel");
+        QTest::newRow("96 DPI") << 15.0;
+        QTest::newRow("110 DPI") << 1440.0 / 110;
+        QTest::newRow("120 DPI") << 12.0;
+        QTest::newRow("192 DPI") << 7.5;
+    }
+    void noCreepAtAnyDensity()
+    {
+        QFETCH(double, twipsPerPixel);
+        Twips::setPerPixelForTesting(twipsPerPixel);
+        const auto restore = qScopeGuard([] { Twips::setPerPixelForTesting(15); });
+        writeIni(WindowSettings::format(7201, 4503, 1201, 901));
+        QByteArray saved[3];
+        QSize client;
+        for (QByteArray &bytes : saved) {
+            RecordStore store;
+            MainForm form(store);
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            client = form.centralWidget()->size();
+            QVERIFY(form.close());
+            bytes = readIni();
+        }
+        QCOMPARE(saved[1], saved[0]);
+        QCOMPARE(saved[2], saved[0]);
+        // The client area plus 120 x 690 twips, within half a pixel of
+        // what was asked for.
+        const qint32 width = qint32(std::nearbyint(client.width() * twipsPerPixel + 120));
+        const qint32 height = qint32(std::nearbyint(client.height() * twipsPerPixel + 690));
+        QCOMPARE(WindowSettings::apply(saved[0], [&](WindowSettings::Field f, qint32 v) {
+            const qint32 asked[] = {7201, 4503, 1201, 901};
+            if ((f == WindowSettings::Field::Width && v != width)
+                || (f == WindowSettings::Field::Height && v != height))
+                return false;
+            return std::abs(v - asked[int(f)]) <= twipsPerPixel / 2 + 1;
+        }), 4);
+    }
+
     // No window is no frame and no size, and nothing can be set on it; a
     // window's other children, whatever their names, are not taken for
     // what follows its geometry.
