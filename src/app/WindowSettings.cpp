@@ -2,6 +2,7 @@
 
 #include "platform/FileExists.h"
 #include "platform/Folders.h"
+#include "platform/Logging.h"
 #include "platform/WholeFile.h"
 #include "platform/WindowGeometry.h"
 
@@ -12,6 +13,10 @@
 #include <limits>
 
 namespace {
+// The settings file as it was read at the start, so that one another
+// program wrote meanwhile is kept rather than written over at the end.
+WholeFile::Stamp g_settingsRead;
+
 QString settingsPath()
 {
     // Built afresh each time: the program folder as the system reports it.
@@ -194,14 +199,18 @@ void LoadWindowSettings(QWidget *mainWindow)
     const QString path = settingsPath();
     // What an interrupted save of the file left beside it goes first.
     WholeFile::removeLeftoversOf(path);
+    g_settingsRead = WholeFile::Stamp::missing();
     if (!FileExists(path))
         return;
+    g_settingsRead = WholeFile::Stamp();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
     // The file is a few dozen bytes; a larger one is still read only as far
     // as its fourth number needs.
     const QByteArray bytes = file.read(64 * 1024);
+    if (file.atEnd() && file.error() == QFileDevice::NoError)
+        g_settingsRead = WholeFile::Stamp::ofOpenFile(file.handle(), bytes);
     file.close();
 
     const WindowSettings::Comeback back =
@@ -233,5 +242,11 @@ void SaveWindowSettings(QWidget *mainWindow)
     // settings) is never written, and is no failure worth a word either.
     const WindowGeometry::LayoutSize size = WindowGeometry::normalLayoutSize(mainWindow);
     const WindowGeometry::Outer place = WindowGeometry::normalOuter(mainWindow);
-    WholeFile::write(settingsPath(), WindowSettings::format(size.width, size.height, place.top, place.left));
+    WholeFile::Replacement replacement;
+    replacement.expected = g_settingsRead;
+    if (WholeFile::write(settingsPath(), WindowSettings::format(size.width, size.height, place.top, place.left),
+                         nullptr, &g_settingsRead, &replacement)
+        && !replacement.keptAs.isEmpty())
+        qCWarning(lcFiles) << "QZ.ini had been changed by another program; that version is kept as"
+                           << replacement.keptAs;
 }
