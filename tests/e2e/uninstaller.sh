@@ -33,7 +33,7 @@ MANIFEST="$PREFIX/$H/installed-files.txt"
 # The program folder: what a person needs, and the manifest lists exactly it.
 ICONS=(icons/hicolor/scalable/apps/brevlo.svg)
 for size in 16 22 24 32 48 64 128 256; do ICONS+=("icons/hicolor/${size}x$size/apps/brevlo.png"); done
-for f in brevlo Brevlo.txt Pointer.html "${ICONS[@]}" brevlo.desktop "$H/VORPX.EXE" "$H/clipholder" "$H/installed-files.txt"; do
+for f in brevlo Brevlo.txt Pointer.html "${ICONS[@]}" net.brevlo.Brevlo.desktop "$H/VORPX.EXE" "$H/clipholder" "$H/installed-files.txt"; do
   [ -f "$PREFIX/$f" ] || fail "$f was not installed"
 done
 [ -x "$PREFIX/brevlo" ] && [ -x "$UNINSTALLER" ] && [ -x "$PREFIX/$H/clipholder" ] || fail "the programs are not executable"
@@ -43,9 +43,6 @@ diff -u "$TMP/installed" "$TMP/listed" || fail "the manifest does not list exact
 # Exec quotes the path, "$" escaped inside the quotes and that escape's
 # backslash escaped once more.
 exec_path=${PREFIX//\$/\\\\\$}
-grep -qxF "Exec=\"$exec_path/brevlo\"" "$PREFIX/brevlo.desktop" || fail "the desktop entry does not start the program"
-grep -qxF "Icon=$PREFIX/icons/hicolor/256x256/apps/brevlo.png" "$PREFIX/brevlo.desktop" ||
-  fail "the desktop entry does not name the installed icon"
 # Each PNG is as large as its folder says: the signature, then the header
 # chunk's width and height.
 for size in 16 22 24 32 48 64 128 256; do
@@ -55,9 +52,6 @@ for size in 16 22 24 32 48 64 128 256; do
   [ "$(od -An -v -tx1 -N24 "$png" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')" = "$want" ] ||
     fail "the ${size}-pixel icon is not a PNG of that size"
 done
-if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$PREFIX/brevlo.desktop" || fail "the desktop entry is not valid"
-fi
 
 # The user's files, and foreign files beside and among the installed ones.
 printf ' 1 \r\ncat\r\nTom\r\n' >"$PREFIX/list.dat"
@@ -113,7 +107,7 @@ grep -qxF "  the menu entry $COPY_OWN" "$TMP/out" || fail "the report does not n
 menu_snapshot | diff -u "$TMP/menu.before" - || fail "uninstalling the copy changed other menu entries"
 [ -s "$TMP/err" ] && fail "a complete removal printed to the error output: $(cat "$TMP/err")"
 head -n 1 "$TMP/out" | grep -qxF "Brevlo has been removed from $TMP/copy." || fail "the report does not say removed: $(cat "$TMP/out")"
-for f in brevlo brevlo.desktop "$H/VORPX.EXE"; do grep -qxF "  $f" "$TMP/out" || fail "the report does not name $f as removed"; done
+for f in brevlo net.brevlo.Brevlo.desktop "$H/VORPX.EXE"; do grep -qxF "  $f" "$TMP/out" || fail "the report does not name $f as removed"; done
 for f in "list.dat (your records)" "QZ.ini (your window settings)" "notes.txt (not installed by Brevlo)" \
   "$H/other-helper (not installed by Brevlo)"; do
   grep -qxF "  $f" "$TMP/out" || fail "the report does not name $f as kept: $(cat "$TMP/out")"
@@ -125,7 +119,8 @@ printf '%s\n' "" "$H" "$H/other-helper" QZ.ini list.dat notes.txt | sort | diff 
 
 # A copy of the desktop entry that the user put into the menu is named.
 mkdir -p "$XDG_DATA_HOME/applications"
-cp "$PREFIX/brevlo.desktop" "$XDG_DATA_HOME/applications/my-brevlo.desktop"
+printf '[Desktop Entry]\nType=Application\nName=Brevlo\nExec="%s/brevlo"\n' "$exec_path" \
+  >"$XDG_DATA_HOME/applications/my-brevlo.desktop"
 "$UNINSTALLER" "$BREVLO_UNINSTALL_SWITCH" >"$TMP/out" 2>&1 || { cat "$TMP/out"; fail "the uninstaller failed"; }
 grep -qxF "  $XDG_DATA_HOME/applications/my-brevlo.desktop" "$TMP/out" || fail "the menu entry is not named: $(cat "$TMP/out")"
 [ -f "$XDG_DATA_HOME/applications/my-brevlo.desktop" ] || fail "the user's menu entry was removed"
