@@ -1,6 +1,7 @@
 // The window settings file QZ.ini, whatever it holds: at most four values
-// come out, in their order, a refusal stops the reading, a place is judged
-// without fault, and what the program writes reads back as written.
+// come out, in their order, a refusal stops the reading, a window moved
+// back into reach has its title bar on a screen, and what the program
+// writes reads back as written.
 #include "FuzzCheck.h"
 #include "app/WindowSettings.h"
 
@@ -37,8 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(stopped == qMin(applied, 1) && asked == qMin(applied, 2), "%d applied, %d asked", stopped, asked);
 
     const QList<QRectF> screens {QRectF(0, 0, 19200, 15360), QRectF(19200, -2000, 28800, 16200)};
-    WindowSettings::comesBackAsSaved(bytes, screens, 1e6f);
-    WindowSettings::comesBackAsSaved(bytes, {}, 0);
+    const WindowSettings::Comeback back = WindowSettings::comeBack(bytes, screens, 1e6f);
+    WindowSettings::comeBack(bytes, {}, 0);
+    // A window moved back into reach has its title bar on a screen.
+    if (back.moved && !back.asDesigned && applied >= 1 && values[0].second > 0) {
+        const QRectF titleBar(back.left, back.top, values[0].second, WindowSettings::TitleBarHeight);
+        bool reached = false;
+        for (const QRectF &screen : screens)
+            reached = reached || titleBar.intersects(screen);
+        FUZZ_CHECK(reached, "moved to %g, %g", double(back.left), double(back.top));
+    }
 
     // Four numbers taken from the input as the window reports them, written
     // and read back: the nearest whole twip of each.
