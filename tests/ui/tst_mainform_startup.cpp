@@ -1,7 +1,8 @@
 // The main window's startup with the record file as the user left it: a
 // good file loads silently, a missing one is an empty store, a file that
 // does not read back whole is reported once and kept aside, and one that is
-// no regular file is reported and left alone.
+// no regular file is reported and left alone. At the end, records that
+// another program's list.dat no longer holds are kept, and the user told.
 #include "../support/Recorders.h"
 
 #include "platform/Folders.h"
@@ -102,6 +103,48 @@ private slots:
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("list.dat"))).isSymLink());
         struct stat st {};
         QVERIFY(::stat(pipe.constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+    }
+
+    void ownRecordsAreKeptAndToldAtTheEnd()
+    {
+        QTemporaryDir dir;
+        Folders::setProgramFolderPathForTesting(dir.path());
+        const QString list = dir.filePath(QStringLiteral("list.dat"));
+        {
+            QFile f(list);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(" 1 \r\ncat\r\nTom\r\n");
+        }
+        m_dialogs.messages.clear();
+        RecordStore store;
+        {
+            MainForm form(store);
+            form.show();
+            QVERIFY(store.AppendRecord(QStringLiteral("dog"), QStringLiteral("Rex")));
+            QVERIFY(store.SaveRecords().ok);
+            const QByteArray theirs(" 1 \r\nfox\r\nRed\r\n");
+            QFile other(list + QStringLiteral(".new"));
+            QVERIFY(other.open(QIODevice::WriteOnly));
+            other.write(theirs);
+            other.close();
+            QVERIFY(::rename(QFile::encodeName(list + QStringLiteral(".new")).constData(),
+                             QFile::encodeName(list).constData()) == 0);
+            QVERIFY(m_dialogs.messages.isEmpty());
+            form.close();
+            QFile back(list);
+            QVERIFY(back.open(QIODevice::ReadOnly));
+            QCOMPARE(back.readAll(), theirs);
+        }
+        const QStringList kept = QDir(dir.path()).entryList({QStringLiteral("list.dat.brevlo-*")});
+        QCOMPARE(kept.size(), 1);
+        QFile copy(dir.filePath(kept.first()));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), store.serialize());
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        const RecordedMessage &m = m_dialogs.messages.first();
+        QCOMPARE(m.title, QStringLiteral("Brevlo"));
+        QCOMPARE(m.icon, Dialogs::Icon::Exclamation);
+        QVERIFY2(m.text.contains(Folders::shownPath(list)) && m.text.contains(kept.first()), qPrintable(m.text));
     }
 
     // What interrupted saves of list.dat and QZ.ini left goes at the start,
