@@ -32,6 +32,13 @@ void setRole(QWidget *widget, QAccessible::Role role)
     }();
     Q_UNUSED(installed);
     widget->setProperty(kRoleProperty, int(role));
+    // An interface that Qt made for the widget already (setting its text
+    // makes one while assistive technology listens) is dropped, so that
+    // the next question gets the one with this role.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget)) {
+        if (made->role() != role)
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
 }
 
 void announce(QWidget *widget)
