@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QCheckBox>
@@ -108,6 +109,19 @@ QSize captionShortfall(const QWidget *control)
         const QRect title = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, group);
         const QRect frame = group->rect();
         return QSize(std::max(0, title.right() - frame.right()), std::max(0, title.bottom() - frame.bottom()));
+    }
+    if (const auto *box = qobject_cast<const QLineEdit *>(control)) {
+        // A box that only shows a text of the program's (a notice): the
+        // text, between the box's own margins of 2 pixels a side and 1
+        // above and below, and its frame.
+        if (!box->isReadOnly() || box->text().isEmpty())
+            return QSize();
+        const QFontMetrics fm(box->font());
+        const int frame = box->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box) : 0;
+        const QMargins margins = box->textMargins();
+        const QSize need(fm.horizontalAdvance(box->text()) + 2 * 2 + 2 * frame + margins.left() + margins.right() + 1,
+                         fm.height() + 2 * 1 + 2 * frame + margins.top() + margins.bottom());
+        return shortfallOf(need, box->rect());
     }
     if (const auto *button = qobject_cast<const QAbstractButton *>(control)) {
         if (button->text().isEmpty())

@@ -34,7 +34,8 @@ void setOnControls(QWidget *window, const QFont &font);
 
 // How much wider and higher `control` must be for its caption to show
 // whole in its font (a label's text, a button's or option's caption, a
-// frame's title); an empty size when it fits.
+// frame's title, the text of a read-only box that shows a notice); no
+// more than 0 either way when it fits.
 QSize captionShortfall(const QWidget *control);
 
 // Grows `control` by that shortfall, its left and top staying where they

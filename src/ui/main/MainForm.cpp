@@ -127,8 +127,11 @@ void MainForm::createControls()
 
 void MainForm::growCaptions()
 {
+    // A caption that the font on this machine makes wider than designed
+    // grows its control from the same left and top rather than being cut.
     for (QWidget *control : {static_cast<QWidget *>(Option1), static_cast<QWidget *>(Option2),
-                             static_cast<QWidget *>(Option3), static_cast<QWidget *>(Frame1)})
+                             static_cast<QWidget *>(Option3), static_cast<QWidget *>(Frame1),
+                             static_cast<QWidget *>(lblNomatchesFound)})
         Fonts::growToCaption(control);
 }
 
