@@ -88,19 +88,21 @@ protected:
 private:
     void apply()
     {
-        QPalette palette = m_widget->palette();
+        const QPalette now = m_widget->palette();
+        // Only the text's colour is the widget's own; every other colour,
+        // the background's included, still comes from the window and the
+        // desktop, so that their changes reach it.
+        QPalette own;
         bool changed = false;
         for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            const QColor colour = readableOn(m_designed, palette.color(group, m_background));
-            if (palette.color(group, m_role) != colour) {
-                palette.setColor(group, m_role, colour);
-                changed = true;
-            }
+            const QColor colour = readableOn(m_designed, now.color(group, m_background));
+            own.setColor(group, m_role, colour);
+            changed = changed || now.color(group, m_role) != colour;
         }
         // Setting the palette raises the next change event, which then
         // finds every colour in place.
         if (changed)
-            m_widget->setPalette(palette);
+            m_widget->setPalette(own);
     }
 
     QWidget *m_widget;

@@ -9,6 +9,7 @@
 #include "platform/FileAssociation.h"
 #include "platform/Folders.h"
 #include "platform/ProgramStarter.h"
+#include "platform/ReadableColour.h"
 #include "platform/Services.h"
 #include "platform/Twips.h"
 #include "platform/WindowGeometry.h"
@@ -149,6 +150,29 @@ private slots:
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
         QCOMPARE(box.minimumSize(), box.maximumSize());
         QVERIFY(!box.isModal());
+    }
+
+    // The link keeps pure blue on the light default and turns a lighter
+    // blue that reads when the desktop switches to a dark scheme while the
+    // box is open, and back again.
+    void linkBlueFollowsThePalette()
+    {
+        AboutBox &box = AboutBox::showBox();
+        const QPalette light = QApplication::palette();
+        QCOMPARE(box.Label4->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor(0x22, 0x20, 0x20));
+        dark.setColor(QPalette::WindowText, QColor(0xe7, 0xe4, 0xe0));
+        QApplication::setPalette(dark);
+        QTRY_COMPARE(box.Label4->palette().color(QPalette::Window), QColor(0x22, 0x20, 0x20));
+        const QColor blue = box.Label4->palette().color(QPalette::WindowText);
+        QVERIFY(ReadableColour::contrastRatio(blue, QColor(0x22, 0x20, 0x20)) >= 4.5);
+        QCOMPARE(blue.hsvHue(), 240);
+        QCOMPARE(blue.blue(), 255);
+
+        QApplication::setPalette(light);
+        QTRY_COMPARE(box.Label4->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     }
 
     void onlyOkTakesTheFocus()
