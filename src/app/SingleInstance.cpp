@@ -147,8 +147,8 @@ public:
     ~Listener() override
     {
         stop();
-        for (Held &held : m_held)
-            drop(held);
+        while (!m_held.empty())
+            drop(m_held.front());
         if (m_reserve >= 0)
             ::close(m_reserve);
     }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <fcntl.h>
@@ -270,6 +271,13 @@ private slots:
     {
         QFETCH(QString, abuse);
         const QString a = folder(QStringLiteral("abused-") + abuse);
+        // Connections that stay open until the program has ended, which
+        // then lets go of every one it holds.
+        std::vector<int> flood;
+        const auto closeFlood = qScopeGuard([&flood] {
+            for (const int fd : flood)
+                ::close(fd);
+        });
         SingleInstance holder(a, QFile::encodeName(a));
         QCOMPARE(holder.claim(0), SingleInstance::Outcome::First);
         QSignalSpy activated(&holder, &SingleInstance::activationRequested);
@@ -310,7 +318,6 @@ private slots:
         } else if (abuse == u"flood") {
             // Held open, never a word: the newest start still gets through
             // while they stay.
-            std::vector<int> flood;
             for (int i = 0; i < 300; ++i) {
                 const int fd = connectTo(channel);
                 if (fd >= 0)
@@ -324,8 +331,6 @@ private slots:
             t.start();
             while (second->state() != QProcess::NotRunning && !t.hasExpired(3000))
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            for (const int fd : flood)
-                ::close(fd);
             QCOMPARE(QString::fromUtf8(second->readAllStandardOutput()).trimmed(), QStringLiteral("forwarded"));
             QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
             QVERIFY(activated.count() == 1 || activated.wait(1000));
