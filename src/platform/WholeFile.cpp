@@ -271,6 +271,10 @@ int exchangeInPlace(int dirFd, const QByteArray &folder, const QByteArray &tempo
         int error = 0;
         const QByteArray kept = keepSwappedOut(dirFd, temporary, target, &error);
         if (!kept.isEmpty()) {
+            // Like every copy the program keeps, it holds records: the
+            // owner's alone, whatever the other program made it.
+            if (S_ISREG(out.st_mode))
+                ::fchmodat(dirFd, kept.constData(), out.st_mode & 0600, 0);
             replacement->keptAs = shown(folder + '/' + kept);
             return 0;
         }

@@ -887,6 +887,7 @@ private slots:
         case Elsewhere::Created:
             theirs = QByteArray(" 9000 \r\n");
             writeAll(path + QStringLiteral(".new"), theirs);
+            QVERIFY(::chmod(QFile::encodeName(path + QStringLiteral(".new")).constData(), 0644) == 0);
             QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
                              QFile::encodeName(path).constData()) == 0);
             break;
@@ -925,6 +926,7 @@ private slots:
             QVERIFY(WholeFile::keptCopyNames(QStringLiteral("QZ.ini")).match(kept.first()).hasMatch());
             QVERIFY(kept.first().startsWith(QStringLiteral("QZ.ini.changed-")));
             QCOMPARE(readAll(replacement.keptAs), theirs);
+            QCOMPARE(modeOf(replacement.keptAs) & 077, 0);
         }
     }
 
