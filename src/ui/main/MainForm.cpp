@@ -17,6 +17,7 @@
 #include "ui/edit/EditForm.h"
 #include "ui/edit/RecordSaving.h"
 #include "ui/main/MainFormResize.h"
+#include "ui/main/ResultListView.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -82,7 +83,7 @@ void MainForm::createControls()
     Text1 = new QLineEdit(client);
     place(Text1, 960, 960, 5535, 285);
 
-    List1 = new QListView(client);
+    List1 = new ResultListView(client);
     place(List1, 120, 1320, 6375, 1620);
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
