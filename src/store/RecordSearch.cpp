@@ -1,10 +1,12 @@
 #include "store/RecordSearch.h"
 
 #include "store/CaseFold.h"
+#include "store/Kernels.h"
 #include "store/RecordStore.h"
 
 #include <QStringView>
 
+#include <atomic>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -86,13 +88,21 @@ __attribute__((target("avx512bw"))) void masksAvx512(const char *at, qsizetype w
             & _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at + shift), last);
 }
 
-MaskFunction maskFunction()
+MaskFunction kernelFor(Kernels::Kind kind)
 {
-    static const MaskFunction chosen = __builtin_cpu_supports("avx512bw") ? masksAvx512
-        : __builtin_cpu_supports("avx2")                                  ? masksAvx2
-                                                                          : masksSse2;
-    return chosen;
+    switch (kind) {
+    case Kernels::Kind::Sse2:
+        return masksSse2;
+    case Kernels::Kind::Avx2:
+        return __builtin_cpu_supports("avx2") ? masksAvx2 : nullptr;
+    case Kernels::Kind::Avx512:
+        return __builtin_cpu_supports("avx512bw") ? masksAvx512 : nullptr;
+    default:
+        return nullptr;
+    }
 }
+
+constexpr Kernels::Kind kSearchKinds[] = {Kernels::Kind::Avx512, Kernels::Kind::Avx2, Kernels::Kind::Sse2};
 #else
 void masksPlain(const char *at, qsizetype words, const Needle &needle, quint64 *out)
 {
@@ -106,11 +116,34 @@ void masksPlain(const char *at, qsizetype words, const Needle &needle, quint64 *
     }
 }
 
+MaskFunction kernelFor(Kernels::Kind kind)
+{
+    return kind == Kernels::Kind::Plain ? masksPlain : nullptr;
+}
+
+constexpr Kernels::Kind kSearchKinds[] = {Kernels::Kind::Plain};
+#endif
+
+MaskFunction bestKernel()
+{
+    for (const Kernels::Kind kind : kSearchKinds) {
+        if (const MaskFunction f = kernelFor(kind))
+            return f;
+    }
+    return nullptr;
+}
+
+std::atomic<MaskFunction> g_masks{nullptr};
+
 MaskFunction maskFunction()
 {
-    return masksPlain;
+    MaskFunction f = g_masks.load(std::memory_order_relaxed);
+    if (!f) {
+        f = bestKernel();
+        g_masks.store(f, std::memory_order_relaxed);
+    }
+    return f;
 }
-#endif
 
 // Record k + 1's field runs from start[2k + BeginAt] to the separator
 // before start[2k + EndAt]; with either field, handle and data are one
@@ -181,6 +214,58 @@ qint16 *walk(const char *bytes, qsizetype size, const qsizetype *start, const Ne
         pos = at + 1;
     }
     return out;
+}
+
+// The same test for the records numbered in from to to (in store order)
+// alone: each record's field is scanned on its own, word by word, until a
+// match. A scan after a text that this one extends needs no other records.
+template <int BeginAt, int EndAt, bool Short>
+qint16 *walkWithin(const char *bytes, const qsizetype *start, const Needle &needle, const qint16 *from,
+                   const qint16 *to, qint16 *out)
+{
+    const qsizetype m = needle.size;
+    constexpr qsizetype kStretch = 64;
+    quint64 words[kStretch];
+    const MaskFunction masks = maskFunction();
+    for (; from != to; ++from) {
+        const int k = *from - 1;
+        const qsizetype begin = start[2 * k + BeginAt];
+        // The last place a match can start: before the field's separator.
+        const qsizetype last = start[2 * k + EndAt] - 1 - m;
+        if (last < begin)
+            continue;
+        const qsizetype firstWord = begin >> 6, lastWord = last >> 6;
+        bool found = false;
+        for (qsizetype w = firstWord; w <= lastWord && !found; w += kStretch) {
+            const qsizetype n = qMin(kStretch, lastWord - w + 1);
+            masks(bytes + (w << 6), n, needle, words);
+            for (qsizetype i = 0; i < n && !found; ++i) {
+                quint64 bits = words[i];
+                if (w + i == firstWord)
+                    bits &= ~quint64(0) << (begin & 63);
+                if (w + i == lastWord)
+                    bits &= ~quint64(0) >> (63 - (last & 63));
+                for (; bits; bits &= bits - 1) {
+                    const qsizetype at = ((w + i) << 6) + __builtin_ctzll(bits);
+                    if (Short || std::memcmp(bytes + at + 1, needle.bytes + 1, size_t(m - 2)) == 0) {
+                        found = true;
+                        break;
+                    }
+                }
+            }
+        }
+        if (found)
+            *out++ = qint16(k + 1);
+    }
+    return out;
+}
+
+template <int BeginAt, int EndAt>
+qint16 *walkFieldWithin(const char *bytes, const qsizetype *start, const Needle &needle, const qint16 *from,
+                        const qint16 *to, qint16 *out)
+{
+    return needle.size <= 2 ? walkWithin<BeginAt, EndAt, true>(bytes, start, needle, from, to, out)
+                            : walkWithin<BeginAt, EndAt, false>(bytes, start, needle, from, to, out);
 }
 
 template <int BeginAt, int EndAt>
@@ -256,6 +341,49 @@ QList<qint16> RecordSearch::find(const QString &text, Field field) const
     return hits;
 }
 
+bool RecordSearch::extends(const QString &text, const QString &shorter)
+{
+    // Folding goes code point by code point, so the folded text then
+    // begins with the shorter one's folded form, and every record that
+    // holds it holds the shorter one. A text ending in half a pair may
+    // fold differently once the pair is whole.
+    return !shorter.isEmpty() && text.size() > shorter.size() && text.startsWith(shorter)
+        && !hasLoneSurrogate(shorter) && !hasLoneSurrogate(text);
+}
+
+QList<qint16> RecordSearch::findWithin(const QList<qint16> &within, const QString &shorter, const QString &text,
+                                       Field field) const
+{
+    if (!extends(text, shorter))
+        return find(text, field);
+    QList<qint16> hits;
+    const QByteArray folded = foldedUtf8(text);
+    const Needle needle{folded.constData(), folded.size()};
+    const SearchColumns &columns = m_store.columns();
+    if (within.isEmpty() || columns.size() < needle.size)
+        return hits;
+    const char *bytes = columns.bytes();
+    const qsizetype *start = columns.starts();
+    hits.resize(within.size());
+    qint16 *out = hits.data();
+    const qint16 *from = within.constData();
+    const qint16 *to = from + within.size();
+    qint16 *end;
+    switch (field) {
+    case Field::Handle:
+        end = walkFieldWithin<0, 1>(bytes, start, needle, from, to, out);
+        break;
+    case Field::Data:
+        end = walkFieldWithin<1, 2>(bytes, start, needle, from, to, out);
+        break;
+    default:
+        end = walkFieldWithin<0, 2>(bytes, start, needle, from, to, out);
+        break;
+    }
+    hits.resize(end - out);
+    return hits;
+}
+
 QList<qint16> RecordSearch::findEachRecord(const QString &text, Field field) const
 {
     QList<qint16> hits;
@@ -288,4 +416,24 @@ qint16 RecordSearch::findResultLine(const QString &line) const
             return qint16(n);
     }
     return 0;
+}
+
+namespace Kernels {
+QList<Kind> searchKernels()
+{
+    QList<Kind> kinds;
+    for (const Kind kind : kSearchKinds) {
+        if (kernelFor(kind))
+            kinds.append(kind);
+    }
+    return kinds;
+}
+
+bool useForSearch(Kind kind)
+{
+    const MaskFunction f = kernelFor(kind);
+    if (f)
+        g_masks.store(f, std::memory_order_relaxed);
+    return f != nullptr;
+}
 }
