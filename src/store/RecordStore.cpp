@@ -37,11 +37,8 @@ void RecordStore::setSlot(int n, const QString &handle, const QString &data)
     const QByteArray d = TextCodec::encode(RecordFile::normalizeLineBreaks(data));
     const QByteArray block = h + d;
     m_texts.keep(block);
-    RecordTexts::Slot &slot = m_texts.slotTable()[n];
-    slot.handle = block.constData();
-    slot.handleSize = h.size();
-    slot.data = block.constData() + h.size();
-    slot.dataSize = d.size();
+    m_texts.setHandle(n, QByteArrayView(block.constData(), h.size()));
+    m_texts.setData(n, QByteArrayView(block.constData() + h.size(), d.size()));
 }
 
 namespace {
@@ -268,7 +265,7 @@ bool RecordStore::AppendRecord(const QString &handle, const QString &data)
     if (m_count >= MaxRecords)
         return false;
     ++m_count;
-    m_texts.slotTable().resize(m_count + 1);
+    m_texts.resizeSlots(m_count + 1);
     setSlot(m_count, handle, data);
     m_columns.append(m_texts.handleBytes(m_count), m_texts.dataBytes(m_count));
     ++m_generation;
@@ -287,8 +284,7 @@ void RecordStore::DeleteRecord(qint16 n)
 {
     Q_ASSERT(n >= 1 && n <= m_count);
     // The slots above move down by one; the last one keeps its copy.
-    QList<RecordTexts::Slot> &table = m_texts.slotTable();
-    std::copy(table.begin() + n + 1, table.begin() + m_count + 1, table.begin() + n);
+    m_texts.removeSlot(n, m_count);
     m_columns.remove(n);
     --m_count;
     ++m_generation;
