@@ -2,6 +2,7 @@
 
 #include "platform/FileExists.h"
 #include "platform/Folders.h"
+#include "platform/Logging.h"
 #include "platform/WholeFile.h"
 #include "platform/WindowGeometry.h"
 
@@ -11,6 +12,10 @@
 #include <limits>
 
 namespace {
+// The settings file as it was read at the start, so that one another
+// program wrote meanwhile is kept rather than written over at the end.
+WholeFile::Stamp g_settingsRead;
+
 QString settingsPath()
 {
     // Built afresh each time: the program folder as the system reports it.
@@ -162,14 +167,18 @@ void LoadWindowSettings(QWidget *mainWindow)
     const QString path = settingsPath();
     // What an interrupted save of the file left beside it goes first.
     WholeFile::removeLeftoversOf(path);
+    g_settingsRead = WholeFile::Stamp::missing();
     if (!FileExists(path))
         return;
+    g_settingsRead = WholeFile::Stamp();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
     // The file is a few dozen bytes; a larger one is still read only as far
     // as its fourth number needs.
     const QByteArray bytes = file.read(64 * 1024);
+    if (file.atEnd() && file.error() == QFileDevice::NoError)
+        g_settingsRead = WholeFile::Stamp::ofOpenFile(file.handle(), bytes);
     file.close();
 
     // A window that would come back out of reach comes back as designed.
@@ -199,5 +208,11 @@ void SaveWindowSettings(QWidget *mainWindow)
     // is no regular file in its place (a link to /dev/null, say, to keep no
     // settings) is never written, and is no failure worth a word either.
     const WindowGeometry::Outer g = WindowGeometry::normalOuter(mainWindow);
-    WholeFile::write(settingsPath(), WindowSettings::format(g.width, g.height, g.top, g.left));
+    WholeFile::Replacement replacement;
+    replacement.expected = g_settingsRead;
+    if (WholeFile::write(settingsPath(), WindowSettings::format(g.width, g.height, g.top, g.left), nullptr,
+                         &g_settingsRead, &replacement)
+        && !replacement.keptAs.isEmpty())
+        qCWarning(lcFiles) << "QZ.ini had been changed by another program; that version is kept as"
+                           << replacement.keptAs;
 }

@@ -263,7 +263,7 @@ private slots:
     void reportOfAFullRemoval()
     {
         install(m_root);
-        const Uninstall::Result result = Uninstall::perform({BREVLO_UNINSTALL_SWITCH}, uninstallerOf(m_root));
+        const Uninstall::Report result = Uninstall::perform({BREVLO_UNINSTALL_SWITCH}, uninstallerOf(m_root));
         const std::string root = fs::canonical(m_root).string();
         QCOMPARE(result.status, 0);
         QCOMPARE(result.text(),
@@ -310,7 +310,7 @@ private slots:
         fs::permissions(m_root, fs::perms(0555));
         const fs::path exe = uninstallerOf(m_root);
         const std::string text = asUnprivileged([exe] {
-            const Uninstall::Result r = Uninstall::perform({BREVLO_UNINSTALL_SWITCH}, exe);
+            const Uninstall::Report r = Uninstall::perform({BREVLO_UNINSTALL_SWITCH}, exe);
             return std::to_string(r.status) + "\n" + r.text();
         });
         fs::permissions(m_root, fs::perms(0755));
@@ -378,7 +378,7 @@ private slots:
             write(manifest, "# nothing\n");
         const QStringList before = tree(m_root);
 
-        const Uninstall::Result result = Uninstall::perform({BREVLO_UNINSTALL_SWITCH}, uninstallerOf(m_root));
+        const Uninstall::Report result = Uninstall::perform({BREVLO_UNINSTALL_SWITCH}, uninstallerOf(m_root));
         QCOMPARE(result.status, 1);
         QCOMPARE(QString::fromStdString(result.headline),
                  QString::fromStdString("Nothing was removed: the list of installed files, " + manifest.string()
@@ -462,7 +462,7 @@ private slots:
         write(apps / "relative.desktop", "[Desktop Entry]\nExec=brevlo\n");
         write(apps / "action.desktop", "[Desktop Entry]\nExec=/opt/x\n[Desktop Action y]\nExec=" + root.string() + "/brevlo\n");
         write(apps / "notes.txt", "Exec=" + root.string() + "/brevlo\n");
-        const Uninstall::Result result = Uninstall::perform({BREVLO_UNINSTALL_SWITCH}, uninstallerOf(root));
+        const Uninstall::Report result = Uninstall::perform({BREVLO_UNINSTALL_SWITCH}, uninstallerOf(root));
         QCOMPARE(result.status, 0);
         const std::string tail = "These menu entries, which you added, start this installation and no longer work; "
                                  "you can remove them:\n  " + (apps / "brevlo.desktop").string() + "\n  "
