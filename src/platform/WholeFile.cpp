@@ -14,7 +14,9 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <climits>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -95,17 +97,79 @@ WholeFile::Stamp stampOf(const struct stat &st)
     return s;
 }
 
+// Not cryptographic: it tells the program's own bytes from another
+// program's, at memory speed, which matters for a file of many records. It
+// goes a block at a time, so that bytes in pieces give what the same bytes
+// in one buffer give.
+class Digest
+{
+public:
+    void add(QByteArrayView bytes)
+    {
+        while (!bytes.isEmpty()) {
+            if (m_filled == 0 && bytes.size() >= kBlock) {
+                m_value = qHash(bytes.first(kBlock), m_value);
+                bytes = bytes.sliced(kBlock);
+                continue;
+            }
+            const qsizetype n = qMin(kBlock - m_filled, bytes.size());
+            std::memcpy(m_block + m_filled, bytes.data(), size_t(n));
+            m_filled += n;
+            bytes = bytes.sliced(n);
+            if (m_filled == kBlock) {
+                m_value = qHash(QByteArrayView(m_block, kBlock), m_value);
+                m_filled = 0;
+            }
+        }
+    }
+
+    size_t value() const
+    {
+        return m_filled == 0 ? m_value : qHash(QByteArrayView(m_block, m_filled), m_value);
+    }
+
+private:
+    static constexpr qsizetype kBlock = 16 * 1024;
+    char m_block[kBlock];
+    qsizetype m_filled = 0;
+    size_t m_value = kDigestSeed;
+};
+
 size_t digestOf(QByteArrayView bytes)
 {
-    // Not cryptographic: it tells the program's own bytes from another
-    // program's, at memory speed, which matters for a file of many records.
-    return qHash(bytes, kDigestSeed);
+    Digest digest;
+    digest.add(bytes);
+    return digest.value();
 }
 
-bool writeAll(int fd, const char *data, qsizetype size)
+size_t digestOf(const QList<QByteArrayView> &pieces)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(qMin<qsizetype>(size, 1 << 30)));
+    Digest digest;
+    for (const QByteArrayView piece : pieces)
+        digest.add(piece);
+    return digest.value();
+}
+
+// Every piece, in order, as few calls as the system allows.
+bool writeAll(int fd, const QList<QByteArrayView> &pieces)
+{
+    constexpr int kAtOnce = IOV_MAX < 1024 ? IOV_MAX : 1024;
+    iovec vectors[kAtOnce];
+    qsizetype next = 0;      // the first piece not yet in vectors
+    qsizetype skipped = 0;   // bytes of that piece written already
+    while (next < pieces.size()) {
+        int count = 0;
+        for (qsizetype i = next; i < pieces.size() && count < kAtOnce; ++i) {
+            const QByteArrayView piece = i == next ? pieces.at(i).sliced(skipped) : pieces.at(i);
+            if (piece.isEmpty())
+                continue;
+            vectors[count].iov_base = const_cast<char *>(piece.data());
+            vectors[count].iov_len = size_t(piece.size());
+            ++count;
+        }
+        if (count == 0)
+            return true;
+        const ssize_t n = ::writev(fd, vectors, count);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -115,8 +179,18 @@ bool writeAll(int fd, const char *data, qsizetype size)
             errno = EIO;
             return false;
         }
-        data += n;
-        size -= n;
+        // Past what went out: whole pieces, then part of one.
+        qsizetype left = n;
+        while (next < pieces.size()) {
+            const qsizetype rest = pieces.at(next).size() - skipped;
+            if (left < rest) {
+                skipped += left;
+                break;
+            }
+            left -= rest;
+            skipped = 0;
+            ++next;
+        }
     }
     return true;
 }
@@ -422,6 +496,16 @@ Stamp Stamp::ofOpenFile(int fd, QByteArrayView bytes)
     return s;
 }
 
+Stamp Stamp::ofOpenFile(int fd, const QList<QByteArrayView> &pieces)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return Stamp();
+    Stamp s = stampOf(st);
+    s.digest = digestOf(pieces);
+    return s;
+}
+
 Stamp Stamp::missing()
 {
     Stamp s;
@@ -477,6 +561,12 @@ Change changeSince(const Stamp &then, const QString &path)
 
 bool write(const QString &path, const QByteArray &bytes, QString *why, Stamp *written, Replacement *replacement)
 {
+    return write(path, QList<QByteArrayView>{QByteArrayView(bytes)}, why, written, replacement);
+}
+
+bool write(const QString &path, const QList<QByteArrayView> &bytes, QString *why, Stamp *written,
+           Replacement *replacement)
+{
     const auto fail = [why](const QString &reason) {
         if (why)
             *why = reason;
@@ -512,7 +602,7 @@ bool write(const QString &path, const QByteArray &bytes, QString *why, Stamp *wr
             // new file would.
         }
     }
-    if (!writeAll(fd, bytes.constData(), bytes.size()))
+    if (!writeAll(fd, bytes))
         return abandon(errno);
     if (::fsync(fd) != 0)
         return abandon(errno);
