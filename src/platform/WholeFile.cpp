@@ -254,10 +254,26 @@ bool differs(const WholeFile::Stamp &expected, const struct stat *st, int fd, bo
     case WholeFile::Verdict::CompareBytes:
         break;
     }
-    QByteArray bytes;
-    if (fd < 0 || !readAllOf(fd, &bytes))
+    // Read a block at a time into the digest: no copy of the file is made.
+    if (fd < 0)
         return true;
-    return bytes.size() != expected.size || digestOf(bytes) != expected.digest;
+    Digest digest;
+    char buffer[64 * 1024];
+    qint64 size = 0;
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return true;
+        }
+        if (n == 0)
+            break;
+        digest.add(QByteArrayView(buffer, n));
+        at += n;
+        size += n;
+    }
+    return size != expected.size || digest.value() != expected.digest;
 }
 
 QByteArray keptName(const QByteArray &fileName, QByteArrayView word, const QByteArray &when, int number)
