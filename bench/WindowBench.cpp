@@ -54,12 +54,21 @@ void settle()
 
 // One key going down and up in the window that has the focus, as the
 // window system delivers it; returns when everything it changed is drawn.
-double typeKey(QWidget *window, char key)
+// The key goes down, and everything it changed is drawn, before it comes
+// up again, as when a user types (the release repaints the box's cursor).
+// pressPasses, when given, receives the passes of drawing that the key
+// going down took.
+double typeKey(QWidget *window, char key, quint64 *pressPasses = nullptr)
 {
     QWindow *native = window->windowHandle();
     const Qt::Key code = Qt::Key(Qt::Key_A + (key - 'a'));
     const Clock::time_point start = Clock::now();
-    QTest::keyClick(native, code, Qt::NoModifier);
+    const quint64 before = PaintClock::paints();
+    QTest::keyPress(native, code, Qt::NoModifier);
+    PaintClock::paintsDone(start);
+    if (pressPasses)
+        *pressPasses = PaintClock::paints() - before;
+    QTest::keyRelease(native, code, Qt::NoModifier);
     return seconds(start, PaintClock::paintsDone(start));
 }
 
@@ -281,12 +290,12 @@ void paintKeystroke(benchmark::State &state, MainForm &f, const QString &before,
     for (auto _ : state) {
         f.Text1->setText(before);
         settle();
-        const quint64 paintsBefore = PaintClock::paints();
-        state.SetIterationTime(typeKey(&f, key));
-        passes += PaintClock::paints() - paintsBefore;
+        quint64 pressPasses = 0;
+        state.SetIterationTime(typeKey(&f, key, &pressPasses));
+        passes += pressPasses;
     }
     state.counters["lines"] = f.List1->model()->rowCount();
-    // Passes of drawing a keystroke takes.
+    // Passes of drawing the key going down takes.
     state.counters["passes"] = benchmark::Counter(double(passes), benchmark::Counter::kAvgIterations);
     const double perKey = double(passes) / double(state.iterations());
     const double most = Figures::medianMs("mostPasses");

@@ -158,12 +158,13 @@ MaskFunction maskFunction()
 // lastStart can start a match, and no load for the words up to it reaches
 // past the columns' padding.
 template <int BeginAt, int EndAt, bool Short>
-qint16 *walk(const char *bytes, qsizetype size, const qsizetype *start, const Needle &needle, qint16 *out)
+qint16 *walk(const char *bytes, const qsizetype *start, int first, int end, const Needle &needle, qint16 *out)
 {
     const qsizetype m = needle.size;
     constexpr qsizetype kStretch = 64;  // words, 4 KB of the columns
     quint64 words[kStretch];
-    const qsizetype lastStart = size - m;
+    // Before the separator that ends record end - 1.
+    const qsizetype lastStart = start[2 * end] - 1 - m;
     const qsizetype lastWordOfAll = lastStart >> 6;
     qsizetype stretch = 0, stretchEnd = 0;  // the words in words[], as word numbers
     const MaskFunction masks = maskFunction();
@@ -179,8 +180,8 @@ qint16 *walk(const char *bytes, qsizetype size, const qsizetype *start, const Ne
         return words[w - stretch];
     };
 
-    int k = 0;          // the record (from 0) the walk is in
-    qsizetype pos = 0;  // where the walk goes on
+    int k = first;                // the record (from 0) the walk is in
+    qsizetype pos = start[2 * k];  // where the walk goes on
     for (;;) {
         qsizetype w = pos >> 6;
         if (w > lastWordOfAll)
@@ -216,63 +217,25 @@ qint16 *walk(const char *bytes, qsizetype size, const qsizetype *start, const Ne
     return out;
 }
 
-// The same test for the records numbered in from to to (in store order)
-// alone: each record's field is scanned on its own, word by word, until a
-// match. A scan after a text that this one extends needs no other records.
-template <int BeginAt, int EndAt, bool Short>
-qint16 *walkWithin(const char *bytes, const qsizetype *start, const Needle &needle, const qint16 *from,
-                   const qint16 *to, qint16 *out)
+template <int BeginAt, int EndAt>
+qint16 *walkField(const char *bytes, const qsizetype *start, int first, int end, const Needle &needle, qint16 *out)
 {
-    const qsizetype m = needle.size;
-    constexpr qsizetype kStretch = 64;
-    quint64 words[kStretch];
-    const MaskFunction masks = maskFunction();
-    for (; from != to; ++from) {
-        const int k = *from - 1;
-        const qsizetype begin = start[2 * k + BeginAt];
-        // The last place a match can start: before the field's separator.
-        const qsizetype last = start[2 * k + EndAt] - 1 - m;
-        if (last < begin)
-            continue;
-        const qsizetype firstWord = begin >> 6, lastWord = last >> 6;
-        bool found = false;
-        for (qsizetype w = firstWord; w <= lastWord && !found; w += kStretch) {
-            const qsizetype n = qMin(kStretch, lastWord - w + 1);
-            masks(bytes + (w << 6), n, needle, words);
-            for (qsizetype i = 0; i < n && !found; ++i) {
-                quint64 bits = words[i];
-                if (w + i == firstWord)
-                    bits &= ~quint64(0) << (begin & 63);
-                if (w + i == lastWord)
-                    bits &= ~quint64(0) >> (63 - (last & 63));
-                for (; bits; bits &= bits - 1) {
-                    const qsizetype at = ((w + i) << 6) + __builtin_ctzll(bits);
-                    if (Short || std::memcmp(bytes + at + 1, needle.bytes + 1, size_t(m - 2)) == 0) {
-                        found = true;
-                        break;
-                    }
-                }
-            }
-        }
-        if (found)
-            *out++ = qint16(k + 1);
+    return needle.size <= 2 ? walk<BeginAt, EndAt, true>(bytes, start, first, end, needle, out)
+                            : walk<BeginAt, EndAt, false>(bytes, start, first, end, needle, out);
+}
+
+// The walk over records first to end - 1 (from 0) in the field asked for.
+qint16 *walkRecords(RecordSearch::Field field, const char *bytes, const qsizetype *start, int first, int end,
+                    const Needle &needle, qint16 *out)
+{
+    switch (field) {
+    case RecordSearch::Field::Handle:
+        return walkField<0, 1>(bytes, start, first, end, needle, out);
+    case RecordSearch::Field::Data:
+        return walkField<1, 2>(bytes, start, first, end, needle, out);
+    default:
+        return walkField<0, 2>(bytes, start, first, end, needle, out);
     }
-    return out;
-}
-
-template <int BeginAt, int EndAt>
-qint16 *walkFieldWithin(const char *bytes, const qsizetype *start, const Needle &needle, const qint16 *from,
-                        const qint16 *to, qint16 *out)
-{
-    return needle.size <= 2 ? walkWithin<BeginAt, EndAt, true>(bytes, start, needle, from, to, out)
-                            : walkWithin<BeginAt, EndAt, false>(bytes, start, needle, from, to, out);
-}
-
-template <int BeginAt, int EndAt>
-qint16 *walkField(const char *bytes, qsizetype size, const qsizetype *start, const Needle &needle, qint16 *out)
-{
-    return needle.size <= 2 ? walk<BeginAt, EndAt, true>(bytes, size, start, needle, out)
-                            : walk<BeginAt, EndAt, false>(bytes, size, start, needle, out);
 }
 
 // A search text holding half of a surrogate pair has no UTF-8 form; it can
@@ -325,18 +288,7 @@ QList<qint16> RecordSearch::find(const QString &text, Field field) const
     const qsizetype *start = columns.starts();
     hits.resize(count);
     qint16 *out = hits.data();
-    qint16 *end;
-    switch (field) {
-    case Field::Handle:
-        end = walkField<0, 1>(bytes, size, start, needle, out);
-        break;
-    case Field::Data:
-        end = walkField<1, 2>(bytes, size, start, needle, out);
-        break;
-    default:
-        end = walkField<0, 2>(bytes, size, start, needle, out);
-        break;
-    }
+    qint16 *end = walkRecords(field, bytes, start, 0, count, needle, out);
     hits.resize(end - out);
     return hits;
 }
@@ -362,23 +314,25 @@ QList<qint16> RecordSearch::findWithin(const QList<qint16> &within, const QStrin
     const SearchColumns &columns = m_store.columns();
     if (within.isEmpty() || columns.size() < needle.size)
         return hits;
+    // Not records of this store as it is; or most of its records, for
+    // which one walk over all of them, skipping nothing, costs less than
+    // starting a walk at every gap.
+    if (within.first() < 1 || within.last() > m_store.RecordCount() || within.size() > m_store.RecordCount() / 2)
+        return find(text, field);
     const char *bytes = columns.bytes();
     const qsizetype *start = columns.starts();
     hits.resize(within.size());
-    qint16 *out = hits.data();
-    const qint16 *from = within.constData();
-    const qint16 *to = from + within.size();
-    qint16 *end;
-    switch (field) {
-    case Field::Handle:
-        end = walkFieldWithin<0, 1>(bytes, start, needle, from, to, out);
-        break;
-    case Field::Data:
-        end = walkFieldWithin<1, 2>(bytes, start, needle, from, to, out);
-        break;
-    default:
-        end = walkFieldWithin<0, 2>(bytes, start, needle, from, to, out);
-        break;
+    qint16 *const out = hits.data();
+    qint16 *end = out;
+    // Records that follow each other lie one after the other in the
+    // columns: each run of them is one walk, which skips what lies between.
+    const qsizetype total = within.size();
+    for (qsizetype i = 0; i < total;) {
+        qsizetype j = i + 1;
+        while (j < total && within.at(j) == within.at(j - 1) + 1)
+            ++j;
+        end = walkRecords(field, bytes, start, within.at(i) - 1, within.at(j - 1), needle, end);
+        i = j;
     }
     hits.resize(end - out);
     return hits;

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QHoverEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -130,6 +131,11 @@ void ResultListView::doItemsLayout()
     // Stops a layout still waiting, sets the scroll bars and asks for a
     // paint: the list is drawn in the pass that comes next.
     QAbstractItemView::doItemsLayout();
+    // A scroll bar that a new range shows or hides is placed by a queued
+    // call; placed now, the viewport has its new width before that pass,
+    // instead of being drawn again in one of its own.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
 }
 
 void ResultListView::reset()
