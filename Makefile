@@ -2,7 +2,9 @@
 #   make run      install missing packages, build, install into dist/ and start it
 #   make test     install missing packages (with the test tools), build with tests, run them
 #   make bench    build and run the benchmarks
-#   make install PREFIX=/some/folder   put a portable program folder there
+#   make install PREFIX=/some/folder   put a portable program folder there and
+#                 add it to the desktop's menu (install-folder: without the menu)
+#   make dist     build/brevlo-<version>-linux-<arch>.tar.gz, the release archive
 #   make clean    remove the build folders (never touches dist/list.dat or dist/QZ.ini)
 
 PREFIX ?= $(CURDIR)/dist
@@ -15,7 +17,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 CMAKE ?= cmake
 
-.PHONY: all run test bench install deps test-deps clean
+.PHONY: all run test bench install install-folder dist deps test-deps clean
 
 all: $(BUILD_DIR)/.built
 
@@ -30,12 +32,20 @@ $(BUILD_DIR)/.built: deps FORCE
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS)
 	@touch $@
 
-install: $(BUILD_DIR)/.built
+install-folder: $(BUILD_DIR)/.built
 	$(CMAKE) --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
+# A real installation gets its entry in the user's menu (installing again
+# replaces it); the trial folder of `make run` does not.
+install: install-folder
+	"$(PREFIX)/brevlo" --add-to-menu
+
 run: PREFIX := $(CURDIR)/dist
-run: install
+run: install-folder
 	"$(CURDIR)/dist/brevlo"
+
+dist: $(BUILD_DIR)/.built
+	@scripts/make-dist $(BUILD_DIR)
 
 test: test-deps
 	$(CMAKE) -S . -B $(TEST_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVLO_TESTS=ON -DBREVLO_BENCH=OFF

@@ -1,6 +1,11 @@
 #include "Removal.h"
 
+#include "Log.h"
 #include "SafeAccess.h"
+
+// The names the program gives its kept copies and its temporary files;
+// only the constants, the uninstaller links none of the program.
+#include "platform/WholeFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -84,8 +89,12 @@ bool listLeft(int dir, const std::string &prefix, int depth, const std::set<std:
               std::size_t &visited)
 {
     const Dir d = openListing(dir);
-    if (!d)
+    if (!d) {
+        const int error = errno;
+        qCWarning(lcUninstall) << "cannot look into" << (prefix.empty() ? "the installation folder" : prefix.c_str())
+                               << ":" << reason(error).c_str();
         return false;
+    }
     const int own = ::dirfd(d.get());
     const std::vector<std::string> names = namesIn(d.get(), visited);
     for (const std::string &name : names) {
@@ -111,6 +120,55 @@ bool listLeft(int dir, const std::string &prefix, int depth, const std::set<std:
 
 }  // namespace
 
+UsersFile usersFile(std::string_view name)
+{
+    // Checked first: a save of a kept copy leaves its temporary file too.
+    constexpr std::string_view mark = WholeFile::TemporaryMark;
+    if (name.size() >= mark.size() + 6) {
+        const std::string_view tail = name.substr(name.size() - 6);
+        const bool letters = std::all_of(tail.begin(), tail.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
+        if (letters && name.substr(name.size() - 6 - mark.size(), mark.size()) == mark)
+            return UsersFile::UnfinishedSave;
+    }
+    const struct
+    {
+        std::string_view file;
+        UsersFile itself, copy;
+    } users[] = {{"list.dat", UsersFile::Records, UsersFile::RecordsCopy},
+                 {"QZ.ini", UsersFile::WindowSettings, UsersFile::WindowSettingsCopy}};
+    for (const auto &u : users) {
+        if (name == u.file)
+            return u.itself;
+        if (!name.starts_with(u.file))
+            continue;
+        // Any name in the copies' form is kept, whatever follows the word:
+        // a copy the user renamed a little is still the user's.
+        std::string_view rest = name.substr(u.file.size());
+        if (!rest.starts_with('.'))
+            continue;
+        rest.remove_prefix(1);
+        for (const std::string_view word : {WholeFile::ChangedWord, WholeFile::DamagedWord, WholeFile::BrevloWord})
+            if (rest.starts_with(word) && rest.substr(word.size()).starts_with('-'))
+                return u.copy;
+    }
+    return UsersFile::None;
+}
+
+std::string describeUsersFile(UsersFile kind)
+{
+    switch (kind) {
+    case UsersFile::Records: return "your records";
+    case UsersFile::WindowSettings: return "your window settings";
+    case UsersFile::RecordsCopy: return "a copy of your records";
+    case UsersFile::WindowSettingsCopy: return "a copy of your window settings";
+    case UsersFile::UnfinishedSave: return "the temporary file of an unfinished save";
+    case UsersFile::None: break;
+    }
+    return "not installed by Brevlo";
+}
+
 bool isSafeEntry(const std::string &entry)
 {
     if (entry.empty() || entry.find('\0') != std::string::npos)
@@ -124,8 +182,7 @@ bool isSafeEntry(const std::string &entry)
     }
     if (!p.has_filename())
         return false;  // a folder, "x/"
-    const std::string name = p.filename().string();
-    return name != "list.dat" && name != "QZ.ini";
+    return usersFile(p.filename().string()) == UsersFile::None;
 }
 
 Outcome removeInstallation(const fs::path &rootIn, const std::vector<std::string> &entries)
@@ -147,7 +204,10 @@ Outcome removeInstallation(const fs::path &rootIn, const std::vector<std::string
     std::set<std::vector<std::string>> folders;   // folders on the way of the entries, below root
     for (const std::string &entry : entries) {
         if (!isSafeEntry(entry)) {
-            outcome.refused.push_back(entry + " (not a file of the installation)");
+            const UsersFile kind = usersFile(fs::path(entry).filename().string());
+            outcome.refused.push_back(entry
+                                      + (kind == UsersFile::None ? " (not a file of the installation)"
+                                                                 : " (" + describeUsersFile(kind) + ", never removed)"));
             continue;
         }
         const std::vector<std::string> p = parts(entry);
@@ -202,8 +262,12 @@ Outcome removeInstallation(const fs::path &rootIn, const std::vector<std::string
     for (const std::vector<std::string> &p : ordered) {
         Fd holder;
         std::string what;
-        if (openHolder(rootFd.get(), p, holder, what) != Walk::Opened)
-            continue;
+        const Walk walk = openHolder(rootFd.get(), p, holder, what);
+        if (walk == Walk::Failed)
+            qCWarning(lcUninstall) << "cannot reach the folder" << join(p, p.size()).c_str() << "to remove it:"
+                                   << what.c_str();
+        if (walk != Walk::Opened)
+            continue;  // gone already, behind a link, or out of reach
         if (::unlinkat(holder.get(), p.back().c_str(), AT_REMOVEDIR) == 0) {
             outcome.removedFolders.push_back(join(p, p.size()) + "/");
             continue;
@@ -226,12 +290,21 @@ Outcome removeInstallation(const fs::path &rootIn, const std::vector<std::string
     std::size_t visited = 0;
     listLeft(rootFd.get(), "", 0, failed, outcome, visited);
     if (outcome.kept.empty() && outcome.keptBeyond == 0) {
-        // The installation's folder itself, now empty.
+        // The installation's folder itself, empty unless something could
+        // not be removed (which the report tells).
         const Fd parent(::open(root.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        int error = parent.valid() ? 0 : errno;
         struct stat now, opened;
-        if (parent.valid() && ::fstatat(parent.get(), root.filename().c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0
-            && ::fstat(rootFd.get(), &opened) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino)
-            outcome.rootRemoved = ::unlinkat(parent.get(), root.filename().c_str(), AT_REMOVEDIR) == 0;
+        if (parent.valid()
+            && (::fstatat(parent.get(), root.filename().c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0
+                || ::fstat(rootFd.get(), &opened) != 0 || now.st_dev != opened.st_dev || now.st_ino != opened.st_ino))
+            error = EXDEV;  // another folder took its place meanwhile
+        else if (parent.valid() && ::unlinkat(parent.get(), root.filename().c_str(), AT_REMOVEDIR) != 0)
+            error = errno;
+        outcome.rootRemoved = error == 0;
+        if (error && failed.empty())
+            qCWarning(lcUninstall) << "the emptied folder" << root.c_str() << "is left:"
+                                   << (error == EXDEV ? "another folder took its place" : reason(error).c_str());
     }
     return outcome;
 }

@@ -6,13 +6,26 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Uninstall {
 
+// The names of the user's own files, which are never removed, whatever
+// the manifest says: the records "list.dat" and the window settings
+// "QZ.ini", the copies of either that the program keeps beside it
+// ("list.dat.changed-<date>-<time>", ".damaged-…", ".brevlo-…"), and the
+// temporary file of a save that did not finish ("<file>.brevlo-save-"
+// and six letters or digits), which may hold the only copy of a record.
+enum class UsersFile { None, Records, WindowSettings, RecordsCopy, WindowSettingsCopy, UnfinishedSave };
+UsersFile usersFile(std::string_view fileName);
+
+// What a file of the user's is, as the report names it ("your records").
+std::string describeUsersFile(UsersFile kind);
+
 // An entry that may be removed: a relative path that stays inside the
-// installation folder (no "..", no "."), and is not one of the user's own
-// files, "list.dat" and "QZ.ini", wherever it lies.
+// installation folder (no "..", no "."), and whose file name is none of
+// the user's own files above, wherever it lies.
 bool isSafeEntry(const std::string &entry);
 
 struct Outcome
@@ -25,9 +38,11 @@ struct Outcome
     std::vector<std::string> kept;      // what is left in the installation that it did not install
     std::size_t keptBeyond = 0;         // kept names not listed (a folder that holds very many)
     bool rootRemoved = false;
+    std::vector<std::string> removedMenuEntries;  // the installation's own menu entries removed (paths)
+    std::size_t failedMenuEntries = 0;  // how many of the failures are menu entries
     std::string problem;                // set when nothing could be done at all
 
-    // Every entry of the manifest is gone.
+    // Every entry of the manifest is gone, and the installation's menu entry.
     bool complete() const { return problem.empty() && failures.empty() && refused.empty(); }
 };
 

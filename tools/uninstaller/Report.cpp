@@ -47,14 +47,17 @@ Report describe(const fs::path &root, const Outcome &outcome, const std::vector<
     } else if (complete) {
         report.headline = "Brevlo has been removed from " + root.string() + ".";
     } else {
-        std::string why;
-        const std::size_t files = outcome.failures.size() - outcome.failedFolders;
+        const std::size_t files = outcome.failures.size() - outcome.failedFolders - outcome.failedMenuEntries;
+        std::vector<std::string> kinds;
         if (files)
-            why = plural(files, "file", "files");
-        if (files && outcome.failedFolders)
-            why += " and ";
+            kinds.push_back(plural(files, "file", "files"));
         if (outcome.failedFolders)
-            why += plural(outcome.failedFolders, "folder", "folders");
+            kinds.push_back(plural(outcome.failedFolders, "folder", "folders"));
+        if (outcome.failedMenuEntries)
+            kinds.push_back(plural(outcome.failedMenuEntries, "menu entry", "menu entries"));
+        std::string why;
+        for (std::size_t i = 0; i < kinds.size(); ++i)
+            why += (i == 0 ? "" : i + 1 == kinds.size() ? " and " : ", ") + kinds[i];
         if (!why.empty())
             why += " could not be removed";
         if (!outcome.refused.empty())
@@ -79,7 +82,8 @@ Report describe(const fs::path &root, const Outcome &outcome, const std::vector<
     }
     if (outcome.problem.empty()) {
         d << "Removed:\n";
-        if (outcome.removed.empty() && outcome.removedFolders.empty())
+        if (outcome.removed.empty() && outcome.removedFolders.empty() && !outcome.rootRemoved
+            && outcome.removedMenuEntries.empty())
             d << "  nothing\n";
         for (const std::string &r : outcome.removed)
             d << "  " << r << "\n";
@@ -92,19 +96,17 @@ Report describe(const fs::path &root, const Outcome &outcome, const std::vector<
         }
         if (outcome.rootRemoved)
             d << "  the folder " << root.string() << " itself, which was left empty\n";
+        for (const std::string &m : outcome.removedMenuEntries)
+            d << "  the menu entry " << m << "\n";
         d << "\n";
     }
     if (!outcome.kept.empty()) {
         d << "Kept in " << root.string() << ":\n";
         for (const std::string &k : outcome.kept) {
-            d << "  " << k;
-            if (k == "list.dat")
-                d << " (your records)";
-            else if (k == "QZ.ini")
-                d << " (your window settings)";
-            else
-                d << " (not installed by Brevlo)";
-            d << "\n";
+            // The user's files are named as such where the program keeps
+            // them, beside itself; elsewhere such a name is just kept.
+            const UsersFile kind = k.find('/') == std::string::npos ? usersFile(k) : UsersFile::None;
+            d << "  " << k << " (" << describeUsersFile(kind) << ")\n";
         }
         if (outcome.keptBeyond)
             d << "  and " << plural(outcome.keptBeyond, "more name", "more names") << "\n";

@@ -2,6 +2,8 @@
 
 #include "BuildConfig.h"
 
+#include <algorithm>
+
 namespace fs = std::filesystem;
 
 namespace Uninstall {
@@ -12,6 +14,21 @@ const std::string kName = BREVLO_UNINSTALLER_NAME;
 const std::string kHelperDir = BREVLO_HELPER_DIR;
 const std::string kManifest = BREVLO_INSTALL_MANIFEST;
 const std::string kProgram = "brevlo";
+
+// The installation's own menu entry goes with it; the user's other entries
+// that start it are only named, minus the one removed.
+void removeMenuEntry(const fs::path &root, const fs::path &applications, Outcome &outcome,
+                     std::vector<fs::path> &menuEntries)
+{
+    const MenuRemoval menu = removeOwnMenuEntries(root, applications);
+    for (const fs::path &p : menu.removed)
+        outcome.removedMenuEntries.push_back(p.string());
+    outcome.failures.insert(outcome.failures.end(), menu.failures.begin(), menu.failures.end());
+    outcome.failedMenuEntries += menu.failures.size();
+    std::erase_if(menuEntries, [&](const fs::path &p) {
+        return std::find(menu.own.begin(), menu.own.end(), p) != menu.own.end();
+    });
+}
 }  // namespace
 
 Report perform(const std::vector<std::string> &args, const fs::path &exePath)
@@ -31,10 +48,13 @@ Report perform(const std::vector<std::string> &args, const fs::path &exePath)
         if (!manifest.entries) {
             outcome.problem = "the list of installed files, " + manifestPath.string() + ", " + manifest.problem;
         } else {
+            const std::optional<fs::path> applications = userApplicationsFolder();
             // Looked for while the program is still there to compare with.
-            if (const std::optional<fs::path> applications = userApplicationsFolder())
+            if (applications)
                 menuEntries = desktopEntriesStarting(*root / kProgram, *applications);
             outcome = removeInstallation(*root, *manifest.entries);
+            if (outcome.problem.empty() && applications)
+                removeMenuEntry(*root, *applications, outcome, menuEntries);
         }
     }
     return describe(root ? *root : helperFolder, outcome, menuEntries);
