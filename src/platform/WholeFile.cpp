@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <dirent.h>
 #include <fcntl.h>
 #include <climits>
@@ -150,25 +151,10 @@ size_t digestOf(const QList<QByteArrayView> &pieces)
     return digest.value();
 }
 
-// Every piece, in order, as few calls as the system allows.
-bool writeAll(int fd, const QList<QByteArrayView> &pieces)
+// Writes every byte the vectors point to, going on after a partial write.
+bool writeVectors(int fd, iovec *vectors, int count)
 {
-    constexpr int kAtOnce = IOV_MAX < 1024 ? IOV_MAX : 1024;
-    iovec vectors[kAtOnce];
-    qsizetype next = 0;      // the first piece not yet in vectors
-    qsizetype skipped = 0;   // bytes of that piece written already
-    while (next < pieces.size()) {
-        int count = 0;
-        for (qsizetype i = next; i < pieces.size() && count < kAtOnce; ++i) {
-            const QByteArrayView piece = i == next ? pieces.at(i).sliced(skipped) : pieces.at(i);
-            if (piece.isEmpty())
-                continue;
-            vectors[count].iov_base = const_cast<char *>(piece.data());
-            vectors[count].iov_len = size_t(piece.size());
-            ++count;
-        }
-        if (count == 0)
-            return true;
+    while (count > 0) {
         const ssize_t n = ::writev(fd, vectors, count);
         if (n < 0) {
             if (errno == EINTR)
@@ -179,20 +165,65 @@ bool writeAll(int fd, const QList<QByteArrayView> &pieces)
             errno = EIO;
             return false;
         }
-        // Past what went out: whole pieces, then part of one.
-        qsizetype left = n;
-        while (next < pieces.size()) {
-            const qsizetype rest = pieces.at(next).size() - skipped;
-            if (left < rest) {
-                skipped += left;
-                break;
-            }
-            left -= rest;
-            skipped = 0;
-            ++next;
+        size_t left = size_t(n);
+        while (count > 0 && left >= vectors->iov_len) {
+            left -= vectors->iov_len;
+            ++vectors;
+            --count;
+        }
+        if (count > 0) {
+            vectors->iov_base = static_cast<char *>(vectors->iov_base) + left;
+            vectors->iov_len -= left;
         }
     }
     return true;
+}
+
+// Every piece, in order, in as few calls as the system allows. Short
+// pieces (a record's line end, a short text) are gathered into a small
+// buffer first, since the system's cost for each piece would outweigh
+// copying it; long ones are written from where they lie.
+bool writeAll(int fd, const QList<QByteArrayView> &pieces)
+{
+    constexpr int kAtOnce = IOV_MAX < 1024 ? IOV_MAX : 1024;
+    constexpr qsizetype kShort = 512;
+    constexpr qsizetype kGathered = 64 * 1024;
+    iovec vectors[kAtOnce];
+    std::unique_ptr<char[]> gathered(new char[kGathered]);
+    int count = 0;
+    qsizetype used = 0;
+    const auto flush = [&] {
+        const bool ok = writeVectors(fd, vectors, count);
+        count = 0;
+        used = 0;
+        return ok;
+    };
+    for (const QByteArrayView piece : pieces) {
+        if (piece.isEmpty())
+            continue;
+        if (piece.size() <= kShort) {
+            if ((used + piece.size() > kGathered || count == kAtOnce) && !flush())
+                return false;
+            char *at = gathered.get() + used;
+            std::memcpy(at, piece.data(), size_t(piece.size()));
+            used += piece.size();
+            // Next to the gathered bytes before: one vector for both.
+            if (count > 0 && static_cast<char *>(vectors[count - 1].iov_base) + vectors[count - 1].iov_len == at) {
+                vectors[count - 1].iov_len += size_t(piece.size());
+                continue;
+            }
+            vectors[count].iov_base = at;
+            vectors[count].iov_len = size_t(piece.size());
+            ++count;
+            continue;
+        }
+        if (count == kAtOnce && !flush())
+            return false;
+        vectors[count].iov_base = const_cast<char *>(piece.data());
+        vectors[count].iov_len = size_t(piece.size());
+        ++count;
+    }
+    return flush();
 }
 
 void syncFolder(const QByteArray &folder)

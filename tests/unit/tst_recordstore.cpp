@@ -362,7 +362,8 @@ private slots:
 
     // A save writes each text where it lies: in the file as it was read
     // (also next to its line end), converted on reading, given by a change,
-    // empty; and stores of more pieces than one system call takes.
+    // empty; and stores of more pieces than one system call takes, short
+    // ones gathered and long ones between them.
     void saveWritesTextsFromWhereTheyLie_data()
     {
         QTest::addColumn<int>("appended");
@@ -379,7 +380,9 @@ private slots:
         store.ReplaceRecord(4, QStringLiteral("changed"), QStringLiteral("line\none"));
         store.DeleteRecord(2);
         for (int i = 0; i < appended; ++i)
-            QVERIFY(store.AppendRecord(QStringLiteral("h%1").arg(i), i % 3 ? QStringLiteral("d") : QString()));
+            QVERIFY(store.AppendRecord(QStringLiteral("h%1").arg(i), i % 7 == 6 ? QString(600 + i % 50, u'x')
+                                           : i % 3                    ? QStringLiteral("d")
+                                                                      : QString()));
         QByteArray expected = RecordFile::countLine(store.RecordCount());
         for (int n = 1; n <= store.RecordCount(); ++n)
             expected += store.HandleText(n).toUtf8() + "\r\n" + store.DataText(n).toUtf8() + "\r\n";
