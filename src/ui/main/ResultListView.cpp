@@ -163,6 +163,8 @@ void ResultListView::updateGeometries()
         const int contents = count * m_rowHeight;
         if (verticalScrollMode() == ScrollPerItem) {
             if (contents <= height) {
+                // As QListView has it: a page of every line, and one more.
+                vertical->setPageStep(count + 1);
                 vertical->setRange(0, 0);
             } else {
                 const int page = qMax(1, height / m_rowHeight);
