@@ -82,4 +82,22 @@ RecordStore &store()
     }();
     return *filled;
 }
+
+RecordStore &largeStore()
+{
+    static RecordStore *large = [] {
+        const RecordStore &small = store();
+        auto *s = new RecordStore;
+        const int count = small.RecordCount();
+        for (int n = 1; n <= count; ++n) {
+            QString data;
+            for (int k = n; data.size() < kLargeData; k = k % count + 1)
+                data += small.DataText(k) + u' ';
+            data.truncate(kLargeData);
+            s->AppendRecord(small.HandleText(n), data);
+        }
+        return s;
+    }();
+    return *large;
+}
 }

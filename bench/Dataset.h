@@ -14,4 +14,10 @@ void fill(RecordStore &store, int records = kRecords);
 
 // One store for the whole run, filled on first use.
 RecordStore &store();
+
+// Characters of data in a large record.
+constexpr int kLargeData = 2000;
+// The same records, each with data of about 2 KB: the generated data of
+// the following records run together. One store for the run.
+RecordStore &largeStore();
 }

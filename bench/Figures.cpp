@@ -1,5 +1,6 @@
 #include "Figures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -12,9 +13,9 @@ std::vector<Figures::Figure> &figures()
     return list;
 }
 
-std::map<std::string, double> &medians()
+std::map<std::string, std::map<std::string, double>> &aggregates()
 {
-    static std::map<std::string, double> byName;
+    static std::map<std::string, std::map<std::string, double>> byName;
     return byName;
 }
 
@@ -28,6 +29,25 @@ bool meets(double value, const std::string &target)
         return value >= std::stod(target.substr(2));
     return true;
 }
+
+double aggregate(const std::string &benchmark, const std::string &name)
+{
+    const auto it = aggregates().find(benchmark);
+    if (it == aggregates().end())
+        return std::nan("");
+    const auto value = it->second.find(name);
+    return value == it->second.end() ? std::nan("") : value->second;
+}
+
+double least(const std::vector<double> &v)
+{
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
+double greatest(const std::vector<double> &v)
+{
+    return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+}
 }
 
 namespace Figures {
@@ -36,28 +56,73 @@ Registrar::Registrar(Figure figure)
     figures().push_back(std::move(figure));
 }
 
+Registrar::Registrar(std::string name, std::string target, std::function<double()> compute)
+    : Registrar(Figure{std::move(name), std::move(target), [compute] {
+                           return Value{compute(), std::nan(""), std::nan("")};
+                       }})
+{
+}
+
+Value of(const std::string &benchmark)
+{
+    return {aggregate(benchmark, "median"), aggregate(benchmark, "min"), aggregate(benchmark, "max")};
+}
+
 double medianMs(const std::string &benchmark)
 {
-    const auto it = medians().find(benchmark);
-    return it == medians().end() ? std::nan("") : it->second;
+    return aggregate(benchmark, "median");
+}
+
+Value ratio(const Value &a, const Value &b)
+{
+    return {a.median / b.median, a.min / b.median, a.max / b.median};
+}
+
+Value worse(const Value &a, const Value &b)
+{
+    if (std::isnan(a.median))
+        return a;
+    if (std::isnan(b.median))
+        return b;
+    return a.median >= b.median ? a : b;
+}
+
+void record(const std::string &benchmark, const std::string &name, double ms)
+{
+    aggregates()[benchmark][name] = ms;
 }
 
 void recordMedian(const std::string &benchmark, double ms)
 {
-    medians()[benchmark] = ms;
+    record(benchmark, "median", ms);
+}
+
+void withRange(benchmark::internal::Benchmark *b)
+{
+    b->ComputeStatistics("min", least);
+    b->ComputeStatistics("max", greatest);
 }
 
 void printAll()
 {
     std::fflush(stdout);
     for (const Figure &f : figures()) {
-        const double value = f.compute();
-        if (f.target.empty()) {
-            std::printf("%s %.3f (no target: kept for comparison with earlier runs)\n", f.name.c_str(), value);
+        const Value v = f.compute();
+        if (std::isnan(v.median)) {
+            std::printf("%s not run\n", f.name.c_str());
             continue;
         }
-        std::printf("%s %.3f (target %s: %s)\n", f.name.c_str(), value, f.target.c_str(),
-                    meets(value, f.target) ? "met" : "NOT MET");
+        char spread[96] = "";
+        if (!std::isnan(v.min) && !std::isnan(v.max))
+            std::snprintf(spread, sizeof spread, " (%.3f-%.3f)", v.min, v.max);
+        const std::string target = f.targetNow ? f.targetNow() : f.target;
+        if (target.empty()) {
+            std::printf("%s %.3f%s (no target: kept for comparison with earlier runs)\n", f.name.c_str(), v.median,
+                        spread);
+            continue;
+        }
+        std::printf("%s %.3f%s (target %s: %s)\n", f.name.c_str(), v.median, spread, target.c_str(),
+                    meets(v.median, target) ? "met" : "NOT MET");
     }
     std::fflush(stdout);
 }

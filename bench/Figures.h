@@ -1,31 +1,61 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <functional>
 #include <string>
 
 // The figures the benchmark program prints as its last lines. Each group of
 // benchmarks (one source file each) registers its figures with a static
 // Figures::Registrar; a figure is computed from the medians of the
-// benchmarks it names, after every benchmark has run.
+// benchmarks it names, after every benchmark has run, and printed with the
+// spread of its repetitions: a benchmark's fastest and slowest repetition,
+// and for a ratio those of the measured side over the median of what it is
+// compared with (a floor measured in the same run). A figure whose
+// benchmarks a filter left out prints "not run".
 namespace Figures {
+// A median and the least and greatest of the repetitions it is taken over;
+// NaN where not known.
+struct Value
+{
+    double median;
+    double min;
+    double max;
+};
+
 struct Figure
 {
     std::string name;    // e.g. "keystroke_ms"
     std::string target;  // e.g. "<= 3"; checked when printed; empty: no target
-    std::function<double()> compute;
+    std::function<Value()> compute;
+    // A target that depends on what was measured (e.g. a share of the
+    // records), worked out when printed instead of target.
+    std::function<std::string()> targetNow = nullptr;
 };
 
 struct Registrar
 {
     explicit Registrar(Figure figure);
+    Registrar(std::string name, std::string target, std::function<double()> compute);
 };
 
-// The median over repetitions of a benchmark's time per iteration, in
-// milliseconds, by the benchmark's function name; NaN when it did not run.
+// A benchmark's median over its repetitions of the time per iteration, in
+// milliseconds, by the benchmark's function name, with its fastest and
+// slowest repetition; NaN when it did not run.
+Value of(const std::string &benchmark);
 double medianMs(const std::string &benchmark);
+// a over b: the medians' ratio, and a's spread over b's median.
+Value ratio(const Value &a, const Value &b);
+// The greater of two figures, by median, with its own spread.
+Value worse(const Value &a, const Value &b);
 
-// Filled in by the reporter as the aggregates come in.
+// Filled in by the reporter as the aggregates come in ("median", "min",
+// "max"), or by a benchmark that measures a figure of its own.
+void record(const std::string &benchmark, const std::string &aggregate, double ms);
 void recordMedian(const std::string &benchmark, double ms);
+
+// Adds the fastest and slowest repetition to a benchmark's aggregates.
+void withRange(benchmark::internal::Benchmark *b);
 
 // Prints every registered figure, one a line, in the order registered.
 void printAll();

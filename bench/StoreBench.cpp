@@ -3,6 +3,7 @@
 // each against what one memchr pass over the same bytes costs.
 #include "Dataset.h"
 #include "Figures.h"
+#include "FreshProcess.h"
 
 #include "platform/Folders.h"
 #include "store/RecordSearch.h"
@@ -14,9 +15,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -24,7 +29,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRepetitions = 15;
-constexpr int kLargeData = 2000;  // characters of data in a large record
 
 double seconds(Clock::time_point from)
 {
@@ -49,26 +53,6 @@ struct RecordFolder
     void use() const { Folders::setProgramFolderPathForTesting(dir.path()); }
 };
 
-// The generated records, each with data of about 2 KB: the generated data
-// of the following records run together.
-RecordStore &largeStore()
-{
-    static RecordStore *large = [] {
-        const RecordStore &small = Dataset::store();
-        auto *s = new RecordStore;
-        const int count = small.RecordCount();
-        for (int n = 1; n <= count; ++n) {
-            QString data;
-            for (int k = n; data.size() < kLargeData; k = k % count + 1)
-                data += small.DataText(k) + u' ';
-            data.truncate(kLargeData);
-            s->AppendRecord(small.HandleText(n), data);
-        }
-        return s;
-    }();
-    return *large;
-}
-
 const RecordFolder &smallFolder()
 {
     static const RecordFolder folder(Dataset::store());
@@ -77,7 +61,7 @@ const RecordFolder &smallFolder()
 
 const RecordFolder &largeFolder()
 {
-    static const RecordFolder folder(largeStore());
+    static const RecordFolder folder(Dataset::largeStore());
     return folder;
 }
 
@@ -125,30 +109,30 @@ void loadRecords(benchmark::State &state)
 {
     load(state, smallFolder());
 }
-BENCHMARK(loadRecords)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(loadRecords)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
 
 void memchrFile(benchmark::State &state)
 {
     memchrLineEnds(state, smallFolder());
 }
-BENCHMARK(memchrFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(memchrFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
 
 void loadRecords2k(benchmark::State &state)
 {
     load(state, largeFolder());
 }
-BENCHMARK(loadRecords2k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(loadRecords2k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
 
 void memchrFile2k(benchmark::State &state)
 {
     memchrLineEnds(state, largeFolder());
 }
-BENCHMARK(memchrFile2k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(memchrFile2k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
 
 void saveRecords2k(benchmark::State &state)
 {
     largeFolder().use();
-    const RecordStore &store = largeStore();
+    const RecordStore &store = Dataset::largeStore();
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         const RecordStore::SaveResult result = store.SaveRecords();
@@ -158,7 +142,71 @@ void saveRecords2k(benchmark::State &state)
     }
     state.counters["bytes"] = double(QFileInfo(RecordStore::recordFilePath()).size());
 }
-BENCHMARK(saveRecords2k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(saveRecords2k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+
+// What a save needs at least: the same bytes written from a ready buffer
+// to a new file beside it, synced, renamed into place, and the folder
+// synced.
+void saveFloor2k(benchmark::State &state)
+{
+    const RecordFolder &folder = largeFolder();
+    const QByteArray dir = QFile::encodeName(folder.dir.path());
+    const QByteArray temporary = dir + "/floor.dat.new";
+    const QByteArray target = dir + "/floor.dat";
+    const QByteArray &bytes = folder.bytes;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        bool ok = fd >= 0;
+        for (qsizetype done = 0; ok && done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            ok = n > 0;
+            done += n;
+        }
+        ok = ok && ::fsync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
+        const int dirFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
+        state.SetIterationTime(seconds(start));
+        if (!ok)
+            state.SkipWithError("the floor's file could not be written");
+    }
+    ::unlink(target.constData());
+}
+BENCHMARK(saveFloor2k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+
+// A fresh process for each repetition: the program's one load at start
+// faults in every page it fills, which a load in this process, whose heap
+// has pages to hand back, would not show.
+void freshStep(benchmark::State &state, FreshProcess::Step step)
+{
+    const RecordFolder &folder = largeFolder();
+    for (auto _ : state) {
+        const double ms = FreshProcess::ms(step, folder.dir.path());
+        if (std::isnan(ms)) {
+            state.SkipWithError("the fresh process could not measure");
+            return;
+        }
+        state.SetIterationTime(ms / 1e3);
+    }
+}
+
+void loadFresh2k(benchmark::State &state)
+{
+    freshStep(state, FreshProcess::Step::Load);
+}
+BENCHMARK(loadFresh2k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+
+void readFresh2k(benchmark::State &state)
+{
+    freshStep(state, FreshProcess::Step::Read);
+}
+BENCHMARK(readFresh2k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
 
 // The search's scan of every record, handle and data, for a text found in
 // nearly every record and for one found in fewer.
@@ -180,13 +228,33 @@ void scanE(benchmark::State &state)
 {
     scanFor(state, QStringLiteral("e"));
 }
-BENCHMARK(scanE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(scanE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
 
 void scanAn(benchmark::State &state)
 {
     scanFor(state, QStringLiteral("an"));
 }
-BENCHMARK(scanAn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(scanAn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+
+// "an" typed after "a": the scan among the records that "a" found.
+void scanNarrowAn(benchmark::State &state)
+{
+    const RecordStore &store = Dataset::store();
+    const RecordSearch search(store);
+    const QString shorter = QStringLiteral("a"), text = QStringLiteral("an");
+    const QList<qint16> within = search.find(shorter, RecordSearch::Field::Both);
+    Figures::recordMedian("shareOfA", double(within.size()) / store.RecordCount());
+    qsizetype found = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        const QList<qint16> hits = search.findWithin(within, shorter, text, RecordSearch::Field::Both);
+        state.SetIterationTime(seconds(start));
+        found = hits.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["records"] = double(found);
+}
+BENCHMARK(scanNarrowAn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
 
 // One memchr pass over the same folded columns, for a byte they never hold.
 void memchrColumns(benchmark::State &state)
@@ -200,7 +268,7 @@ void memchrColumns(benchmark::State &state)
     }
     state.counters["bytes"] = double(columns.size());
 }
-BENCHMARK(memchrColumns)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(memchrColumns)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
 
 size_t heapInUse()
 {
@@ -223,18 +291,31 @@ double memoryVsFile()
     return double(after - before) / double(folder.bytes.size());
 }
 
-const Figures::Registrar loadVsMemchr({"load_vs_memchr", "<= 15", [] {
+const Figures::Registrar loadVsMemchr("load_vs_memchr", "<= 15", [] {
                                            return Figures::medianMs("loadRecords") / Figures::medianMs("memchrFile");
-                                       }});
-const Figures::Registrar load2kVsMemchr({"load_2k_vs_memchr", "<= 15", [] {
+                                       });
+const Figures::Registrar load2kVsMemchr("load_2k_vs_memchr", "<= 15", [] {
                                              return Figures::medianMs("loadRecords2k")
                                                  / Figures::medianMs("memchrFile2k");
-                                         }});
-const Figures::Registrar memoryFigure({"memory_vs_file", "<= 3.0", memoryVsFile});
-const Figures::Registrar save2kMs({"save_2k_ms", "<= 120", [] { return Figures::medianMs("saveRecords2k"); }});
-const Figures::Registrar scanVsMemchr({"scan_vs_memchr", "<= 4", [] {
-                                           const double scan = std::max(Figures::medianMs("scanE"),
-                                                                        Figures::medianMs("scanAn"));
-                                           return scan / Figures::medianMs("memchrColumns");
+                                         });
+const Figures::Registrar memoryFigure("memory_vs_file", "<= 3.0", memoryVsFile);
+const Figures::Registrar save2kMs("save_2k_ms", "<= 120", [] { return Figures::medianMs("saveRecords2k"); });
+const Figures::Registrar scanVsMemchr({"scan_vs_memchr", "<= 2", [] {
+                                           return Figures::ratio(Figures::worse(Figures::of("scanE"), Figures::of("scanAn")),
+                                                                 Figures::of("memchrColumns"));
                                        }});
+const Figures::Registrar narrowScanVsScan({"narrow_scan_vs_scan", "",
+                                           [] { return Figures::ratio(Figures::of("scanNarrowAn"), Figures::of("scanAn")); },
+                                           [] {
+                                               const double share = Figures::medianMs("shareOfA");
+                                               char target[32];
+                                               std::snprintf(target, sizeof target, "<= %.3f", share + 0.1);
+                                               return std::string(target);
+                                           }});
+const Figures::Registrar save2kVsFloor({"save_2k_vs_floor", "<= 1.25", [] {
+                                            return Figures::ratio(Figures::of("saveRecords2k"), Figures::of("saveFloor2k"));
+                                        }});
+const Figures::Registrar load2kVsFloor({"load_2k_vs_floor", "<= 1.5", [] {
+                                            return Figures::ratio(Figures::of("loadFresh2k"), Figures::of("readFresh2k"));
+                                        }});
 }

@@ -14,12 +14,15 @@
 #include "ui/edit/DataBox.h"
 #include "ui/edit/EditForm.h"
 #include "ui/main/MainForm.h"
+#include "ui/main/ResultLineDelegate.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
+#include <QStaticText>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringListModel>
@@ -29,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <memory>
 
@@ -50,12 +54,21 @@ void settle()
 
 // One key going down and up in the window that has the focus, as the
 // window system delivers it; returns when everything it changed is drawn.
-double typeKey(QWidget *window, char key)
+// The key goes down, and everything it changed is drawn, before it comes
+// up again, as when a user types (the release repaints the box's cursor).
+// pressPasses, when given, receives the passes of drawing that the key
+// going down took.
+double typeKey(QWidget *window, char key, quint64 *pressPasses = nullptr)
 {
     QWindow *native = window->windowHandle();
     const Qt::Key code = Qt::Key(Qt::Key_A + (key - 'a'));
     const Clock::time_point start = Clock::now();
-    QTest::keyClick(native, code, Qt::NoModifier);
+    const quint64 before = PaintClock::paints();
+    QTest::keyPress(native, code, Qt::NoModifier);
+    PaintClock::paintsDone(start);
+    if (pressPasses)
+        *pressPasses = PaintClock::paints() - before;
+    QTest::keyRelease(native, code, Qt::NoModifier);
     return seconds(start, PaintClock::paintsDone(start));
 }
 
@@ -80,20 +93,139 @@ std::unique_ptr<QTemporaryDir> folderWithRecords(int records)
     return dir;
 }
 
+MainForm *searchWindowOver(RecordStore &store)
+{
+    static QTemporaryDir emptyFolder;  // no list.dat to load over the store
+    Folders::setProgramFolderPathForTesting(emptyFolder.path());
+    auto *f = new MainForm(store);
+    f->resize(kLargeWindow);
+    f->Option3->setChecked(true);
+    makeActive(f, f->Text1);
+    return f;
+}
+
 // The search window over the largest store, in a large window, "Both" on.
 MainForm &largeSearchWindow()
 {
-    static MainForm *form = [] {
-        static QTemporaryDir emptyFolder;  // no list.dat to load over the store
-        Folders::setProgramFolderPathForTesting(emptyFolder.path());
-        auto *f = new MainForm(Dataset::store());
-        f->resize(kLargeWindow);
-        f->Option3->setChecked(true);
-        makeActive(f, f->Text1);
-        return f;
-    }();
+    static MainForm *form = searchWindowOver(Dataset::store());
     return *form;
 }
+
+// The same over records of 2 KB each.
+MainForm &largeSearchWindow2k()
+{
+    static MainForm *form = searchWindowOver(Dataset::largeStore());
+    return *form;
+}
+
+// What drawing a list needs at least: a window of the list's window's
+// size in which the list's viewport is filled and the rows it shows now
+// are drawn from static texts prepared beforehand, each as the list draws
+// it (the same text, cut to the row, at the same place).
+class FloorWindow : public QWidget
+{
+public:
+    explicit FloorWindow(QListView *list)
+    {
+        QWidget *top = list->window();
+        resize(top->size());
+        m_canvas = new Canvas(this);
+        m_canvas->setGeometry(QRect(list->viewport()->mapTo(top, QPoint(0, 0)), list->viewport()->size()));
+        m_canvas->font = list->font();
+        m_canvas->base = list->palette().base();
+        m_canvas->pen = list->palette().color(QPalette::Text);
+        const auto *delegate = qobject_cast<const ResultLineDelegate *>(list->itemDelegate());
+        const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        for (QModelIndex index = list->indexAt(QPoint(1, 1)); index.isValid();
+             index = index.sibling(index.row() + 1, 0)) {
+            const QRect rect = list->visualRect(index);
+            if (rect.top() >= list->viewport()->height())
+                break;
+            QStyleOptionViewItem option;
+            option.initFrom(list->viewport());
+            option.rect = rect;
+            option.font = list->font();
+            option.widget = list;
+            Canvas::Row row;
+            row.text.setTextFormat(Qt::PlainText);
+            row.text.setText(delegate ? delegate->drawnText(option, index) : index.data().toString());
+            row.text.prepare(QTransform(), list->font());
+            row.at = QPointF(rect.left() + margin, rect.top() + (rect.height() - row.text.size().height()) / 2);
+            m_canvas->rows.append(row);
+        }
+        makeActive(this, m_canvas);
+    }
+
+    int rows() const { return int(m_canvas->rows.size()); }
+
+    // One pass of drawing the floor; returns when it is on the window.
+    double draw()
+    {
+        const Clock::time_point start = Clock::now();
+        m_canvas->update();
+        return seconds(start, PaintClock::paintsDone(start));
+    }
+
+private:
+    class Canvas : public QWidget
+    {
+    public:
+        using QWidget::QWidget;
+
+        struct Row
+        {
+            QStaticText text;
+            QPointF at;
+        };
+        QList<Row> rows;
+        QFont font;
+        QBrush base;
+        QColor pen;
+
+    protected:
+        void paintEvent(QPaintEvent *) override
+        {
+            QPainter painter(this);
+            painter.fillRect(rect(), base);
+            painter.setFont(font);
+            painter.setPen(pen);
+            for (const Row &row : std::as_const(rows))
+                painter.drawStaticText(row.at, row.text);
+        }
+    };
+
+    Canvas *m_canvas = nullptr;
+};
+
+void measureFloor(benchmark::State &state, QListView *list)
+{
+    FloorWindow floor(list);
+    for (auto _ : state)
+        state.SetIterationTime(floor.draw());
+    state.counters["rows"] = floor.rows();
+    floor.hide();
+}
+
+// The floor of the search window's list, showing what "e" finds.
+void listFloor(benchmark::State &state, MainForm &f)
+{
+    f.Text1->setText(QStringLiteral("e"));
+    settle();
+    measureFloor(state, f.List1);
+    f.Text1->setText(QString());
+    settle();
+}
+
+void rasterFloor(benchmark::State &state)
+{
+    listFloor(state, largeSearchWindow());
+}
+void rasterFloor2k(benchmark::State &state)
+{
+    listFloor(state, largeSearchWindow2k());
+}
+BENCHMARK(rasterFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(rasterFloor2k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
 
 // Types the key that turns before into before + key; the time of that key.
 double timeKeystroke(QWidget *window, QLineEdit *box, const QString &before, char key)
@@ -151,21 +283,23 @@ PlainWindow &plainWindow()
 }
 
 // "e" into the empty box: nearly every record; "n" after "a": fewer.
-void paintKeystroke(benchmark::State &state, const QString &before, char key)
+void paintKeystroke(benchmark::State &state, MainForm &f, const QString &before, char key)
 {
-    MainForm &f = largeSearchWindow();
     makeActive(&f, f.Text1);
     quint64 passes = 0;
     for (auto _ : state) {
         f.Text1->setText(before);
         settle();
-        const quint64 paintsBefore = PaintClock::paints();
-        state.SetIterationTime(typeKey(&f, key));
-        passes += PaintClock::paints() - paintsBefore;
+        quint64 pressPasses = 0;
+        state.SetIterationTime(typeKey(&f, key, &pressPasses));
+        passes += pressPasses;
     }
     state.counters["lines"] = f.List1->model()->rowCount();
-    // Passes of drawing a keystroke takes.
+    // Passes of drawing the key going down takes.
     state.counters["passes"] = benchmark::Counter(double(passes), benchmark::Counter::kAvgIterations);
+    const double perKey = double(passes) / double(state.iterations());
+    const double most = Figures::medianMs("mostPasses");
+    Figures::recordMedian("mostPasses", std::isnan(most) ? perKey : std::max(most, perKey));
 }
 
 void plainKeystroke(benchmark::State &state, const QString &before, char key)
@@ -177,14 +311,18 @@ void plainKeystroke(benchmark::State &state, const QString &before, char key)
     state.counters["lines"] = w.list->model()->rowCount();
 }
 
-void paintKeystrokeE(benchmark::State &state) { paintKeystroke(state, QString(), 'e'); }
-void paintKeystrokeAn(benchmark::State &state) { paintKeystroke(state, QStringLiteral("a"), 'n'); }
+void paintKeystrokeE(benchmark::State &state) { paintKeystroke(state, largeSearchWindow(), QString(), 'e'); }
+void paintKeystrokeAn(benchmark::State &state) { paintKeystroke(state, largeSearchWindow(), QStringLiteral("a"), 'n'); }
+void paintKeystroke2kE(benchmark::State &state) { paintKeystroke(state, largeSearchWindow2k(), QString(), 'e'); }
+void paintKeystroke2kAn(benchmark::State &state) { paintKeystroke(state, largeSearchWindow2k(), QStringLiteral("a"), 'n'); }
 void plainKeystrokeE(benchmark::State &state) { plainKeystroke(state, QString(), 'e'); }
 void plainKeystrokeAn(benchmark::State &state) { plainKeystroke(state, QStringLiteral("a"), 'n'); }
-BENCHMARK(paintKeystrokeE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
-BENCHMARK(paintKeystrokeAn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
-BENCHMARK(plainKeystrokeE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
-BENCHMARK(plainKeystrokeAn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(paintKeystrokeE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(paintKeystrokeAn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(paintKeystroke2kE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(paintKeystroke2kAn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(plainKeystrokeE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(plainKeystrokeAn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
 
 // The program started afresh over the largest record file: the main window
 // loads it, shows at the large size with "Both" on, and the first key is
@@ -202,7 +340,7 @@ void firstKeystrokeAfterStart(benchmark::State &state)
         state.SetIterationTime(typeKey(f.get(), 'e'));
     }
 }
-BENCHMARK(firstKeystrokeAfterStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(firstKeystrokeAfterStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
 
 // A store one record short of full, in its own program folder, so that
 // every Add succeeds and its save writes no file of the user's.
@@ -282,7 +420,20 @@ void firstKeystrokeAfterAdd(benchmark::State &state)
     }
     f->hide();
 }
-BENCHMARK(firstKeystrokeAfterAdd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(firstKeystrokeAfterAdd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+
+// The floor of the edit list, showing every record, as after an Add.
+void editListFloor(benchmark::State &state)
+{
+    OneShortOfFull &s = oneShortOfFull();
+    static QWidget *mainWindow = new QWidget;  // lives as long as the program
+    EditForm *e = new EditForm(s.store, mainWindow);
+    settle();
+    measureFloor(state, e->List1);
+    e->close();
+    settle();
+}
+BENCHMARK(editListFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
 
 // "&Add" clicked with the mouse until the edit list is drawn again, with
 // the save of the whole file in between; the store ends at 32,767 records.
@@ -307,24 +458,44 @@ void addToPaint(benchmark::State &state)
     e->close();
     settle();
 }
-BENCHMARK(addToPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(addToPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
 
 double worstPaintKeystroke()
 {
     return std::max(Figures::medianMs("paintKeystrokeE"), Figures::medianMs("paintKeystrokeAn"));
 }
 
-const Figures::Registrar paintKeystrokeMs({"paint_keystroke_ms", "<= 6", worstPaintKeystroke});
-const Figures::Registrar firstKeystrokeMs({"first_keystroke_ms", "<= 6", [] {
-                                               return std::max(Figures::medianMs("firstKeystrokeAfterStart"),
-                                                               Figures::medianMs("firstKeystrokeAfterAdd"));
-                                           }});
-const Figures::Registrar addToPaintMs({"add_to_paint_ms", "<= 10", [] { return Figures::medianMs("addToPaint"); }});
+Figures::Value worstOf(const char *a, const char *b)
+{
+    return Figures::worse(Figures::of(a), Figures::of(b));
+}
+
+const Figures::Registrar paintKeystrokeMs("paint_keystroke_ms", "<= 6", worstPaintKeystroke);
+const Figures::Registrar firstKeystrokeMs("first_keystroke_ms", "<= 6", [] {
+    return std::max(Figures::medianMs("firstKeystrokeAfterStart"), Figures::medianMs("firstKeystrokeAfterAdd"));
+});
+const Figures::Registrar addToPaintMs("add_to_paint_ms", "<= 10", [] { return Figures::medianMs("addToPaint"); });
 // Key by key, and the less favourable of the two.
-const Figures::Registrar speedupVsFairPeer({"speedup_vs_fair_peer", ">= 10", [] {
-                                                return std::min(Figures::medianMs("plainKeystrokeE")
-                                                                    / Figures::medianMs("paintKeystrokeE"),
-                                                                Figures::medianMs("plainKeystrokeAn")
-                                                                    / Figures::medianMs("paintKeystrokeAn"));
-                                            }});
+const Figures::Registrar speedupVsFairPeer("speedup_vs_fair_peer", ">= 10", [] {
+    return std::min(Figures::medianMs("plainKeystrokeE") / Figures::medianMs("paintKeystrokeE"),
+                    Figures::medianMs("plainKeystrokeAn") / Figures::medianMs("paintKeystrokeAn"));
+});
+const Figures::Registrar paintKeystrokeVsFloor({"paint_keystroke_vs_floor", "<= 1.5", [] {
+    return Figures::ratio(worstOf("paintKeystrokeE", "paintKeystrokeAn"), Figures::of("rasterFloor"));
+}});
+const Figures::Registrar firstKeystrokeVsFloor({"first_keystroke_vs_floor", "<= 1.5", [] {
+    return Figures::ratio(worstOf("firstKeystrokeAfterStart", "firstKeystrokeAfterAdd"), Figures::of("rasterFloor"));
+}});
+const Figures::Registrar paintKeystroke2kVsFloor({"paint_keystroke_2k_vs_floor", "<= 2.5", [] {
+    return Figures::ratio(worstOf("paintKeystroke2kE", "paintKeystroke2kAn"), Figures::of("rasterFloor2k"));
+}});
+// 1 when no keystroke took more than one pass of drawing: the list and
+// the search box reached the window together.
+const Figures::Registrar oneDrawingPass("one_drawing_pass", ">= 1", [] {
+    const double most = Figures::medianMs("mostPasses");
+    return std::isnan(most) ? most : (most <= 1.0 ? 1.0 : 0.0);
+});
+const Figures::Registrar addVsFloor({"add_vs_floor", "<= 1.5", [] {
+    return Figures::ratio(Figures::of("addToPaint"), Figures::of("editListFloor"));
+}});
 }

@@ -1,6 +1,7 @@
 // The benchmark program: runs every registered benchmark (Google Benchmark's
 // command-line options apply), then prints the figures as its last lines.
 #include "Figures.h"
+#include "FreshProcess.h"
 #include "PaintClock.h"
 
 #include <QFile>
@@ -22,9 +23,9 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+            if (run.run_type == Run::RT_Aggregate) {
                 const double ms = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
-                Figures::recordMedian(run.run_name.function_name, ms);
+                Figures::record(run.run_name.function_name, run.aggregate_name, ms);
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -34,6 +35,9 @@ public:
 
 int main(int argc, char *argv[])
 {
+    int code = 0;
+    if (FreshProcess::runIfAsked(argc, argv, &code))
+        return code;
     // The programs the benchmarks start keep their channel in the user's
     // runtime folder; where the session has none (a plain shell, CI), they
     // get a private one, as a desktop session gives them.

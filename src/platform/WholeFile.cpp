@@ -12,9 +12,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <dirent.h>
 #include <fcntl.h>
+#include <climits>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -95,17 +98,64 @@ WholeFile::Stamp stampOf(const struct stat &st)
     return s;
 }
 
+// Not cryptographic: it tells the program's own bytes from another
+// program's, at memory speed, which matters for a file of many records. It
+// goes a block at a time, so that bytes in pieces give what the same bytes
+// in one buffer give.
+class Digest
+{
+public:
+    void add(QByteArrayView bytes)
+    {
+        while (!bytes.isEmpty()) {
+            if (m_filled == 0 && bytes.size() >= kBlock) {
+                m_value = qHash(bytes.first(kBlock), m_value);
+                bytes = bytes.sliced(kBlock);
+                continue;
+            }
+            const qsizetype n = qMin(kBlock - m_filled, bytes.size());
+            std::memcpy(m_block + m_filled, bytes.data(), size_t(n));
+            m_filled += n;
+            bytes = bytes.sliced(n);
+            if (m_filled == kBlock) {
+                m_value = qHash(QByteArrayView(m_block, kBlock), m_value);
+                m_filled = 0;
+            }
+        }
+    }
+
+    size_t value() const
+    {
+        return m_filled == 0 ? m_value : qHash(QByteArrayView(m_block, m_filled), m_value);
+    }
+
+private:
+    static constexpr qsizetype kBlock = 16 * 1024;
+    char m_block[kBlock];
+    qsizetype m_filled = 0;
+    size_t m_value = kDigestSeed;
+};
+
 size_t digestOf(QByteArrayView bytes)
 {
-    // Not cryptographic: it tells the program's own bytes from another
-    // program's, at memory speed, which matters for a file of many records.
-    return qHash(bytes, kDigestSeed);
+    Digest digest;
+    digest.add(bytes);
+    return digest.value();
 }
 
-bool writeAll(int fd, const char *data, qsizetype size)
+size_t digestOf(const QList<QByteArrayView> &pieces)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(qMin<qsizetype>(size, 1 << 30)));
+    Digest digest;
+    for (const QByteArrayView piece : pieces)
+        digest.add(piece);
+    return digest.value();
+}
+
+// Writes every byte the vectors point to, going on after a partial write.
+bool writeVectors(int fd, iovec *vectors, int count)
+{
+    while (count > 0) {
+        const ssize_t n = ::writev(fd, vectors, count);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -115,10 +165,65 @@ bool writeAll(int fd, const char *data, qsizetype size)
             errno = EIO;
             return false;
         }
-        data += n;
-        size -= n;
+        size_t left = size_t(n);
+        while (count > 0 && left >= vectors->iov_len) {
+            left -= vectors->iov_len;
+            ++vectors;
+            --count;
+        }
+        if (count > 0) {
+            vectors->iov_base = static_cast<char *>(vectors->iov_base) + left;
+            vectors->iov_len -= left;
+        }
     }
     return true;
+}
+
+// Every piece, in order, in as few calls as the system allows. Short
+// pieces (a record's line end, a short text) are gathered into a small
+// buffer first, since the system's cost for each piece would outweigh
+// copying it; long ones are written from where they lie.
+bool writeAll(int fd, const QList<QByteArrayView> &pieces)
+{
+    constexpr int kAtOnce = IOV_MAX < 1024 ? IOV_MAX : 1024;
+    constexpr qsizetype kShort = 512;
+    constexpr qsizetype kGathered = 64 * 1024;
+    iovec vectors[kAtOnce];
+    std::unique_ptr<char[]> gathered(new char[kGathered]);
+    int count = 0;
+    qsizetype used = 0;
+    const auto flush = [&] {
+        const bool ok = writeVectors(fd, vectors, count);
+        count = 0;
+        used = 0;
+        return ok;
+    };
+    for (const QByteArrayView piece : pieces) {
+        if (piece.isEmpty())
+            continue;
+        if (piece.size() <= kShort) {
+            if ((used + piece.size() > kGathered || count == kAtOnce) && !flush())
+                return false;
+            char *at = gathered.get() + used;
+            std::memcpy(at, piece.data(), size_t(piece.size()));
+            used += piece.size();
+            // Next to the gathered bytes before: one vector for both.
+            if (count > 0 && static_cast<char *>(vectors[count - 1].iov_base) + vectors[count - 1].iov_len == at) {
+                vectors[count - 1].iov_len += size_t(piece.size());
+                continue;
+            }
+            vectors[count].iov_base = at;
+            vectors[count].iov_len = size_t(piece.size());
+            ++count;
+            continue;
+        }
+        if (count == kAtOnce && !flush())
+            return false;
+        vectors[count].iov_base = const_cast<char *>(piece.data());
+        vectors[count].iov_len = size_t(piece.size());
+        ++count;
+    }
+    return flush();
 }
 
 void syncFolder(const QByteArray &folder)
@@ -180,10 +285,26 @@ bool differs(const WholeFile::Stamp &expected, const struct stat *st, int fd, bo
     case WholeFile::Verdict::CompareBytes:
         break;
     }
-    QByteArray bytes;
-    if (fd < 0 || !readAllOf(fd, &bytes))
+    // Read a block at a time into the digest: no copy of the file is made.
+    if (fd < 0)
         return true;
-    return bytes.size() != expected.size || digestOf(bytes) != expected.digest;
+    Digest digest;
+    char buffer[64 * 1024];
+    qint64 size = 0;
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return true;
+        }
+        if (n == 0)
+            break;
+        digest.add(QByteArrayView(buffer, n));
+        at += n;
+        size += n;
+    }
+    return size != expected.size || digest.value() != expected.digest;
 }
 
 QByteArray keptName(const QByteArray &fileName, QByteArrayView word, const QByteArray &when, int number)
@@ -426,6 +547,16 @@ Stamp Stamp::ofOpenFile(int fd, QByteArrayView bytes)
     return s;
 }
 
+Stamp Stamp::ofOpenFile(int fd, const QList<QByteArrayView> &pieces)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return Stamp();
+    Stamp s = stampOf(st);
+    s.digest = digestOf(pieces);
+    return s;
+}
+
 Stamp Stamp::missing()
 {
     Stamp s;
@@ -481,6 +612,12 @@ Change changeSince(const Stamp &then, const QString &path)
 
 bool write(const QString &path, const QByteArray &bytes, QString *why, Stamp *written, Replacement *replacement)
 {
+    return write(path, QList<QByteArrayView>{QByteArrayView(bytes)}, why, written, replacement);
+}
+
+bool write(const QString &path, const QList<QByteArrayView> &bytes, QString *why, Stamp *written,
+           Replacement *replacement)
+{
     const auto fail = [why](const QString &reason) {
         if (why)
             *why = reason;
@@ -516,7 +653,7 @@ bool write(const QString &path, const QByteArray &bytes, QString *why, Stamp *wr
             // new file would.
         }
     }
-    if (!writeAll(fd, bytes.constData(), bytes.size()))
+    if (!writeAll(fd, bytes))
         return abandon(errno);
     if (::fsync(fd) != 0)
         return abandon(errno);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 class QRegularExpression;
@@ -38,8 +40,10 @@ struct Stamp
     bool settled = false;
     size_t digest = 0;  // of the bytes, kept for a stamp that is not settled
 
-    // The stamp of an open file whose bytes are `bytes`.
+    // The stamp of an open file whose bytes are `bytes`, or `pieces` laid
+    // end to end.
     static Stamp ofOpenFile(int fd, QByteArrayView bytes);
+    static Stamp ofOpenFile(int fd, const QList<QByteArrayView> &pieces);
     // No file was there.
     static Stamp missing();
 };
@@ -89,6 +93,11 @@ struct Replacement
 // `written`, when given, receives the stamp of the file as written.
 bool write(const QString &path, const QByteArray &bytes, QString *why = nullptr, Stamp *written = nullptr,
            Replacement *replacement = nullptr);
+// The same for bytes given as pieces laid end to end, written as they lie
+// (a few at a time with writev) without being joined into one buffer
+// first. The pieces stay as they are until the write returns.
+bool write(const QString &path, const QList<QByteArrayView> &pieces, QString *why = nullptr,
+           Stamp *written = nullptr, Replacement *replacement = nullptr);
 
 // Copies kept beside a file are named after it, a word for why, the date
 // and time, and a number where that name was taken already:

@@ -1,6 +1,9 @@
 #include "store/CaseFold.h"
 
 #include "platform/TextCodec.h"
+#include "store/Kernels.h"
+
+#include <atomic>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -150,14 +153,93 @@ char *foldPlain(const unsigned char *p, const unsigned char *end, const unsigned
 using FoldFunction = char *(*)(const unsigned char *, const unsigned char *, const unsigned char *, char *,
                                FoldCheck *);
 
+FoldFunction kernelFor(Kernels::Kind kind)
+{
+    switch (kind) {
+#if defined(__SSE2__)
+    case Kernels::Kind::Sse2:
+        return foldSse2;
+    case Kernels::Kind::Avx512:
+        return __builtin_cpu_supports("avx512bw") ? foldAvx512 : nullptr;
+#else
+    case Kernels::Kind::Plain:
+        return foldPlain;
+#endif
+    default:
+        return nullptr;
+    }
+}
+
+#if defined(__SSE2__)
+constexpr Kernels::Kind kFoldKinds[] = {Kernels::Kind::Avx512, Kernels::Kind::Sse2};
+#else
+constexpr Kernels::Kind kFoldKinds[] = {Kernels::Kind::Plain};
+#endif
+
+FoldFunction bestKernel()
+{
+    for (const Kernels::Kind kind : kFoldKinds) {
+        if (const FoldFunction f = kernelFor(kind))
+            return f;
+    }
+    return nullptr;
+}
+
+std::atomic<FoldFunction> g_fold{nullptr};
+
 FoldFunction foldFunction()
 {
-#if defined(__SSE2__)
-    static const FoldFunction chosen = __builtin_cpu_supports("avx512bw") ? foldAvx512 : foldSse2;
-    return chosen;
-#else
-    return foldPlain;
-#endif
+    FoldFunction f = g_fold.load(std::memory_order_relaxed);
+    if (!f) {
+        f = bestKernel();
+        g_fold.store(f, std::memory_order_relaxed);
+    }
+    return f;
+}
+}
+
+namespace Kernels {
+const char *name(Kind kind)
+{
+    switch (kind) {
+    case Kind::Plain:
+        return "plain";
+    case Kind::Sse2:
+        return "sse2";
+    case Kind::Avx2:
+        return "avx2";
+    case Kind::Avx512:
+        return "avx512";
+    }
+    return "?";
+}
+
+QList<Kind> foldKernels()
+{
+    QList<Kind> kinds;
+    for (const Kind kind : kFoldKinds) {
+        if (kernelFor(kind))
+            kinds.append(kind);
+    }
+    return kinds;
+}
+
+bool useForFolding(Kind kind)
+{
+    const FoldFunction f = kernelFor(kind);
+    if (f)
+        g_fold.store(f, std::memory_order_relaxed);
+    return f != nullptr;
+}
+
+void useBest()
+{
+    const QList<Kind> search = searchKernels();
+    const QList<Kind> fold = foldKernels();
+    if (!search.isEmpty())
+        useForSearch(search.first());
+    if (!fold.isEmpty())
+        useForFolding(fold.first());
 }
 }
 
@@ -166,6 +248,5 @@ char *foldUtf8(QByteArrayView text, char *dst, const char *readableEnd, FoldChec
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     const auto *end = p + text.size();
     const auto *readable = readableEnd ? reinterpret_cast<const unsigned char *>(readableEnd) : end;
-    static const FoldFunction fold = foldFunction();
-    return fold(p, end, readable, dst, check);
+    return foldFunction()(p, end, readable, dst, check);
 }

@@ -155,9 +155,9 @@ Parsed parse(const QByteArray &bytes)
         return out;
     }
 
-    QList<RecordTexts::Slot> &table = out.texts.slotTable();
-    table.reserve(count + 1);  // exactly: growing would round up to twice as much
-    table.resize(count + 1);
+    RecordTexts &texts = out.texts;
+    texts.reserveSlots(count + 1);  // exactly: growing would round up to twice as much
+    texts.resizeSlots(count + 1);
     SearchColumns &columns = out.columns;
     columns.startFilling(text.size(), count);
     const char *const readableEnd = text.data() + text.size();
@@ -175,9 +175,7 @@ Parsed parse(const QByteArray &bytes)
             columns.closeText(folded);
             if (line.isEmpty())
                 return;  // the slot is an empty text already
-            RecordTexts::Slot &s = table[slot];
-            (data ? s.data : s.handle) = line.data();
-            (data ? s.dataSize : s.handleSize) = line.size();
+            data ? texts.setData(slot, line) : texts.setHandle(slot, line);
             fileBytesUsed = true;
             return;
         }
@@ -206,18 +204,17 @@ Parsed parse(const QByteArray &bytes)
         place(data, n, true);
     }
     out.count = n - 1;
-    table.resize(out.count + 1);
+    texts.resizeSlots(out.count + 1);
     columns.finishFilling();
 
     if (fileBytesUsed)
-        out.texts.keep(bytes);
+        texts.keep(bytes);
     if (!moved.empty()) {
         converted.squeeze();  // it grew by doubling
-        out.texts.keep(converted);
+        texts.keep(converted);
         for (const Converted &c : moved) {
-            RecordTexts::Slot &s = table[c.slot];
-            (c.data ? s.data : s.handle) = converted.constData() + c.offset;
-            (c.data ? s.dataSize : s.handleSize) = c.size;
+            const QByteArrayView text(converted.constData() + c.offset, c.size);
+            c.data ? texts.setData(c.slot, text) : texts.setHandle(c.slot, text);
         }
     }
 

@@ -1,10 +1,12 @@
 #include "store/RecordSearch.h"
 
 #include "store/CaseFold.h"
+#include "store/Kernels.h"
 #include "store/RecordStore.h"
 
 #include <QStringView>
 
+#include <atomic>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -86,13 +88,21 @@ __attribute__((target("avx512bw"))) void masksAvx512(const char *at, qsizetype w
             & _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at + shift), last);
 }
 
-MaskFunction maskFunction()
+MaskFunction kernelFor(Kernels::Kind kind)
 {
-    static const MaskFunction chosen = __builtin_cpu_supports("avx512bw") ? masksAvx512
-        : __builtin_cpu_supports("avx2")                                  ? masksAvx2
-                                                                          : masksSse2;
-    return chosen;
+    switch (kind) {
+    case Kernels::Kind::Sse2:
+        return masksSse2;
+    case Kernels::Kind::Avx2:
+        return __builtin_cpu_supports("avx2") ? masksAvx2 : nullptr;
+    case Kernels::Kind::Avx512:
+        return __builtin_cpu_supports("avx512bw") ? masksAvx512 : nullptr;
+    default:
+        return nullptr;
+    }
 }
+
+constexpr Kernels::Kind kSearchKinds[] = {Kernels::Kind::Avx512, Kernels::Kind::Avx2, Kernels::Kind::Sse2};
 #else
 void masksPlain(const char *at, qsizetype words, const Needle &needle, quint64 *out)
 {
@@ -106,11 +116,34 @@ void masksPlain(const char *at, qsizetype words, const Needle &needle, quint64 *
     }
 }
 
+MaskFunction kernelFor(Kernels::Kind kind)
+{
+    return kind == Kernels::Kind::Plain ? masksPlain : nullptr;
+}
+
+constexpr Kernels::Kind kSearchKinds[] = {Kernels::Kind::Plain};
+#endif
+
+MaskFunction bestKernel()
+{
+    for (const Kernels::Kind kind : kSearchKinds) {
+        if (const MaskFunction f = kernelFor(kind))
+            return f;
+    }
+    return nullptr;
+}
+
+std::atomic<MaskFunction> g_masks{nullptr};
+
 MaskFunction maskFunction()
 {
-    return masksPlain;
+    MaskFunction f = g_masks.load(std::memory_order_relaxed);
+    if (!f) {
+        f = bestKernel();
+        g_masks.store(f, std::memory_order_relaxed);
+    }
+    return f;
 }
-#endif
 
 // Record k + 1's field runs from start[2k + BeginAt] to the separator
 // before start[2k + EndAt]; with either field, handle and data are one
@@ -125,12 +158,13 @@ MaskFunction maskFunction()
 // lastStart can start a match, and no load for the words up to it reaches
 // past the columns' padding.
 template <int BeginAt, int EndAt, bool Short>
-qint16 *walk(const char *bytes, qsizetype size, const qsizetype *start, const Needle &needle, qint16 *out)
+qint16 *walk(const char *bytes, const qsizetype *start, int first, int end, const Needle &needle, qint16 *out)
 {
     const qsizetype m = needle.size;
     constexpr qsizetype kStretch = 64;  // words, 4 KB of the columns
     quint64 words[kStretch];
-    const qsizetype lastStart = size - m;
+    // Before the separator that ends record end - 1.
+    const qsizetype lastStart = start[2 * end] - 1 - m;
     const qsizetype lastWordOfAll = lastStart >> 6;
     qsizetype stretch = 0, stretchEnd = 0;  // the words in words[], as word numbers
     const MaskFunction masks = maskFunction();
@@ -146,8 +180,8 @@ qint16 *walk(const char *bytes, qsizetype size, const qsizetype *start, const Ne
         return words[w - stretch];
     };
 
-    int k = 0;          // the record (from 0) the walk is in
-    qsizetype pos = 0;  // where the walk goes on
+    int k = first;                // the record (from 0) the walk is in
+    qsizetype pos = start[2 * k];  // where the walk goes on
     for (;;) {
         qsizetype w = pos >> 6;
         if (w > lastWordOfAll)
@@ -184,10 +218,24 @@ qint16 *walk(const char *bytes, qsizetype size, const qsizetype *start, const Ne
 }
 
 template <int BeginAt, int EndAt>
-qint16 *walkField(const char *bytes, qsizetype size, const qsizetype *start, const Needle &needle, qint16 *out)
+qint16 *walkField(const char *bytes, const qsizetype *start, int first, int end, const Needle &needle, qint16 *out)
 {
-    return needle.size <= 2 ? walk<BeginAt, EndAt, true>(bytes, size, start, needle, out)
-                            : walk<BeginAt, EndAt, false>(bytes, size, start, needle, out);
+    return needle.size <= 2 ? walk<BeginAt, EndAt, true>(bytes, start, first, end, needle, out)
+                            : walk<BeginAt, EndAt, false>(bytes, start, first, end, needle, out);
+}
+
+// The walk over records first to end - 1 (from 0) in the field asked for.
+qint16 *walkRecords(RecordSearch::Field field, const char *bytes, const qsizetype *start, int first, int end,
+                    const Needle &needle, qint16 *out)
+{
+    switch (field) {
+    case RecordSearch::Field::Handle:
+        return walkField<0, 1>(bytes, start, first, end, needle, out);
+    case RecordSearch::Field::Data:
+        return walkField<1, 2>(bytes, start, first, end, needle, out);
+    default:
+        return walkField<0, 2>(bytes, start, first, end, needle, out);
+    }
 }
 
 // A search text holding half of a surrogate pair has no UTF-8 form; it can
@@ -240,17 +288,51 @@ QList<qint16> RecordSearch::find(const QString &text, Field field) const
     const qsizetype *start = columns.starts();
     hits.resize(count);
     qint16 *out = hits.data();
-    qint16 *end;
-    switch (field) {
-    case Field::Handle:
-        end = walkField<0, 1>(bytes, size, start, needle, out);
-        break;
-    case Field::Data:
-        end = walkField<1, 2>(bytes, size, start, needle, out);
-        break;
-    default:
-        end = walkField<0, 2>(bytes, size, start, needle, out);
-        break;
+    qint16 *end = walkRecords(field, bytes, start, 0, count, needle, out);
+    hits.resize(end - out);
+    return hits;
+}
+
+bool RecordSearch::extends(const QString &text, const QString &shorter)
+{
+    // Folding goes code point by code point, so the folded text then
+    // begins with the shorter one's folded form, and every record that
+    // holds it holds the shorter one. A text ending in half a pair may
+    // fold differently once the pair is whole.
+    return !shorter.isEmpty() && text.size() > shorter.size() && text.startsWith(shorter)
+        && !hasLoneSurrogate(shorter) && !hasLoneSurrogate(text);
+}
+
+QList<qint16> RecordSearch::findWithin(const QList<qint16> &within, const QString &shorter, const QString &text,
+                                       Field field) const
+{
+    if (!extends(text, shorter))
+        return find(text, field);
+    QList<qint16> hits;
+    const QByteArray folded = foldedUtf8(text);
+    const Needle needle{folded.constData(), folded.size()};
+    const SearchColumns &columns = m_store.columns();
+    if (within.isEmpty() || columns.size() < needle.size)
+        return hits;
+    // Not records of this store as it is; or most of its records, for
+    // which one walk over all of them, skipping nothing, costs less than
+    // starting a walk at every gap.
+    if (within.first() < 1 || within.last() > m_store.RecordCount() || within.size() > m_store.RecordCount() / 2)
+        return find(text, field);
+    const char *bytes = columns.bytes();
+    const qsizetype *start = columns.starts();
+    hits.resize(within.size());
+    qint16 *const out = hits.data();
+    qint16 *end = out;
+    // Records that follow each other lie one after the other in the
+    // columns: each run of them is one walk, which skips what lies between.
+    const qsizetype total = within.size();
+    for (qsizetype i = 0; i < total;) {
+        qsizetype j = i + 1;
+        while (j < total && within.at(j) == within.at(j - 1) + 1)
+            ++j;
+        end = walkRecords(field, bytes, start, within.at(i) - 1, within.at(j - 1), needle, end);
+        i = j;
     }
     hits.resize(end - out);
     return hits;
@@ -288,4 +370,24 @@ qint16 RecordSearch::findResultLine(const QString &line) const
             return qint16(n);
     }
     return 0;
+}
+
+namespace Kernels {
+QList<Kind> searchKernels()
+{
+    QList<Kind> kinds;
+    for (const Kind kind : kSearchKinds) {
+        if (kernelFor(kind))
+            kinds.append(kind);
+    }
+    return kinds;
+}
+
+bool useForSearch(Kind kind)
+{
+    const MaskFunction f = kernelFor(kind);
+    if (f)
+        g_masks.store(f, std::memory_order_relaxed);
+    return f != nullptr;
+}
 }

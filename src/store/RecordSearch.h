@@ -23,6 +23,16 @@ public:
     // in store order, each once. An empty text finds nothing.
     QList<qint16> find(const QString &text, Field field) const;
 
+    // find(text, field), looking only at within: what find(shorter, field)
+    // gave while the store was as it is now. A text that does not extend
+    // shorter (or one that holds half of a surrogate pair) is searched for
+    // in every record.
+    QList<qint16> findWithin(const QList<qint16> &within, const QString &shorter, const QString &text,
+                             Field field) const;
+    // Whether text is shorter with more typed after it, so that findWithin
+    // can narrow shorter's records down.
+    static bool extends(const QString &text, const QString &shorter);
+
     // The first record, from 1 on, whose result line equals line without
     // regard to case; 0 when there is none.
     qint16 findResultLine(const QString &line) const;

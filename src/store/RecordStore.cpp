@@ -4,6 +4,7 @@
 #include "platform/Folders.h"
 #include "platform/TextCodec.h"
 #include "platform/WholeFile.h"
+#include "store/HugePages.h"
 #include "store/RecordFile.h"
 
 #include <QDateTime>
@@ -37,11 +38,8 @@ void RecordStore::setSlot(int n, const QString &handle, const QString &data)
     const QByteArray d = TextCodec::encode(RecordFile::normalizeLineBreaks(data));
     const QByteArray block = h + d;
     m_texts.keep(block);
-    RecordTexts::Slot &slot = m_texts.slotTable()[n];
-    slot.handle = block.constData();
-    slot.handleSize = h.size();
-    slot.data = block.constData() + h.size();
-    slot.dataSize = d.size();
+    m_texts.setHandle(n, QByteArrayView(block.constData(), h.size()));
+    m_texts.setData(n, QByteArrayView(block.constData() + h.size(), d.size()));
 }
 
 namespace {
@@ -51,6 +49,7 @@ QByteArray readWhole(QFile &file)
 {
     const qint64 expected = file.size();
     QByteArray bytes(qsizetype(qMax<qint64>(expected, 0)), Qt::Uninitialized);
+    adviseHugePages(bytes.data(), size_t(bytes.size()));
     qint64 got = 0;
     while (got < bytes.size()) {
         const qint64 n = file.read(bytes.data() + got, bytes.size() - got);
@@ -177,28 +176,60 @@ RecordStore::LoadResult RecordStore::LoadRecords()
     return result;
 }
 
+QList<QByteArrayView> RecordStore::fileParts(const QByteArray &countLine) const
+{
+    // The texts are kept as the file holds them, so the file is the count
+    // line and the texts as they lie, each followed by CR LF. Where a text
+    // and its line end already follow each other in a block (a file as it
+    // was read), one piece covers them. Every block is a QByteArray, which
+    // ends in a terminating zero, so the two bytes after a piece can be
+    // looked at: a CR there lies inside the block.
+    static const char kLineEnd[] = "\r\n";
+    QList<QByteArrayView> parts;
+    parts.reserve(2 * qsizetype(m_count) + 1);
+    const char *begin = countLine.constData();
+    const char *end = begin + countLine.size();
+    const auto text = [&](QByteArrayView t) {
+        if (t.isEmpty())
+            return;
+        if (t.data() != end) {
+            parts.append(QByteArrayView(begin, end - begin));
+            begin = t.data();
+        }
+        end = t.data() + t.size();
+    };
+    const auto lineEnd = [&] {
+        if (end[0] == '\r' && end[1] == '\n') {
+            end += 2;
+            return;
+        }
+        parts.append(QByteArrayView(begin, end - begin));
+        begin = kLineEnd;
+        end = kLineEnd + 2;
+    };
+    for (int n = 1; n <= m_count; ++n) {
+        text(m_texts.handleBytes(n));
+        lineEnd();
+        text(m_texts.dataBytes(n));
+        lineEnd();
+    }
+    parts.append(QByteArrayView(begin, end - begin));
+    return parts;
+}
+
 QByteArray RecordStore::serialize() const
 {
-    // The texts are kept as the file holds them: the bytes are only copied,
-    // into a buffer of the file's size.
     const QByteArray count = RecordFile::countLine(m_count);
-    qsizetype size = count.size();
-    for (int n = 1; n <= m_count; ++n)
-        size += m_texts.handleBytes(n).size() + m_texts.dataBytes(n).size() + 4;
+    const QList<QByteArrayView> parts = fileParts(count);
+    qsizetype size = 0;
+    for (const QByteArrayView part : parts)
+        size += part.size();
     QByteArray out(size, Qt::Uninitialized);
     char *p = out.data();
-    const auto put = [&p](QByteArrayView bytes) {
-        if (!bytes.isEmpty())
-            std::memcpy(p, bytes.data(), size_t(bytes.size()));
-        p += bytes.size();
-        *p++ = '\r';
-        *p++ = '\n';
-    };
-    std::memcpy(p, count.constData(), size_t(count.size()));
-    p += count.size();
-    for (int n = 1; n <= m_count; ++n) {
-        put(m_texts.handleBytes(n));
-        put(m_texts.dataBytes(n));
+    for (const QByteArrayView part : parts) {
+        if (!part.isEmpty())
+            std::memcpy(p, part.data(), size_t(part.size()));
+        p += part.size();
     }
     return out;
 }
@@ -255,7 +286,10 @@ RecordStore::SaveResult RecordStore::writeRecordFile() const
     WholeFile::Replacement replacement;
     replacement.expected = m_fileStamp;
     WholeFile::Stamp written;
-    result.ok = WholeFile::write(path, serialize(), &result.error, &written, &replacement);
+    // Written from the texts where they lie: no buffer of the file's size
+    // is filled (and its fresh pages faulted in) on every save.
+    const QByteArray count = RecordFile::countLine(m_count);
+    result.ok = WholeFile::write(path, fileParts(count), &result.error, &written, &replacement);
     if (!replacement.keptAs.isEmpty())
         result.changedKeptAs = replacement.keptAs;
     if (result.ok) {
@@ -306,7 +340,7 @@ bool RecordStore::AppendRecord(const QString &handle, const QString &data)
     if (m_count >= MaxRecords)
         return false;
     ++m_count;
-    m_texts.slotTable().resize(m_count + 1);
+    m_texts.resizeSlots(m_count + 1);
     setSlot(m_count, handle, data);
     m_columns.append(m_texts.handleBytes(m_count), m_texts.dataBytes(m_count));
     ++m_generation;
@@ -325,8 +359,7 @@ void RecordStore::DeleteRecord(qint16 n)
 {
     Q_ASSERT(n >= 1 && n <= m_count);
     // The slots above move down by one; the last one keeps its copy.
-    QList<RecordTexts::Slot> &table = m_texts.slotTable();
-    std::copy(table.begin() + n + 1, table.begin() + m_count + 1, table.begin() + n);
+    m_texts.removeSlot(n, m_count);
     m_columns.remove(n);
     --m_count;
     ++m_generation;

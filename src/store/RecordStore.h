@@ -95,6 +95,10 @@ public:
 
     // The file's bytes for the records as they stand.
     QByteArray serialize() const;
+    // The same bytes as pieces laid end to end, pointing into the texts'
+    // blocks and countLine, which must stay as they are while the pieces
+    // are used.
+    QList<QByteArrayView> fileParts(const QByteArray &countLine) const;
 
     static QString recordFilePath();
 

@@ -14,15 +14,6 @@
 class RecordTexts
 {
 public:
-    // Where slot n's texts lie in the blocks.
-    struct Slot
-    {
-        const char *handle = nullptr;
-        qsizetype handleSize = 0;
-        const char *data = nullptr;
-        qsizetype dataSize = 0;
-    };
-
     qsizetype slotCount() const { return m_slots.size(); }
 
     QString handle(int n) const;
@@ -39,12 +30,27 @@ public:
     }
 
     // For the store and the file reader, which fill the slots. A block
-    // given to keep() must not change afterwards.
-    QList<Slot> &slotTable() { return m_slots; }
-    const QList<Slot> &slotTable() const { return m_slots; }
+    // given to keep() must not change afterwards; the texts a slot is set
+    // to must lie in a kept block (or be empty).
     void keep(const QByteArray &block) { m_blocks.append(block); }
+    // count slots, from 0: new ones empty. Reserves no more than asked.
+    void resizeSlots(qsizetype count);
+    void reserveSlots(qsizetype count) { m_slots.reserve(count); }
+    void setHandle(int n, QByteArrayView text);
+    void setData(int n, QByteArrayView text);
+    // Slots n + 1 to last move down by one; slot last keeps its texts.
+    void removeSlot(int n, int last);
 
 private:
+    // Where slot n's texts lie in the blocks.
+    struct Slot
+    {
+        const char *handle = nullptr;
+        qsizetype handleSize = 0;
+        const char *data = nullptr;
+        qsizetype dataSize = 0;
+    };
+
     QList<Slot> m_slots;
     QList<QByteArray> m_blocks;
 };

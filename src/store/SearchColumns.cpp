@@ -1,6 +1,7 @@
 #include "store/SearchColumns.h"
 
 #include "store/CaseFold.h"
+#include "store/HugePages.h"
 #include "store/RecordTexts.h"
 
 #include <QtGlobal>
@@ -27,6 +28,7 @@ void SearchColumns::startFilling(qsizetype expectedSize, int expectedCount)
     // the texts' own size, with a little to spare, is nearly always enough.
     m_text.reserve(expectedSize + expectedSize / 32 + kPadding);
     m_text.resize(m_text.capacity());
+    adviseHugePages(m_text.data(), size_t(m_text.size()));
 }
 
 char *SearchColumns::openText(qsizetype bound)

@@ -16,6 +16,8 @@
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStringListModel>
 #include <QListView>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -125,6 +127,55 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QString, shown);
         QCOMPARE(RowText::firstLine(line), shown);
+    }
+
+    // A row drawn from the font's glyph table looks exactly as the same
+    // line laid out as text: every pixel, at every width, also where the
+    // line is cut with an ellipsis, has a marker, pairs that kern, letters
+    // beyond ASCII, or characters that only a layout can draw.
+    void rowsFromGlyphTablesLookAsLaidOut_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("plain") << QStringLiteral("bank: account 12 34, branch (north)");
+        QTest::newRow("kerning pairs") << QStringLiteral("AVATAR: To WAVE, Yo! LT Fa P. Te Vo");
+        QTest::newRow("beyond ASCII") << QStringLiteral("Müller: Straße 5, Åre, Ørsted, çà, ñ, ÉÈ");
+        QTest::newRow("marker") << QStringLiteral("notes: first line\nsecond");
+        QTest::newRow("long") << QStringLiteral("wide: ") + kLongData;
+        QTest::newRow("combining mark") << QStringLiteral("e\u0301t\u0301: cafe\u0301");
+        QTest::newRow("other script") << QStringLiteral("Ελλάδα: Ἀθῆναι, Москва");
+        QTest::newRow("tab") << QStringLiteral("a\tb: c\td");
+        QTest::newRow("empty") << QString();
+    }
+
+    void rowsFromGlyphTablesLookAsLaidOut()
+    {
+        QFETCH(QString, line);
+        QListView view;
+        QStringListModel model({line});
+        view.setModel(&model);
+        const QModelIndex index = model.index(0, 0);
+        const auto render = [&](bool tables, int width) {
+            ResultLineDelegate::useGlyphTables(tables);
+            ResultLineDelegate delegate;  // a row cache of its own
+            QStyleOptionViewItem option;
+            option.initFrom(view.viewport());
+            option.rect = QRect(0, 0, width, delegate.sizeHint(option, index).height());
+            option.font = view.font();
+            option.widget = &view;
+            QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            delegate.paint(&painter, option, index);
+            painter.end();
+            return std::make_pair(image, delegate.drawnText(option, index));
+        };
+        for (const int width : {12, 40, 97, 180, 400, 1600}) {
+            const auto [laidOut, laidOutText] = render(false, width);
+            const auto [fromTable, fromTableText] = render(true, width);
+            ResultLineDelegate::useGlyphTables(true);
+            QCOMPARE(fromTableText, laidOutText);
+            QVERIFY2(fromTable == laidOut, qPrintable(QStringLiteral("width %1: %2").arg(width).arg(laidOutText)));
+        }
     }
 
     void drawnTextFitsTheRow()

@@ -1,6 +1,7 @@
 // The search over the record store and the result-line lookup, without a
 // window.
 #include "store/CaseFold.h"
+#include "store/Kernels.h"
 #include "store/RecordSearch.h"
 #include "store/RecordStore.h"
 #include "store/ResultLine.h"
@@ -51,6 +52,7 @@ void compareWithRebuild(const RecordStore &store)
 }
 
 Q_DECLARE_METATYPE(RecordSearch::Field)
+Q_DECLARE_METATYPE(Kernels::Kind)
 
 namespace {
 QList<qint16> search(const RecordStore &store, const char *text)
@@ -138,8 +140,21 @@ private slots:
     // Many records and search texts over a small alphabet, so that texts
     // overlap, repeat and end in every position of the scan's blocks; the
     // answer must be what a plain case-insensitive test of each text gives.
+    // Each test runs on the widest kernels unless it picks others.
+    void cleanup() { Kernels::useBest(); }
+
+    // Every scan kernel this CPU can run gives the same records.
+    void findAgreesWithPlainTest_data()
+    {
+        QTest::addColumn<Kernels::Kind>("kernel");
+        for (const Kernels::Kind kind : Kernels::searchKernels())
+            QTest::newRow(Kernels::name(kind)) << kind;
+    }
+
     void findAgreesWithPlainTest()
     {
+        QFETCH(Kernels::Kind, kernel);
+        QVERIFY(Kernels::useForSearch(kernel));
         const QString alphabet = QStringLiteral("aAbBéÉ ");
         QRandomGenerator rng(20240611);
         const auto randomText = [&](int maxLength) {
@@ -168,7 +183,58 @@ private slots:
                     expected.append(n);
             }
             QCOMPARE(numbers(search.find(needle, field)), expected);
+            // Typed on from a shorter text, among that text's records.
+            for (qsizetype cut = 1; cut < needle.size(); ++cut) {
+                const QString shorter = needle.left(cut);
+                const QList<qint16> before = search.find(shorter, field);
+                QCOMPARE(numbers(search.findWithin(before, shorter, needle, field)), expected);
+            }
         }
+    }
+
+    // A kernel that this build or CPU lacks is refused, and the one in use
+    // stays.
+    void missingKernelIsRefused()
+    {
+        const QList<Kernels::Kind> search = Kernels::searchKernels();
+        const QList<Kernels::Kind> fold = Kernels::foldKernels();
+        QVERIFY(!search.isEmpty());
+        QVERIFY(!fold.isEmpty());
+        QVERIFY(!Kernels::useForFolding(Kernels::Kind::Avx2));  // folding has none
+#if defined(__x86_64__) || defined(__i386__)
+        QVERIFY(!search.contains(Kernels::Kind::Plain));
+        QVERIFY(!Kernels::useForSearch(Kernels::Kind::Plain));
+        if (!__builtin_cpu_supports("avx512bw")) {
+            QVERIFY(!search.contains(Kernels::Kind::Avx512));
+            QVERIFY(!Kernels::useForSearch(Kernels::Kind::Avx512));
+            QVERIFY(!Kernels::useForFolding(Kernels::Kind::Avx512));
+        }
+#endif
+        RecordStore store;
+        fill(store, {"one", "1", "two", "2"});
+        QCOMPARE(numbers(RecordSearch(store).find("o", Field::Handle)), (QList<int>{1, 2}));
+    }
+
+    // What a text typed on finds among the last text's records: only
+    // those that still match, in store order; a text that does not go on
+    // from the last one, or ends in half a surrogate pair, is looked for
+    // everywhere.
+    void findWithinNarrowsDown()
+    {
+        RecordStore store;
+        fill(store, {"Anna", "x", "band", "ANT", "bob", "an", "Dan", "y"});
+        RecordSearch search(store);
+        const QList<qint16> a = search.find("a", Field::Both);
+        QCOMPARE(numbers(a), (QList<int>{1, 2, 3, 4}));
+        QCOMPARE(numbers(search.findWithin(a, "a", "an", Field::Both)), (QList<int>{1, 2, 3, 4}));
+        QCOMPARE(numbers(search.findWithin(a, "a", "ant", Field::Both)), (QList<int>{2}));
+        QCOMPARE(numbers(search.findWithin(a, "a", "ann", Field::Handle)), (QList<int>{1}));
+        // Not an extension: every record is looked at, also those left out.
+        QCOMPARE(numbers(search.findWithin({1}, "a", "b", Field::Both)), (QList<int>{2, 3}));
+        QVERIFY(!RecordSearch::extends("an", "an"));
+        QVERIFY(!RecordSearch::extends("an", QString()));
+        QVERIFY(!RecordSearch::extends(QStringLiteral("a\U00010400"), QStringLiteral("a") + QChar(0xD801)));
+        QVERIFY(RecordSearch::extends("ant", "an"));
     }
 
     // The scan buffers follow every change of the store.
@@ -198,8 +264,17 @@ private slots:
     // with the dotted capital I folded to i, for every code point: alone,
     // and in one long text where ASCII runs of every length lie between
     // the others, so that the sixteen-byte path starts and stops everywhere.
+    void foldingAgreesWithQtForEveryCodePoint_data()
+    {
+        QTest::addColumn<Kernels::Kind>("kernel");
+        for (const Kernels::Kind kind : Kernels::foldKernels())
+            QTest::newRow(Kernels::name(kind)) << kind;
+    }
+
     void foldingAgreesWithQtForEveryCodePoint()
     {
+        QFETCH(Kernels::Kind, kernel);
+        QVERIFY(Kernels::useForFolding(kernel));
         QString all;
         int run = 0;
         for (char32_t c = 0; c <= 0x10FFFF; ++c) {

@@ -360,6 +360,44 @@ private slots:
                  QByteArray(" 3 \r\ncaf\xC3\xA9\r\nna\xC3\xAFve\r\nplain\r\na\nb\r\n\xC3\x84\n\r\nx\ny\r\n"));
     }
 
+    // A save writes each text where it lies: in the file as it was read
+    // (also next to its line end), converted on reading, given by a change,
+    // empty; and stores of more pieces than one system call takes, short
+    // ones gathered and long ones between them.
+    void saveWritesTextsFromWhereTheyLie_data()
+    {
+        QTest::addColumn<int>("appended");
+        QTest::newRow("a few changes") << 1;
+        QTest::newRow("thousands of pieces") << 3000;
+    }
+
+    void saveWritesTextsFromWhereTheyLie()
+    {
+        QFETCH(int, appended);
+        RecordStore store;
+        load(store, QByteArray(" 5 \r\nfirst\r\none\r\n\r\n\r\nna\xEFve\r\nx\ry\r\nkeep\r\nme\r\nlast\r\nend"));
+        QCOMPARE(store.RecordCount(), qint16(5));
+        store.ReplaceRecord(4, QStringLiteral("changed"), QStringLiteral("line\none"));
+        store.DeleteRecord(2);
+        for (int i = 0; i < appended; ++i)
+            QVERIFY(store.AppendRecord(QStringLiteral("h%1").arg(i), i % 7 == 6 ? QString(600 + i % 50, u'x')
+                                           : i % 3                    ? QStringLiteral("d")
+                                                                      : QString()));
+        QByteArray expected = RecordFile::countLine(store.RecordCount());
+        for (int n = 1; n <= store.RecordCount(); ++n)
+            expected += store.HandleText(n).toUtf8() + "\r\n" + store.DataText(n).toUtf8() + "\r\n";
+        QVERIFY(expected.startsWith(" "));
+        QVERIFY(expected.contains("\r\nna\xC3\xAFve\r\nx\ny\r\nchanged\r\nline\none\r\nlast\r\nend\r\n"));
+        QVERIFY(store.SaveRecords().ok);
+        QCOMPARE(readAll(listPath()), expected);
+        QCOMPARE(store.serialize(), expected);
+        // What was written reads back as the store it came from.
+        RecordStore again;
+        QVERIFY(!again.LoadRecords().damaged);
+        QCOMPARE(again.RecordCount(), store.RecordCount());
+        QCOMPARE(again.serialize(), expected);
+    }
+
     // A copy of the store's texts, as a list holds it, stays as it was
     // whatever changes the store afterwards.
     void textsCopyStaysAsItWas()

@@ -20,6 +20,7 @@
 #include "ui/edit/EditForm.h"
 #include "ui/edit/RecordSaving.h"
 #include "ui/main/MainFormResize.h"
+#include "ui/main/ResultListView.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -90,7 +91,7 @@ void MainForm::createControls()
     Label1->setBuddy(Text1);
     Text1->setAccessibleName(Label1->text());
 
-    List1 = new QListView(client);
+    List1 = new ResultListView(client);
     place(List1, 120, 1320, 6375, 1620);
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -105,6 +105,15 @@ private:
     RecordStore &m_store;
     RecordSearch m_search{m_store};
     ResultListModel *m_results = nullptr;
+    // The last search's text, option, store and records: a text typed on
+    // from it is looked for among those records alone.
+    struct LastSearch
+    {
+        QString text;
+        RecordSearch::Field field = RecordSearch::Field::Handle;
+        quint64 generation = 0;
+        QList<qint16> records;
+    } m_lastSearch;
     bool m_fillingList = false;
     QPointer<EditForm> m_editForm;
     bool m_openingEditForm = false;

@@ -154,8 +154,16 @@ void MainForm::SearchRecords()
     QList<qint16> found;
     // Nothing can select another option while the search runs, so the
     // option read here is the one in force for every record.
-    if (!text.isEmpty())
-        found = m_search.find(text, selectedField());
+    const RecordSearch::Field field = selectedField();
+    if (!text.isEmpty()) {
+        // A letter typed on to the last text can only leave out records.
+        const LastSearch &last = m_lastSearch;
+        found = last.field == field && last.generation == m_store.generation()
+                && RecordSearch::extends(text, last.text)
+            ? m_search.findWithin(last.records, last.text, text, field)
+            : m_search.find(text, field);
+    }
+    m_lastSearch = {text, field, m_store.generation(), found};
     // Clearing and refilling happen in one go, so the view lays out and
     // draws the list once.
     m_fillingList = true;

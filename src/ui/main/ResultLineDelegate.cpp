@@ -7,6 +7,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <QVarLengthArray>
 
 namespace {
 QStyle *styleOf(const QStyleOptionViewItem &option)
@@ -27,6 +28,113 @@ QString toolTipFor(const QString &line)
 {
     return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(line.toHtmlEscaped());
 }
+
+bool g_useGlyphTables = true;
+}
+
+void ResultLineDelegate::useGlyphTables(bool use)
+{
+    g_useGlyphTables = use;
+}
+
+const ResultLineDelegate::GlyphTable *ResultLineDelegate::glyphTableFor(const QFont &font) const
+{
+    if (m_table && m_table->font == font)
+        return m_table->raw.isValid() ? m_table.get() : nullptr;
+    auto table = std::make_unique<GlyphTable>();
+    table->font = font;
+    // Spacing of its own, or a font whose table cannot be read: laid out.
+    if (font.letterSpacing() == 0 && font.wordSpacing() == 0 && font.capitalization() == QFont::MixedCase)
+        table->raw = QRawFont::fromFont(font);
+    if (table->raw.isValid()) {
+        QChar chars[GlyphTable::kEnd];
+        for (char16_t c = 0; c < GlyphTable::kEnd; ++c)
+            chars[c] = QChar(c);
+        int count = GlyphTable::kEnd;
+        if (!table->raw.glyphIndexesForChars(chars, GlyphTable::kEnd, table->glyph, &count) || count != GlyphTable::kEnd)
+            table->raw = QRawFont();
+    }
+    if (table->raw.isValid()) {
+        QPointF advances[GlyphTable::kEnd];
+        table->raw.advancesForGlyphIndexes(table->glyph, advances, GlyphTable::kEnd);
+        for (char16_t c = 0; c < GlyphTable::kEnd; ++c)
+            table->advance[c] = advances[c].x();
+        const QChar ellipsis(0x2026);
+        int one = 1;
+        table->raw.glyphIndexesForChars(&ellipsis, 1, &table->ellipsisGlyph, &one);
+        QPointF ellipsisAdvance;
+        table->raw.advancesForGlyphIndexes(&table->ellipsisGlyph, &ellipsisAdvance, 1);
+        table->ellipsisAdvance = ellipsisAdvance.x();
+        table->kerning = font.kerning();
+        // The line's height as a laid-out text has it, so that both kinds
+        // of row stand at the same place.
+        QStaticText probe(QStringLiteral("X"));
+        probe.setTextFormat(Qt::PlainText);
+        probe.prepare(QTransform(), font);
+        table->lineHeight = probe.size().height();
+        table->ascent = table->raw.ascent();
+    }
+    m_table = std::move(table);
+    return m_table->raw.isValid() ? m_table.get() : nullptr;
+}
+
+bool ResultLineDelegate::layOutFromTable(const GlyphTable &table, const QString &shown, int width, Row &row)
+{
+    // Characters that need shaping (combining marks, scripts beyond, a
+    // control character, a soft hyphen) or that the font lacks are laid
+    // out as text; so is a row too narrow for the ellipsis.
+    const qsizetype size = shown.size();
+    if (table.ellipsisGlyph == 0 || table.ellipsisAdvance > width)
+        return false;
+    QVarLengthArray<quint32, 256> glyphs;
+    qreal plain = 0;
+    qsizetype taken = 0;
+    // What lies beyond the row never shows: the characters are taken until
+    // they are well past its width, whatever kerning takes back.
+    const qreal enough = width + table.ellipsisAdvance + 64;
+    for (; taken < size && plain <= enough; ++taken) {
+        const char16_t c = shown.at(taken).unicode();
+        if (c < 0x20 || c >= GlyphTable::kEnd || c == 0x7F || c == 0xAD || table.glyph[c] == 0)
+            return false;
+        glyphs.append(table.glyph[c]);
+        plain += table.advance[c];
+    }
+    QVarLengthArray<QPointF, 256> advances(glyphs.size() + 1);
+    const QRawFont::LayoutFlags flags = table.kerning ? QRawFont::KernedAdvances : QRawFont::SeparateAdvances;
+    table.raw.advancesForGlyphIndexes(glyphs.constData(), advances.data(), int(glyphs.size()), flags);
+    qreal total = 0;
+    for (qsizetype i = 0; i < glyphs.size(); ++i)
+        total += advances[i].x();
+    row.cut = false;
+    qsizetype kept = glyphs.size();
+    if (taken < size || total > width) {
+        // As the text's own eliding does: the characters while their width
+        // stays below what the ellipsis leaves, then the ellipsis.
+        const qreal available = width - table.ellipsisAdvance;
+        qreal sum = 0;
+        kept = 0;
+        while (kept + 1 < glyphs.size() && sum + advances[kept].x() < available) {
+            sum += advances[kept].x();
+            ++kept;
+        }
+        glyphs.resize(kept);
+        glyphs.append(table.ellipsisGlyph);
+        table.raw.advancesForGlyphIndexes(glyphs.constData(), advances.data(), int(glyphs.size()), flags);
+        row.cut = true;
+    }
+    QList<QPointF> positions(glyphs.size());
+    qreal x = 0;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        positions[i] = QPointF(x, table.ascent);
+        x += advances[i].x();
+    }
+    row.run.setRawFont(table.raw);
+    row.run.setGlyphIndexes(QList<quint32>(glyphs.begin(), glyphs.end()));
+    row.run.setPositions(positions);
+    row.shown = row.cut ? shown.left(kept) + QChar(0x2026) : shown;
+    row.height = table.lineHeight;
+    row.glyphs = true;
+    return true;
 }
 
 const ResultLineDelegate::Row &ResultLineDelegate::rowFor(const QString &line, const QFont &font, int width) const
@@ -34,6 +142,14 @@ const ResultLineDelegate::Row &ResultLineDelegate::rowFor(const QString &line, c
     if (const Row *row = m_rows.object(line); row && row->width == width && row->font == font)
         return *row;
     auto *row = new Row;
+    row->font = font;
+    row->width = width;
+    if (const GlyphTable *table = g_useGlyphTables ? glyphTableFor(font) : nullptr;
+        table && layOutFromTable(*table, RowText::firstLine(line), width, *row)) {
+        row->cut = row->cut || row->shown != line;
+        m_rows.insert(line, row);
+        return *row;
+    }
     row->text.setTextFormat(Qt::PlainText);
     row->text.setPerformanceHint(QStaticText::AggressiveCaching);
     // Most lines fit: their one layout both measures and draws them. No
@@ -49,9 +165,9 @@ const ResultLineDelegate::Row &ResultLineDelegate::rowFor(const QString &line, c
         row->text.setText(RowText::drawn(line, QFontMetrics(font), width));
         row->text.prepare(QTransform(), font);
     }
-    row->font = font;
-    row->width = width;
-    row->cut = row->text.text() != line;
+    row->shown = row->text.text();
+    row->height = row->text.size().height();
+    row->cut = row->shown != line;
     m_rows.insert(line, row);
     return *row;
 }
@@ -74,12 +190,15 @@ void ResultLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QPalette::ColorRole role =
         (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
     const Row &row = rowFor(line, opt.font, textRect.width());
-    const qreal top = textRect.top() + (textRect.height() - row.text.size().height()) / 2;
+    const qreal top = textRect.top() + (textRect.height() - row.height) / 2;
     painter->save();
     painter->setPen(opt.palette.color(group, role));
     painter->setFont(opt.font);
     painter->setClipRect(textRect, Qt::IntersectClip);
-    painter->drawStaticText(QPointF(textRect.left(), top), row.text);
+    if (row.glyphs)
+        painter->drawGlyphRun(QPointF(textRect.left(), top), row.run);
+    else
+        painter->drawStaticText(QPointF(textRect.left(), top), row.text);
     painter->restore();
 }
 
@@ -87,7 +206,7 @@ QString ResultLineDelegate::drawnText(const QStyleOptionViewItem &option, const 
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    return rowFor(opt.text, opt.font, textRectOf(opt).width()).text.text();
+    return rowFor(opt.text, opt.font, textRectOf(opt).width()).shown;
 }
 
 bool ResultLineDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,

@@ -2,8 +2,12 @@
 
 #include <QCache>
 #include <QFont>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QStaticText>
 #include <QStyledItemDelegate>
+
+#include <memory>
 
 // Draws a result line as a list box does: one line of text from the left
 // edge. A line that goes on below (a line break in its texts) shows its
@@ -32,17 +36,46 @@ public:
     // The text that the row of index shows, drawn with option.
     QString drawnText(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
+    // For tests: rows laid out as text only, never from a font's glyph
+    // table, to compare the two.
+    static void useGlyphTables(bool use);
+
 private:
     struct Row
     {
+        // Drawn as glyphs from the font's table, or as a laid-out text.
+        bool glyphs = false;
+        QGlyphRun run;
         QStaticText text;
+        QString shown;     // what the row shows of the line
+        qreal height = 0;  // of the text line
         QFont font;
         int width = -1;
         bool cut = false;  // the row does not show the whole line
     };
 
+    // The glyphs and advances of the characters up to U+02FF in a font,
+    // looked up once: a row of such characters needs no shaping, only the
+    // sum of its advances, to be measured, cut to the row and drawn.
+    struct GlyphTable
+    {
+        static constexpr char16_t kEnd = 0x300;
+        QFont font;
+        QRawFont raw;
+        qreal ascent = 0;
+        qreal lineHeight = 0;
+        quint32 glyph[kEnd] = {};
+        qreal advance[kEnd] = {};
+        quint32 ellipsisGlyph = 0;
+        qreal ellipsisAdvance = 0;
+        bool kerning = false;
+    };
+
     const Row &rowFor(const QString &line, const QFont &font, int width) const;
+    const GlyphTable *glyphTableFor(const QFont &font) const;
+    static bool layOutFromTable(const GlyphTable &table, const QString &shown, int width, Row &row);
 
     // The rows of about two screens of a large list.
     mutable QCache<QString, Row> m_rows{256};
+    mutable std::unique_ptr<GlyphTable> m_table;
 };
