@@ -8,6 +8,7 @@ namespace {
 PaintClock::Clock::time_point g_lastPaintEnd;
 quint64 g_paints = 0;
 int g_depth = 0;
+bool g_drew = false;  // whether the pass under way has drawn anything
 }
 
 PaintClock::PaintClock(int &argc, char **argv)
@@ -22,13 +23,21 @@ bool PaintClock::notify(QObject *receiver, QEvent *event)
         return QApplication::notify(receiver, event);
     // A top-level window draws all its dirty widgets on an update request;
     // a paint event outside one comes from an immediate repaint. Either is
-    // one pass of drawing.
+    // one pass of drawing, if it drew anything: an update request left over
+    // from widgets that an immediate repaint has drawn already finds nothing
+    // to draw and sends nothing to the screen.
     const bool pass = g_depth++ == 0;
+    if (pass)
+        g_drew = false;
+    if (type == QEvent::Paint)
+        g_drew = true;
     const bool result = QApplication::notify(receiver, event);
     --g_depth;
-    g_lastPaintEnd = Clock::now();
-    if (pass)
-        ++g_paints;
+    if (g_drew) {
+        g_lastPaintEnd = Clock::now();
+        if (pass)
+            ++g_paints;
+    }
     return result;
 }
 

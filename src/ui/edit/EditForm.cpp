@@ -13,6 +13,7 @@
 #include "ui/main/LineClick.h"
 #include "ui/main/ResultLineDelegate.h"
 #include "ui/main/ResultListModel.h"
+#include "ui/main/ResultListView.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -80,7 +81,7 @@ void EditForm::createControls()
     for (QRadioButton *o : {Option1, Option2, Option3})
         o->setFont(bold);
 
-    List1 = new QListView(this);
+    List1 = new ResultListView(this);
     m_listModel = new ResultListModel(this);
     List1->setModel(m_listModel);
     List1->setItemDelegate(new ResultLineDelegate(List1));
@@ -402,12 +403,13 @@ void EditForm::addRecord()
         return;
     }
     FillEditList();
-    // A failed save is reported there; the record stays in the store and
-    // the list, and the next save that succeeds writes it.
-    saveAfterChange(m_store, this);
     Text1->setText(QString());
     Text2->setText(QString());
     Text1->setFocus(Qt::OtherFocusReason);
+    drawBeforeSaving();
+    // A failed save is reported there; the record stays in the store and
+    // the list, and the next save that succeeds writes it.
+    saveAfterChange(m_store, this);
 }
 
 void EditForm::replaceRecord()
@@ -424,10 +426,11 @@ void EditForm::replaceRecord()
         return;
     m_store.ReplaceRecord(m_SelectedRecord, Text1->text(), Text2->text());
     FillEditList();
-    saveAfterChange(m_store, this);
     setListSelectionNone();
     Text1->setText(QString());
     Text2->setText(QString());
+    drawBeforeSaving();
+    saveAfterChange(m_store, this);
 }
 
 void EditForm::deleteRecord()
@@ -436,10 +439,21 @@ void EditForm::deleteRecord()
         return;
     m_store.DeleteRecord(m_SelectedRecord);
     FillEditList();
-    saveAfterChange(m_store, this);
     setListSelectionNone();
     Text1->setText(QString());
     Text2->setText(QString());
+    drawBeforeSaving();
+    saveAfterChange(m_store, this);
+}
+
+void EditForm::drawBeforeSaving()
+{
+    // The save waits for the disk to hold the file; the window shows the
+    // change first, laid out and drawn now rather than once the click is
+    // over. The save itself still ends before the click does, so nothing
+    // that comes after the click can find it pending.
+    List1->doItemsLayout();
+    List1->viewport()->repaint();
 }
 
 void EditForm::Command2_Click()

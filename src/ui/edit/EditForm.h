@@ -91,6 +91,7 @@ private:
     void deleteRecord();
     bool recordIsSelected();
     void setListSelectionNone();
+    void drawBeforeSaving();
     void showError(const QString &text);
 
     RecordStore &m_store;
