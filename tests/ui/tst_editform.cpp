@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -622,6 +623,84 @@ private slots:
         QCOMPARE(m_form->Text1->text(), QStringLiteral("one"));
         QCOMPARE(m_form->Text2->text(), QStringLiteral("more"));
         QCOMPARE(fileBytes(), full);
+    }
+
+    // The change is on the screen before the save waits for the disk: when
+    // a failed save is told, from inside the save, the list has drawn the
+    // lines as they are now and the boxes are empty; the click returns only
+    // once the save is over, so the message comes before anything after it.
+    void theChangeIsDrawnBeforeTheSave_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("linesAfter");
+        QTest::newRow("Add") << int(EditForm::ModeAdd) << 4;
+        QTest::newRow("Replace") << int(EditForm::ModeEdit) << 3;
+        QTest::newRow("Delete") << int(EditForm::ModeDelete) << 2;
+    }
+    void theChangeIsDrawnBeforeTheSave()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, linesAfter);
+        QVERIFY(open());
+        QVERIFY(QFile::remove(listPath()));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("list.dat")));
+
+        // The rows the list had when its viewport last drew.
+        struct PaintWatch : QObject
+        {
+            QAbstractItemModel *model = nullptr;
+            int rowsDrawn = -1;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    rowsDrawn = model->rowCount();
+                return false;
+            }
+        } watch;
+        watch.model = m_form->List1->model();
+        m_form->List1->viewport()->installEventFilter(&watch);
+
+        struct AtMessage : RecordingDialogs
+        {
+            std::function<void()> seen;
+            Answer message(QWidget *w, const QString &text, const QString &title, Icon icon, Buttons buttons) override
+            {
+                seen();
+                return RecordingDialogs::message(w, text, title, icon, buttons);
+            }
+        } dialogs;
+        int rowsDrawnAtMessage = -1;
+        QString handleAtMessage = QStringLiteral("<not told>");
+        QString dataAtMessage;
+        dialogs.seen = [&] {
+            rowsDrawnAtMessage = watch.rowsDrawn;
+            handleAtMessage = m_form->Text1->text();
+            dataAtMessage = m_form->Text2->text();
+        };
+        Services::setDialogs(&dialogs);
+        const auto restore = qScopeGuard([this] { Services::setDialogs(&m_dialogs); });
+
+        if (mode == EditForm::ModeAdd) {
+            retype(m_form->Text1, QStringLiteral("fox"));
+            retype(m_form->Text2, QStringLiteral("Red"));
+        } else {
+            click(mode == EditForm::ModeEdit ? m_form->Option2 : m_form->Option3);
+            clickLine(1);
+            if (mode == EditForm::ModeEdit)
+                retype(m_form->Text2, QStringLiteral("Rex II"));
+        }
+        // No paint between the change and the click's end but the window's own.
+        QCoreApplication::processEvents();
+        watch.rowsDrawn = -1;
+        click(m_form->Command1);
+
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY2(dialogs.messages[0].text.contains(QStringLiteral("list.dat")), qPrintable(dialogs.messages[0].text));
+        QCOMPARE(rowsDrawnAtMessage, linesAfter);
+        QCOMPARE(handleAtMessage, QString());
+        QCOMPARE(dataAtMessage, QString());
+        QVERIFY(m_store->lastSaveFailed());
+        QCOMPARE(listLines().size(), linesAfter);
     }
 
     // A folder in the place of list.dat cannot be written over, even by root.
