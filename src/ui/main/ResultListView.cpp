@@ -136,6 +136,14 @@ void ResultListView::doItemsLayout()
     // instead of being drawn again in one of its own.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
+    // A scroll bar shown just now asks to be drawn by a posted event, which
+    // would draw its strip in a pass of its own after this one; taken now,
+    // it is drawn with the rest.
+    for (QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()}) {
+        QCoreApplication::sendPostedEvents(bar, QEvent::UpdateLater);
+        if (QWidget *holder = bar->parentWidget(); holder && holder != this)
+            QCoreApplication::sendPostedEvents(holder, QEvent::UpdateLater);
+    }
 }
 
 void ResultListView::reset()
