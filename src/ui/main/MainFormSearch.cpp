@@ -49,7 +49,9 @@ void MainForm::setUpSearch()
     // Every line has the same height: the view lays out tens of thousands of
     // lines without asking each one for its size.
     List1->setUniformItemSizes(true);
-    List1->setItemDelegate(new ResultLineDelegate(List1));
+    auto *delegate = new ResultLineDelegate(List1);
+    List1->setItemDelegate(delegate);
+    delegate->warmUpAfterFirstPaint(List1);
 
     // Until the user types, the box says what it is for, and where the
     // records come from.

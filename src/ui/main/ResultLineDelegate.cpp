@@ -5,6 +5,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
 #include <QPainter>
 #include <QToolTip>
 #include <QVarLengthArray>
@@ -76,6 +79,72 @@ const ResultLineDelegate::GlyphTable *ResultLineDelegate::glyphTableFor(const QF
     }
     m_table = std::move(table);
     return m_table->raw.isValid() ? m_table.get() : nullptr;
+}
+
+void ResultLineDelegate::warmUp(const QFont &font) const
+{
+    const GlyphTable *table = glyphTableFor(font);
+    if (!table)
+        return;
+    // Each glyph at the quarter-pixel offsets that the glyph cache tells
+    // apart, on an opaque image as a window's is.
+    constexpr int kOffsets = 4;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    for (char16_t c = 0x20; c < 0x7F; ++c) {
+        if (table->glyph[c] == 0)
+            continue;
+        for (int k = 0; k < kOffsets; ++k) {
+            glyphs.append(table->glyph[c]);
+            positions.append(QPointF(qreal(k) / kOffsets, table->ascent));
+        }
+    }
+    glyphs.append(table->ellipsisGlyph);
+    positions.append(QPointF(0, table->ascent));
+    QGlyphRun run;
+    run.setRawFont(table->raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    QImage image(32, qMax(1, qCeil(table->lineHeight)), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    painter.drawGlyphRun(QPointF(0, 0), run);
+}
+
+void ResultLineDelegate::warmUpAfterFirstPaint(QAbstractItemView *view)
+{
+    class FirstPaint : public QObject
+    {
+    public:
+        FirstPaint(ResultLineDelegate *delegate, QAbstractItemView *view)
+            : QObject(view->viewport())
+            , m_delegate(delegate)
+            , m_view(view)
+        {
+            view->viewport()->installEventFilter(this);
+        }
+
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && !m_posted) {
+                m_posted = true;
+                // After the pass that draws the window, not inside it.
+                QTimer::singleShot(0, this, [this] {
+                    if (m_delegate && m_view && m_view->itemDelegate() == m_delegate)
+                        m_delegate->warmUp(m_view->font());
+                    deleteLater();
+                });
+            }
+            return false;
+        }
+
+    private:
+        QPointer<ResultLineDelegate> m_delegate;
+        QPointer<QAbstractItemView> m_view;
+        bool m_posted = false;
+    };
+    new FirstPaint(this, view);
 }
 
 bool ResultLineDelegate::layOutFromTable(const GlyphTable &table, const QString &shown, int width, Row &row)

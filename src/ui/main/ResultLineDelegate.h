@@ -36,6 +36,14 @@ public:
     // The text that the row of index shows, drawn with option.
     QString drawnText(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
+    // Readies what the first rows drawn in font need (the font's glyph
+    // table, the printable ASCII glyphs rendered into the glyph cache),
+    // once view has drawn itself for the first time and the program has
+    // nothing else to do: the first keystroke then draws as fast as the
+    // next ones.
+    void warmUpAfterFirstPaint(QAbstractItemView *view);
+    void warmUp(const QFont &font) const;
+
     // For tests: rows laid out as text only, never from a font's glyph
     // table, to compare the two.
     static void useGlyphTables(bool use);
