@@ -4,6 +4,10 @@
 set -euo pipefail
 
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/brevlo-e2e.XXXXXX")
+# A program built with the sanitizers (make test-sanitize) writes what they
+# find here, also where nobody looks at its exit status; the test then fails.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}log_path=$E2E_TMP/sanitizer"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}log_path=$E2E_TMP/sanitizer"
 E2E_PIDS=()
 APP_DIR="$E2E_TMP/program"
 mkdir -p "$APP_DIR"
@@ -16,12 +20,20 @@ e2e_cleanup() {
   local status=$? pid
   for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  local report
+  for report in "$E2E_TMP"/sanitizer.*; do
+    [ -e "$report" ] || continue
+    echo "--- $report" >&2
+    cat "$report" >&2
+    status=1
+  done
   if [ "$status" -ne 0 ] && [ "${BREVLO_E2E_KEEP:-}" = 1 ]; then
     echo "kept the failed run's folder: $E2E_TMP" >&2
-    return
+    exit "$status"
   fi
   chmod -R u+w "$E2E_TMP" 2>/dev/null || true
   rm -rf "$E2E_TMP"
+  exit "$status"
 }
 trap e2e_cleanup EXIT
 
