@@ -79,7 +79,8 @@ pid_t startKeeper(const QByteArray &program, const QByteArray &text, const QDead
     posix_spawn_file_actions_t actions;
     const bool haveActions = step(posix_spawn_file_actions_init(&actions), "posix_spawn_file_actions_init");
     if (haveActions) {
-        step(posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO), "posix_spawn_file_actions_adddup2");
+        step(posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO),
+             "posix_spawn_file_actions_adddup2");
         step(posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0),
              "posix_spawn_file_actions_addopen");
         step(posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1),
@@ -108,8 +109,8 @@ pid_t startKeeper(const QByteArray &program, const QByteArray &text, const QDead
         posix_spawnattr_destroy(&attr);
     close(pipeFds[0]);
     if (failed) {
-        qCWarning(lcClipboard).nospace() << "The clipboard keeper " << program << " did not start ("
-                                         << failedStep << "): " << std::strerror(failed);
+        qCWarning(lcClipboard).nospace() << "The clipboard keeper " << program << " did not start (" << failedStep
+                                         << "): " << std::strerror(failed);
         close(pipeFds[1]);
         return -1;
     }
@@ -141,8 +142,8 @@ pid_t startKeeper(const QByteArray &program, const QByteArray &text, const QDead
     }
     close(pipeFds[1]);
     if (error) {
-        qCWarning(lcClipboard).nospace() << "The clipboard keeper " << program << " was not given the text: "
-                                         << std::strerror(error);
+        qCWarning(lcClipboard).nospace()
+            << "The clipboard keeper " << program << " was not given the text: " << std::strerror(error);
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
         return -1;

@@ -44,8 +44,8 @@ static const char *stateName(QPrinter::PrinterState state)
 bool QtLinePrinter::fail(const QString &description)
 {
     if (m_printer)
-        qCWarning(lcPrinting).noquote() << "Printing failed:" << description << "- the printer is"
-                                        << stateName(m_printer->printerState());
+        qCWarning(lcPrinting).noquote()
+            << "Printing failed:" << description << "- the printer is" << stateName(m_printer->printerState());
     else
         qCWarning(lcPrinting).noquote() << "Printing failed:" << description;
     m_failure = description;
@@ -120,9 +120,9 @@ bool QtLinePrinter::drawPages()
     // A document that fails part-way is taken back: ending the painter as
     // it is would hand the pages drawn so far to the printer.
     const auto stop = [&](const QString &failure) {
-        qCWarning(lcPrinting).noquote() << "Printing failed:" << failure << "(the printer is"
-                                        << stateName(m_printer->printerState()) << "after"
-                                        << (painter.isActive() ? "beginning" : "failing to begin") << "the document)";
+        qCWarning(lcPrinting).noquote()
+            << "Printing failed:" << failure << "(the printer is" << stateName(m_printer->printerState())
+            << "after" << (painter.isActive() ? "beginning" : "failing to begin") << "the document)";
         m_failure = failure;
         if (painter.isActive()) {
             m_printer->abort();
