@@ -12,9 +12,11 @@
 #   close_box  the close box, a line break; the display goes away
 #   large      a text far larger than one X request; the earlier keeper ends
 #   manager    a clipboard manager runs
+#   no_keeper  the keeper is missing: the program ends all the same and
+#              logs why the text could not be kept
 source "$BREVLO_E2E_LIB"
 : "${BREVLO_CLIPMANAGER:?}" "${BREVLO_SELECTION_PROBE:?}" "${BREVLO_KEEPER:?}"
-CASE=${1:?"which case: exit, close_box, large or manager"}
+CASE=${1:?"which case: exit, close_box, large, manager or no_keeper"}
 
 WIFI='pa55 wörd — Straße €'
 big=$(head -c 300000 /dev/zero | tr '\0' '7')
@@ -180,8 +182,16 @@ case_manager() {
   expect_pasted "$E2E_TMP/want"
 }
 
+case_no_keeper() {
+  rm "$KEEPER"
+  copy_line wifi "$WIFI"
+  exit_menu
+  grep -q "^brevlo.clipboard: The clipboard keeper \".*\" did not start (posix_spawn): No such file or directory\$" \
+    "$E2E_TMP/app.log" || fail "no warning that the keeper did not start: $(cat "$E2E_TMP/app.log")"
+}
+
 case "$CASE" in
-  exit | close_box | large | manager) ;;
+  exit | close_box | large | manager | no_keeper) ;;
   *) fail "no such case: $CASE" ;;
 esac
 e2e_start_display
