@@ -2,11 +2,13 @@
 #   make run      install missing packages, build, install into dist/ and start it
 #   make test     install missing packages (with the test tools), build with tests, run them
 #   make bench    build and run the benchmarks
+#   make install PREFIX=/some/folder   put a portable program folder there and
+#                 add it to the desktop's menu (install-folder: without the menu)
+#   make dist     build/brevlo-<version>-linux-<arch>.tar.gz, the release archive
 #   make test WERROR=1   the same with compiler warnings as errors (as CI does)
 #   make test-sanitize   every test against a build with AddressSanitizer and
 #                 UndefinedBehaviorSanitizer, in build/sanitize
 #   make check-format    whether the code is formatted as .clang-format says
-#   make install PREFIX=/some/folder   put a portable program folder there
 #   make clean    remove the build folders (never touches dist/list.dat or dist/QZ.ini)
 
 PREFIX ?= $(CURDIR)/dist
@@ -19,7 +21,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 CMAKE ?= cmake
 
-.PHONY: all run test bench install deps test-deps clean
+.PHONY: all run test bench install install-folder dist deps test-deps clean
 
 all: $(BUILD_DIR)/.built
 
@@ -34,12 +36,20 @@ $(BUILD_DIR)/.built: deps FORCE
 	$(CMAKE) --build $(BUILD_DIR) -j $(JOBS)
 	@touch $@
 
-install: $(BUILD_DIR)/.built
+install-folder: $(BUILD_DIR)/.built
 	$(CMAKE) --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
+# A real installation gets its entry in the user's menu (installing again
+# replaces it); the trial folder of `make run` does not.
+install: install-folder
+	"$(PREFIX)/brevlo" --add-to-menu
+
 run: PREFIX := $(CURDIR)/dist
-run: install
+run: install-folder
 	"$(CURDIR)/dist/brevlo"
+
+dist: $(BUILD_DIR)/.built
+	@scripts/make-dist $(BUILD_DIR)
 
 # WERROR=1 turns compiler warnings into errors.
 WERROR ?= 0

@@ -1,8 +1,11 @@
 #include "app/AppGlobals.h"
+#include "app/CommandLine.h"
+#include "app/MenuEntry.h"
 #include "app/ProgramIcon.h"
 #include "app/SingleInstance.h"
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
+#include "platform/DisplayServer.h"
 #include "platform/Folders.h"
 #include "platform/Fonts.h"
 #include "platform/Services.h"
@@ -14,7 +17,57 @@
 #include <QApplication>
 #include <QPointer>
 
+#include <cstdio>
+#include <optional>
+
 namespace {
+void print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+// Answers the command line before anything else happens: no display, lock
+// or second start is needed to print the usage or the version, or to add or
+// remove the menu entry. Returns the exit status when the program ends here;
+// nothing when it goes on to open its window.
+std::optional<int> answerCommandLine(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine commandLine = CommandLine::parse(arguments);
+    switch (commandLine.action()) {
+    case CommandLine::Action::Help:
+        print(stdout, CommandLine::usage());
+        return 0;
+    case CommandLine::Action::Version:
+        print(stdout, CommandLine::versionLine() + u'\n');
+        return 0;
+    case CommandLine::Action::Error:
+        print(stderr, QStringLiteral("brevlo: %1\n\n").arg(commandLine.problem()) + CommandLine::usage());
+        return 2;
+    case CommandLine::Action::AddToMenu:
+    case CommandLine::Action::RemoveFromMenu: {
+        const QByteArray folder = Folders::programFolderRealPath();
+        const MenuEntry::Outcome outcome = commandLine.action() == CommandLine::Action::AddToMenu
+                                               ? MenuEntry::add(folder, MenuEntry::applicationsFolder())
+                                               : MenuEntry::remove(folder, MenuEntry::applicationsFolder());
+        print(outcome.ok ? stdout : stderr, outcome.message + u'\n');
+        return outcome.ok ? 0 : 1;
+    }
+    case CommandLine::Action::Start:
+        break;
+    }
+    // Qt's window-system plugins abort, with advice to reinstall, when no
+    // display answers; say plainly what is missing instead.
+    if (!DisplayServer::reachable()) {
+        print(stderr, QStringLiteral("Brevlo needs a graphical desktop: no X11 or Wayland display was found\n"));
+        return 1;
+    }
+    return std::nullopt;
+}
+
 // Brings forward the window the user works in: a message that waits for an
 // answer, the edit window while it is open, or else the main window.
 void bringForward(QWidget *mainWindow)
@@ -34,6 +87,9 @@ void bringForward(QWidget *mainWindow)
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> status = answerCommandLine(argc, argv))
+        return *status;
+
     // The windows are placed where they were designed or saved, which a
     // Wayland compositor does not allow; XWayland does.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
@@ -42,6 +98,10 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevlo"));
+    // Wayland compositors find the window's menu entry (and its icon) by
+    // this name; X11 desktops by the window class, "Brevlo".
+    QApplication::setDesktopFileName(
+        MenuEntry::fileName(QString::fromUtf8(Folders::programFolderRealPath())).chopped(8));
     // One icon for every window of the program, message boxes included.
     QApplication::setWindowIcon(ProgramIcon());
     Fonts::useDesignedFonts();

@@ -2,15 +2,21 @@
 
 #include "platform/FileExists.h"
 #include "platform/Folders.h"
+#include "platform/Logging.h"
 #include "platform/WholeFile.h"
 #include "platform/WindowGeometry.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
+// The settings file as it was read at the start, so that one another
+// program wrote meanwhile is kept rather than written over at the end.
+WholeFile::Stamp g_settingsRead;
+
 QString settingsPath()
 {
     // Built afresh each time: the program folder as the system reports it.
@@ -136,7 +142,24 @@ int apply(const QByteArray &bytes, const std::function<bool(Field, qint32)> &app
     return applied;
 }
 
-bool comesBackAsSaved(const QByteArray &bytes, const QList<QRectF> &screens, float maximumSize)
+namespace {
+// How far apart two rectangles lie: nothing where they touch or overlap.
+double distance(const QRectF &a, const QRectF &b)
+{
+    const double dx = std::max({0.0, b.left() - a.right(), a.left() - b.right()});
+    const double dy = std::max({0.0, b.top() - a.bottom(), a.top() - b.bottom()});
+    return std::hypot(dx, dy);
+}
+
+// The start of a span `length` long moved as little as brings it into
+// [from, from + room]; its start goes to `from` where it is longer.
+double intoSpan(double start, double length, double from, double room)
+{
+    return std::clamp(start, from, std::max(from, from + room - length));
+}
+}
+
+Comeback comeBack(const QByteArray &bytes, const QList<QRectF> &screens, float maximumSize)
 {
     Reader reader(bytes);
     qint32 values[4] = {};
@@ -144,48 +167,67 @@ bool comesBackAsSaved(const QByteArray &bytes, const QList<QRectF> &screens, flo
     while (count < 4 && reader.next(values[count]))
         ++count;
     const qint32 width = values[0], height = values[1], top = values[2], left = values[3];
-    if ((count > 0 && width > maximumSize) || (count > 1 && height > maximumSize))
-        return false;
+    Comeback back;
+    if ((count > 0 && width > maximumSize) || (count > 1 && height > maximumSize)) {
+        back.asDesigned = true;
+        return back;
+    }
+    // Without a place of its own, or a width (a negative one is refused
+    // before the place is read), the place is the designed one, or partly so.
     if (count < 4 || screens.isEmpty() || width <= 0)
-        return true;  // the place is the designed one, or partly so
+        return back;
     const QRectF titleBar(left, top, width, TitleBarHeight);
+    const QRectF *nearest = nullptr;
     for (const QRectF &screen : screens) {
         if (titleBar.intersects(screen))
-            return true;
+            return back;
+        if (!nearest || distance(titleBar, screen) < distance(titleBar, *nearest))
+            nearest = &screen;
     }
-    return false;
+    back.moved = true;
+    back.left = float(intoSpan(left, width, nearest->left(), nearest->width()));
+    back.top = float(intoSpan(top, std::max<double>(height, TitleBarHeight), nearest->top(), nearest->height()));
+    return back;
 }
 }
 
 void LoadWindowSettings(QWidget *mainWindow)
 {
+    // Followed from the start, so that its normal geometry is known at the
+    // end whether or not a file gives it one.
+    WindowGeometry::follow(mainWindow);
     const QString path = settingsPath();
     // What an interrupted save of the file left beside it goes first.
     WholeFile::removeLeftoversOf(path);
+    g_settingsRead = WholeFile::Stamp::missing();
     if (!FileExists(path))
         return;
+    g_settingsRead = WholeFile::Stamp();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
     // The file is a few dozen bytes; a larger one is still read only as far
     // as its fourth number needs.
     const QByteArray bytes = file.read(64 * 1024);
+    if (file.atEnd() && file.error() == QFileDevice::NoError)
+        g_settingsRead = WholeFile::Stamp::ofOpenFile(file.handle(), bytes);
     file.close();
 
-    // A window that would come back out of reach comes back as designed.
-    if (!WindowSettings::comesBackAsSaved(bytes, WindowGeometry::screens(), WindowGeometry::maximumSize()))
+    const WindowSettings::Comeback back =
+        WindowSettings::comeBack(bytes, WindowGeometry::screens(), WindowGeometry::maximumSize());
+    if (back.asDesigned)
         return;
 
-    WindowSettings::apply(bytes, [mainWindow](WindowSettings::Field field, qint32 value) {
+    WindowSettings::apply(bytes, [mainWindow, back](WindowSettings::Field field, qint32 value) {
         switch (field) {
         case WindowSettings::Field::Width:
-            return WindowGeometry::setOuterWidth(mainWindow, float(value));
+            return WindowGeometry::setLayoutWidth(mainWindow, float(value));
         case WindowSettings::Field::Height:
-            return WindowGeometry::setOuterHeight(mainWindow, float(value));
+            return WindowGeometry::setLayoutHeight(mainWindow, float(value));
         case WindowSettings::Field::Top:
-            return WindowGeometry::setOuterTop(mainWindow, float(value));
+            return WindowGeometry::setOuterTop(mainWindow, back.moved ? back.top : float(value));
         case WindowSettings::Field::Left:
-            return WindowGeometry::setOuterLeft(mainWindow, float(value));
+            return WindowGeometry::setOuterLeft(mainWindow, back.moved ? back.left : float(value));
         }
         return false;
     });
@@ -198,6 +240,13 @@ void SaveWindowSettings(QWidget *mainWindow)
     // A failure is silent: the earlier file stays as it was. Something that
     // is no regular file in its place (a link to /dev/null, say, to keep no
     // settings) is never written, and is no failure worth a word either.
-    const WindowGeometry::Outer g = WindowGeometry::normalOuter(mainWindow);
-    WholeFile::write(settingsPath(), WindowSettings::format(g.width, g.height, g.top, g.left));
+    const WindowGeometry::LayoutSize size = WindowGeometry::normalLayoutSize(mainWindow);
+    const WindowGeometry::Outer place = WindowGeometry::normalOuter(mainWindow);
+    WholeFile::Replacement replacement;
+    replacement.expected = g_settingsRead;
+    if (WholeFile::write(settingsPath(), WindowSettings::format(size.width, size.height, place.top, place.left),
+                         nullptr, &g_settingsRead, &replacement)
+        && !replacement.keptAs.isEmpty())
+        qCWarning(lcFiles) << "QZ.ini had been changed by another program; that version is kept as"
+                           << replacement.keptAs;
 }

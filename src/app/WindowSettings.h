@@ -10,8 +10,12 @@
 class QWidget;
 
 // The window settings file "QZ.ini" in the program folder: the main
-// window's outer width, height, top and left in twips, one number a line in
-// the print form, then ten reserved lines "0"; every line ends in CR LF.
+// window's width, height, top and left in twips, one number a line in the
+// print form, then ten reserved lines "0"; every line ends in CR LF. The
+// width and height are the ones the layout rules work with (the client
+// area below the menu bar plus the designed frame, WindowGeometry's layout
+// size), so that one file gives one client area under every window
+// manager's frame; the top and left are the real outer corner.
 namespace WindowSettings {
 // The four values in the order the file holds them.
 enum class Field { Width, Height, Top, Left };
@@ -56,18 +60,30 @@ int apply(const QByteArray &bytes, const std::function<bool(Field, qint32)> &app
 // twips a pixel). A taller title bar only shows more of itself.
 constexpr float TitleBarHeight = 345;
 
-// Whether the saved values may come back as they are: a width or height
-// beyond maximumSize (what the window system holds), or a top and left that
-// put no part of the title bar on any of the screens (all in twips), bring
-// the window back at its designed place and size instead. A window partly
-// off the screens comes back exactly where it was.
-bool comesBackAsSaved(const QByteArray &bytes, const QList<QRectF> &screens, float maximumSize);
+// How the saved values come back.
+struct Comeback
+{
+    // A width or height beyond what the window system holds: the window
+    // comes back at its designed place and size.
+    bool asDesigned = false;
+    // No part of the title bar would lie on any screen: the saved size
+    // comes back, and the place moves to top and left below.
+    bool moved = false;
+    float top = 0, left = 0;
+};
+
+// Decides for the file's values and the screens' rectangles (all in
+// twips): a window partly off the screens comes back exactly where it was;
+// one whose title bar would lie on none of them is moved onto the screen
+// nearest to it, as little as brings it wholly onto that screen (its top
+// left corner onto the screen where the window is larger).
+Comeback comeBack(const QByteArray &bytes, const QList<QRectF> &screens, float maximumSize);
 }
 
 // Applies the saved width, height, top and left to the main window, if the
 // file is there. A file that gives fewer than four usable numbers leaves
-// the rest as designed, and one that would put the window out of reach
-// (comesBackAsSaved) leaves it all as designed; nothing is reported.
+// the rest as designed; a saved place out of reach is brought into reach
+// (comeBack); nothing is reported.
 void LoadWindowSettings(QWidget *mainWindow);
 
 // Writes the main window's normal-state width, height, top and left. A

@@ -2,11 +2,14 @@
 
 #include "platform/Logging.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -21,6 +24,12 @@ constexpr int kMaxLinks = 40;
 // (FAT keeps times to two seconds); finer ones are covered with it.
 constexpr qint64 kTimeGrainNs = 2'000'000'000;
 constexpr size_t kDigestSeed = 0x6272'6576'6c6f'0001;
+// A file another program keeps replacing is looked at this often before a
+// write that cannot swap files gives up.
+constexpr int kMaxAttempts = 20;
+
+std::atomic<bool> g_forgoExchange {false};
+std::atomic<bool> g_toldNoExchange {false};
 
 QString systemError(int error)
 {
@@ -124,6 +133,215 @@ void syncFolder(const QByteArray &folder)
     if (::fsync(fd) != 0)
         qCWarning(lcFiles).nospace() << "Cannot sync the folder " << shown(folder) << ": " << systemError(errno);
     ::close(fd);
+}
+
+// The bytes of an open file, from its start.
+bool readAllOf(int fd, QByteArray *out)
+{
+    out->clear();
+    char buffer[64 * 1024];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        out->append(buffer, n);
+        at += n;
+    }
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+        && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Whether the file `st` (open as `fd`, or -1) is another than the one
+// `expected` describes. `ignoreChangeTime`: the program itself has just
+// moved the file (a swap), which the file system marks in its change time.
+bool differs(const WholeFile::Stamp &expected, const struct stat *st, int fd, bool ignoreChangeTime)
+{
+    if (!expected.known)
+        return false;
+    if (!st)
+        return expected.exists;
+    if (!S_ISREG(st->st_mode))
+        return true;
+    WholeFile::Stamp now = stampOf(*st);
+    if (ignoreChangeTime)
+        now.changedNs = expected.changedNs;
+    switch (WholeFile::compare(expected, now)) {
+    case WholeFile::Verdict::Same:
+        return false;
+    case WholeFile::Verdict::Changed:
+        return true;
+    case WholeFile::Verdict::CompareBytes:
+        break;
+    }
+    QByteArray bytes;
+    if (fd < 0 || !readAllOf(fd, &bytes))
+        return true;
+    return bytes.size() != expected.size || digestOf(bytes) != expected.digest;
+}
+
+QByteArray keptName(const QByteArray &fileName, QByteArrayView word, const QByteArray &when, int number)
+{
+    QByteArray name = fileName + '.' + word.toByteArray() + '-' + when;
+    if (number > 1)
+        name += '-' + QByteArray::number(number);
+    return name;
+}
+
+QByteArray timeForNames()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toLatin1();
+}
+
+// Gives the file swapped out to `name` in `dirFd` a kept copy's name beside
+// `fileName`, never over an existing one. Returns that name, or empty.
+QByteArray keepSwappedOut(int dirFd, const QByteArray &name, const QByteArray &fileName, int *error)
+{
+    const QByteArray when = timeForNames();
+    for (int number = 1; number < 10000; ++number) {
+        const QByteArray kept = keptName(fileName, WholeFile::ChangedWord, when, number);
+        if (::renameat2(dirFd, name.constData(), dirFd, kept.constData(), RENAME_NOREPLACE) == 0)
+            return kept;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS) {
+            *error = errno;
+            return QByteArray();
+        }
+        // No renaming without replacing here: a name nothing stands at.
+        struct stat st {};
+        if (::fstatat(dirFd, kept.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            continue;
+        if (::renameat(dirFd, name.constData(), dirFd, kept.constData()) == 0)
+            return kept;
+        *error = errno;
+        return QByteArray();
+    }
+    *error = EEXIST;
+    return QByteArray();
+}
+
+QString notWrittenOver()
+{
+    return QStringLiteral("another program has changed the file since Brevlo last read or wrote it, and no "
+                          "copy of it could be kept, so it is not written over");
+}
+
+// Puts the synced temporary file `temporary` (open as `fd`) in the place of
+// `target`, both named in the folder `dirFd`, by swapping the two; what was
+// swapped out is kept when it differs from the expected file, else removed.
+// Returns 0, an errno, or -1 when the file system cannot swap files.
+int exchangeInPlace(int dirFd, const QByteArray &folder, const QByteArray &temporary, const QByteArray &target, int fd,
+                    WholeFile::Replacement *replacement, QString *problem)
+{
+    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        if (::renameat2(dirFd, temporary.constData(), dirFd, target.constData(), RENAME_EXCHANGE) != 0) {
+            if (errno == EINVAL || errno == ENOSYS)
+                return -1;
+            if (errno != ENOENT)
+                return errno;
+            // Nothing to swap with: the file is put in place unless one
+            // comes there meanwhile, which is then swapped out.
+            if (::renameat2(dirFd, temporary.constData(), dirFd, target.constData(), RENAME_NOREPLACE) == 0)
+                return 0;
+            if (errno == EEXIST)
+                continue;
+            return errno == EINVAL || errno == ENOSYS ? -1 : errno;
+        }
+        // The temporary name now holds what stood in the place.
+        const WholeFile::Stamp expected = replacement ? replacement->expected : WholeFile::Stamp();
+        struct stat out {};
+        const bool there = ::fstatat(dirFd, temporary.constData(), &out, AT_SYMLINK_NOFOLLOW) == 0;
+        const int outFd = there && S_ISREG(out.st_mode)
+            ? ::openat(dirFd, temporary.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
+            : -1;
+        const bool keep = there && differs(expected, &out, outFd, true);
+        if (outFd >= 0)
+            ::close(outFd);
+        if (!keep) {
+            ::unlinkat(dirFd, temporary.constData(), 0);
+            return 0;
+        }
+        int error = 0;
+        const QByteArray kept = keepSwappedOut(dirFd, temporary, target, &error);
+        if (!kept.isEmpty()) {
+            replacement->keptAs = shown(folder + '/' + kept);
+            return 0;
+        }
+        // It cannot be kept: it goes back into its place, and the program's
+        // own file, back at the temporary name, goes.
+        qCWarning(lcFiles) << "A file changed by another program could not be kept:" << systemError(error);
+        if (::renameat2(dirFd, temporary.constData(), dirFd, target.constData(), RENAME_EXCHANGE) == 0) {
+            struct stat own {}, back {};
+            if (::fstat(fd, &own) == 0 && ::fstatat(dirFd, temporary.constData(), &back, AT_SYMLINK_NOFOLLOW) == 0
+                && own.st_dev == back.st_dev && own.st_ino == back.st_ino)
+                ::unlinkat(dirFd, temporary.constData(), 0);
+        }
+        *problem = notWrittenOver();
+        return EAGAIN;
+    }
+    *problem = QStringLiteral("another program keeps replacing the file");
+    return EAGAIN;
+}
+
+// The same where files cannot be swapped: the file in the place is looked
+// at, and kept when it differs, just before the temporary file is renamed
+// over it; a file that came in its place meanwhile is looked at again.
+// Only what another program writes between that last look and the rename,
+// a few microseconds, can be lost.
+int renameInPlace(int dirFd, const QByteArray &folder, const QByteArray &temporary, const QByteArray &target,
+                  WholeFile::Replacement *replacement, QString *problem)
+{
+    if (!g_toldNoExchange.exchange(true))
+        qCWarning(lcFiles) << "The file system of" << shown(folder)
+                           << "cannot swap two files in one step; files are compared just before they are replaced";
+    if (replacement)
+        replacement->exchanged = false;
+    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        const int inPlace = ::openat(dirFd, target.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        struct stat seen {};
+        const bool there = inPlace >= 0 && ::fstat(inPlace, &seen) == 0;
+        if (inPlace < 0 && errno != ENOENT)
+            return errno;
+        // A file removed meanwhile holds nothing to keep.
+        if (replacement && there && differs(replacement->expected, &seen, inPlace, false)) {
+            QByteArray bytes;
+            if (!readAllOf(inPlace, &bytes)) {
+                const int error = errno;
+                ::close(inPlace);
+                *problem = notWrittenOver();
+                return error;
+            }
+            const QString kept = WholeFile::keptCopyPath(shown(folder + '/' + target), WholeFile::ChangedWord);
+            if (!WholeFile::write(kept, bytes)) {
+                ::close(inPlace);
+                *problem = notWrittenOver();
+                return EAGAIN;
+            }
+            replacement->keptAs = kept;
+            replacement->expected = WholeFile::Stamp::ofOpenFile(inPlace, bytes);
+        }
+        // Nothing may have come in its place since it was looked at.
+        struct stat now {};
+        const bool stillThere = ::fstatat(dirFd, target.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+        const bool unchanged = there ? stillThere && sameFile(seen, now) : !stillThere && errno == ENOENT;
+        if (inPlace >= 0)
+            ::close(inPlace);
+        if (!unchanged)
+            continue;
+        return ::renameat(dirFd, temporary.constData(), dirFd, target.constData()) == 0 ? 0 : errno;
+    }
+    *problem = QStringLiteral("another program keeps replacing the file");
+    return EAGAIN;
 }
 
 bool isTemporarySuffix(QByteArrayView tail)
@@ -260,7 +478,7 @@ Change changeSince(const Stamp &then, const QString &path)
     return bytes.size() == then.size && digestOf(bytes) == then.digest ? Change::None : Change::Changed;
 }
 
-bool write(const QString &path, const QByteArray &bytes, QString *why, Stamp *written)
+bool write(const QString &path, const QByteArray &bytes, QString *why, Stamp *written, Replacement *replacement)
 {
     const auto fail = [why](const QString &reason) {
         if (why)
@@ -303,8 +521,30 @@ bool write(const QString &path, const QByteArray &bytes, QString *why, Stamp *wr
         return abandon(errno);
     if (::fsync(fd) != 0)
         return abandon(errno);
-    if (::rename(temporary.constData(), finalPath.constData()) != 0)
+    const QByteArray folder = folderOf(finalPath);
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
         return abandon(errno);
+    const QByteArray temporaryName = nameOf(temporary);
+    const QByteArray targetName = nameOf(finalPath);
+    QString problem;
+    int placed = g_forgoExchange ? -1
+                                 : exchangeInPlace(dirFd, folder, temporaryName, targetName, fd, replacement, &problem);
+    if (placed < 0)
+        placed = renameInPlace(dirFd, folder, temporaryName, targetName, replacement, &problem);
+    ::close(dirFd);
+    if (placed != 0) {
+        if (problem.isEmpty())
+            return abandon(placed);
+        // The temporary name may hold another program's file by now, which
+        // stays; only the program's own file goes.
+        struct stat own {}, atName {};
+        if (::fstat(fd, &own) == 0 && ::lstat(temporary.constData(), &atName) == 0 && own.st_dev == atName.st_dev
+            && own.st_ino == atName.st_ino)
+            ::unlink(temporary.constData());
+        ::close(fd);
+        return fail(problem);
+    }
     if (written)
         *written = Stamp::ofOpenFile(fd, bytes);
     if (::close(fd) != 0) {
@@ -312,8 +552,37 @@ bool write(const QString &path, const QByteArray &bytes, QString *why, Stamp *wr
         // says the file cannot be trusted.
         return fail(systemError(errno));
     }
-    syncFolder(folderOf(finalPath));
+    syncFolder(folder);
     return true;
+}
+
+QString keptCopyPath(const QString &path, const QString &word)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray folder = folderOf(encoded);
+    const QByteArray name = nameOf(encoded);
+    const QByteArray when = timeForNames();
+    for (int number = 1;; ++number) {
+        const QByteArray candidate = folder + '/' + keptName(name, word.toUtf8(), when, number);
+        struct stat st {};
+        if (::lstat(candidate.constData(), &st) != 0 && errno == ENOENT)
+            return shown(candidate);
+    }
+}
+
+QRegularExpression keptCopyNames(const QString &fileName)
+{
+    return QRegularExpression(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(fileName)
+        + QStringLiteral("\\.(%1|%2|%3)-[0-9]{8}-[0-9]{6}(-[0-9]+)?")
+              .arg(QLatin1StringView(ChangedWord), QLatin1StringView(DamagedWord), QLatin1StringView(BrevloWord))));
+}
+
+namespace testing {
+void forgoExchange(bool forgo)
+{
+    g_forgoExchange = forgo;
+}
 }
 
 int removeLeftovers(const QString &folder, const QRegularExpression &names)

@@ -53,18 +53,58 @@ Verdict compare(const Stamp &then, const Stamp &now);
 enum class Change { None, Changed, Removed };
 Change changeSince(const Stamp &then, const QString &path);
 
+// What a write finds in the file's place at the moment it puts its own
+// file there, told apart from what the caller last read or wrote.
+struct Replacement
+{
+    // The file as the caller last read or wrote it. When it is not known,
+    // whatever stands in the place is replaced without a copy.
+    Stamp expected;
+    // Where the file found in the place was kept because it was not the one
+    // of `expected` (another program wrote it meanwhile); empty when it was
+    // the expected one.
+    QString keptAs;
+    // False where the file system could not swap the two files in one step
+    // and the file was compared just before it was replaced instead.
+    bool exchanged = true;
+};
+
 // Writes a file whole: the bytes go to a temporary file beside the file,
-// which is synced and renamed over it only when every byte was written;
-// the folder is synced after the rename so that the new name survives a
-// power cut. On any failure the old file stays as it was; why says what went
-// wrong, in the system's words ("No space left on device").
+// which is synced and swapped with it in one step only when every byte was
+// written; the folder is synced after the swap so that the new name
+// survives a power cut. On any failure the old file stays as it was; why
+// says what went wrong, in the system's words ("No space left on device").
+//
+// With `replacement`, what was swapped out is compared with its `expected`
+// stamp, and one that differs is kept beside the file as
+// `<file>.changed-<date>-<time>` before it is let go, so that a write
+// another program makes at any moment is never lost. Where the file system
+// cannot swap files (some network and FAT file systems), the file is
+// compared and kept just before the temporary file is renamed over it.
 //
 // Only a regular file is written, or the regular file a link ends at (the
 // link stays); anything else at the path (a folder, a pipe, a device, a link
 // to one of them or to nothing) is refused. A new file is readable and
 // writable by its owner alone; an existing file keeps its mode.
 // `written`, when given, receives the stamp of the file as written.
-bool write(const QString &path, const QByteArray &bytes, QString *why = nullptr, Stamp *written = nullptr);
+bool write(const QString &path, const QByteArray &bytes, QString *why = nullptr, Stamp *written = nullptr,
+           Replacement *replacement = nullptr);
+
+// Copies kept beside a file are named after it, a word for why, the date
+// and time, and a number where that name was taken already:
+// `list.dat.changed-20261220-154500`, `list.dat.changed-20261220-154500-2`.
+inline constexpr char ChangedWord[] = "changed";  // another program's version, replaced
+inline constexpr char DamagedWord[] = "damaged";  // a file that did not read back whole
+inline constexpr char BrevloWord[] = "brevlo";    // the program's own records, where another's file stands
+// The first free name for such a copy of the file at `path`, beside it.
+QString keptCopyPath(const QString &path, const QString &word);
+// Every name such copies of a file called `fileName` can have, whole.
+QRegularExpression keptCopyNames(const QString &fileName);
+
+namespace testing {
+// Writes as on a file system that cannot swap two files in one step.
+void forgoExchange(bool forgo);
+}
 
 // The temporary files that writes leave when they are interrupted (the
 // program killed, the power gone) are named after the file they replace,

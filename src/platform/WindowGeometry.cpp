@@ -5,12 +5,14 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QList>
+#include <QMainWindow>
 #include <QPointer>
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -20,25 +22,27 @@ namespace {
 // X11 holds window coordinates and sizes in 16 bits.
 constexpr int kCoordMin = -32768, kCoordMax = 32767, kSizeMax = 32767;
 
-const char kTrackerName[] = "brevlo_window_geometry";
-
 bool inNormalState(const QWidget *w)
 {
     return !(w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
 }
 
-// Follows one top-level window: its frame, the outer place and size wanted
-// before the frame was known, and its last normal-state geometry. All in
-// pixels. Until the window manager has framed the window, its frame counts
-// as none: the frame of another window says nothing about this one's.
+// The values of the outer rectangle that a setter asks for.
+enum Wanted { WantLeft = 1, WantTop = 2, WantWidth = 4, WantHeight = 8 };
+
+// Follows one top-level window: its frame, the outer values wanted before
+// the frame was known, and its last normal-state geometry. All in pixels.
+// Until the window manager has framed the window, its frame counts as
+// none: the frame of another window says nothing about this one's.
 class Tracker : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit Tracker(QWidget *window)
         : QObject(window)
         , m_window(window)
     {
-        setObjectName(QLatin1String(kTrackerName));
         window->installEventFilter(this);
         watchNativeWindow();
     }
@@ -56,26 +60,15 @@ public:
         return m_margins;
     }
 
-    QRect outerPixels() const
-    {
-        const QRect g = m_window->geometry();
-        const QMargins m = margins();
-        return g.marginsAdded(m);
-    }
+    QRect outerPixels() const { return m_window->geometry().marginsAdded(margins()); }
 
-    QRect normalOuterPixels() const
-    {
-        if (m_framed && inNormalState(m_window))
-            return outerPixels();
-        if (!m_normals.isEmpty())
-            return m_normals.last();
-        return outerPixels();
-    }
+    QRect normalOuterPixels() const { return normal().outer; }
+    QRect normalInnerPixels() const { return normal().inner; }
 
-    // Sets the outer rectangle; before the window is framed, its place or
-    // its size (as wantPlace and wantSize say) is set again once the frame
-    // is known, and what is not wanted follows the client area.
-    bool setOuterPixels(const QRect &outer, bool wantPlace, bool wantSize)
+    // Sets the outer rectangle; before the window is framed, the values
+    // that `wanted` names are set again once the frame is known, and the
+    // others follow the client area.
+    bool setOuterPixels(const QRect &outer, int wanted)
     {
         if (!inNormalState(m_window))
             return false;
@@ -85,12 +78,36 @@ public:
             return false;
         apply(outer);
         if (!m_framed) {
-            if (wantPlace)
-                m_wantedPlace = outer.topLeft();
-            // The size as the window's minimum left it.
-            if (wantSize)
-                m_wantedSize = m_window->size().grownBy(margins());
+            // The sizes as the window's minimum left them.
+            const QRect now = outerPixels();
+            if (wanted & WantLeft)
+                m_wantedLeft = outer.left();
+            if (wanted & WantTop)
+                m_wantedTop = outer.top();
+            if (wanted & WantWidth)
+                m_wantedWidth = now.width();
+            if (wanted & WantHeight)
+                m_wantedHeight = now.height();
         }
+        return true;
+    }
+
+    // Sets the window's own width or height (the frame not counted): it is
+    // exact whatever frame comes, and undoes an outer one wanted before.
+    bool setInnerLength(int pixels, bool isWidth)
+    {
+        if (!inNormalState(m_window) || pixels < 0 || pixels > kSizeMax)
+            return false;
+        QSize size = m_window->size();
+        if (isWidth) {
+            size.setWidth(pixels);
+            m_wantedWidth.reset();
+        } else {
+            size.setHeight(pixels);
+            m_wantedHeight.reset();
+        }
+        // QWidget::resize raises the size to the minimum itself.
+        m_window->resize(size);
         return true;
     }
 
@@ -114,7 +131,7 @@ protected:
             case QEvent::Move:
             case QEvent::Resize:
                 if (m_framed && m_window->isVisible() && inNormalState(m_window))
-                    rememberNormal(outerPixels());
+                    rememberNormal();
                 break;
             case QEvent::WindowStateChange:
                 stateChanged();
@@ -130,6 +147,23 @@ protected:
     }
 
 private:
+    struct Geometry
+    {
+        QRect outer, inner;
+        bool operator==(const Geometry &) const = default;
+    };
+
+    Geometry current() const { return Geometry{outerPixels(), m_window->geometry()}; }
+
+    Geometry normal() const
+    {
+        if (m_framed && inNormalState(m_window))
+            return current();
+        if (!m_normals.isEmpty())
+            return m_normals.last();
+        return current();
+    }
+
     void watchNativeWindow()
     {
         QWindow *native = m_window->windowHandle();
@@ -149,34 +183,36 @@ private:
     }
 
     // The window manager has framed the window: from now on its frame is
-    // measured, and the place and size wanted before are set again with the
-    // real frame. A size that was not asked for stays the client area's.
+    // measured, and the outer values wanted before are set again with the
+    // real frame. What was not asked for stays the client area's.
     void frameKnown()
     {
         m_framed = true;
-        if ((m_wantedPlace || m_wantedSize) && inNormalState(m_window)) {
+        const bool wanted = m_wantedLeft || m_wantedTop || m_wantedWidth || m_wantedHeight;
+        if (wanted && inNormalState(m_window)) {
             QRect outer = outerPixels();
-            if (m_wantedPlace)
-                outer.moveTopLeft(*m_wantedPlace);
-            if (m_wantedSize)
-                outer.setSize(*m_wantedSize);
+            outer.moveTo(m_wantedLeft.value_or(outer.left()), m_wantedTop.value_or(outer.top()));
+            outer.setSize(QSize(m_wantedWidth.value_or(outer.width()), m_wantedHeight.value_or(outer.height())));
             apply(outer);
         }
-        m_wantedPlace.reset();
-        m_wantedSize.reset();
+        m_wantedLeft.reset();
+        m_wantedTop.reset();
+        m_wantedWidth.reset();
+        m_wantedHeight.reset();
         if (inNormalState(m_window))
-            rememberNormal(outerPixels());
+            rememberNormal();
         const auto callbacks = std::move(m_afterFramed);
         m_afterFramed.clear();
         for (const auto &callback : callbacks)
             callback();
     }
 
-    void rememberNormal(const QRect &outer)
+    void rememberNormal()
     {
-        if (!m_normals.isEmpty() && m_normals.last() == outer)
+        const Geometry g = current();
+        if (!m_normals.isEmpty() && m_normals.last() == g)
             return;
-        m_normals.append(outer);
+        m_normals.append(g);
         if (m_normals.size() > 2)
             m_normals.removeFirst();
     }
@@ -187,28 +223,25 @@ private:
         if (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
             // The window manager may report the new, maximised size before
             // it reports the state; that size is no normal geometry.
-            if (m_normals.size() > 1 && m_normals.last() == outerPixels())
+            if (m_normals.size() > 1 && m_normals.last() == current())
                 m_normals.removeLast();
         } else if (m_framed && inNormalState(m_window) && m_window->isVisible()) {
-            rememberNormal(outerPixels());
+            rememberNormal();
         }
     }
 
     QWidget *m_window;
     QPointer<QWindow> m_native;
     bool m_framed = false;
-    std::optional<QPoint> m_wantedPlace;
-    std::optional<QSize> m_wantedSize;
+    std::optional<int> m_wantedLeft, m_wantedTop, m_wantedWidth, m_wantedHeight;
     std::vector<std::function<void()>> m_afterFramed;
-    QList<QRect> m_normals;  // the last two distinct normal geometries
+    QList<Geometry> m_normals;  // the last two distinct normal geometries
     mutable QMargins m_margins;
 };
 
 Tracker *trackerOf(const QWidget *window)
 {
-    // Found by name: it is the window's only child of that name.
-    return static_cast<Tracker *>(
-        window->findChild<QObject *>(QLatin1String(kTrackerName), Qt::FindDirectChildrenOnly));
+    return window ? window->findChild<Tracker *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 Tracker *track(QWidget *window)
@@ -219,12 +252,38 @@ Tracker *track(QWidget *window)
 
 QRect currentOuter(const QWidget *window)
 {
+    if (!window)
+        return QRect();
     if (const Tracker *t = trackerOf(window))
         return t->outerPixels();
     const QMargins m = window->isVisible() && window->windowHandle()
         ? window->windowHandle()->frameMargins()
         : QMargins();
     return window->geometry().marginsAdded(m);
+}
+
+// The menu row at the top of a main window, which the client area lies
+// below. Until the window's layout has given the menu bar its place, the
+// height it asks for is the height it will get.
+int menuRowPixels(const QWidget *window)
+{
+    const auto *main = qobject_cast<const QMainWindow *>(window);
+    const QWidget *menu = main ? main->menuWidget() : nullptr;
+    if (!menu || menu->isHidden())
+        return 0;
+    return menu->testAttribute(Qt::WA_Resized) ? menu->height() : menu->sizeHint().height();
+}
+
+float allowanceHeightOf(const QWidget *window)
+{
+    return menuRowPixels(window) > 0 ? WindowGeometry::AllowanceMenuHeight : WindowGeometry::AllowanceHeight;
+}
+
+WindowGeometry::LayoutSize layoutSizeOf(const QWidget *window, const QRect &inner)
+{
+    const int clientHeight = inner.height() - menuRowPixels(window);
+    return WindowGeometry::LayoutSize{Twips::fromPixels(inner.width()) + WindowGeometry::AllowanceWidth,
+                                      Twips::fromPixels(clientHeight) + allowanceHeightOf(window)};
 }
 
 WindowGeometry::Outer toTwips(const QRect &r)
@@ -280,62 +339,121 @@ Outer normalOuter(const QWidget *window)
 
 void setOuterPosition(QWidget *window, float left, float top)
 {
-    QRect r = track(window)->outerPixels();
     int x = 0, y = 0;
-    if (!toPixels(left, x) || !toPixels(top, y))
+    if (!window || !toPixels(left, x) || !toPixels(top, y))
         return;
+    Tracker *t = track(window);
+    QRect r = t->outerPixels();
     r.moveTo(x, y);
-    track(window)->setOuterPixels(r, true, false);
+    t->setOuterPixels(r, WantLeft | WantTop);
 }
 
 void setOuterSize(QWidget *window, float width, float height)
 {
-    QRect r = track(window)->outerPixels();
     int w = 0, h = 0;
-    if (!toPixels(width, w) || !toPixels(height, h))
+    if (!window || width < 0 || height < 0 || !toPixels(width, w) || !toPixels(height, h))
         return;
+    Tracker *t = track(window);
+    QRect r = t->outerPixels();
     r.setSize(QSize(w, h));
-    track(window)->setOuterPixels(r, false, true);
+    t->setOuterPixels(r, WantWidth | WantHeight);
 }
 
 namespace {
 // Sets one value of the outer rectangle and keeps the other three; a size
 // may not be negative.
-bool setOuterValue(QWidget *window, float twips, bool isSize, void (QRect::*set)(int))
+bool setOuterValue(QWidget *window, float twips, Wanted which)
 {
+    const bool isSize = which == WantWidth || which == WantHeight;
+    int pixels = 0;
+    if (!window || (isSize && !(twips >= 0)) || !toPixels(twips, pixels))
+        return false;
     Tracker *t = track(window);
     QRect r = t->outerPixels();
-    int pixels = 0;
-    if ((isSize && twips < 0) || !toPixels(twips, pixels))
+    switch (which) {
+    case WantLeft:
+        r.moveLeft(pixels);
+        break;
+    case WantTop:
+        r.moveTop(pixels);
+        break;
+    case WantWidth:
+        r.setWidth(pixels);
+        break;
+    case WantHeight:
+        r.setHeight(pixels);
+        break;
+    }
+    return t->setOuterPixels(r, which);
+}
+
+// Sets the client area's width or height for a layout value: the value
+// less the designed frame, not below nothing.
+bool setLayoutValue(QWidget *window, float twips, bool isWidth)
+{
+    if (!window || !(twips >= 0))
         return false;
-    (r.*set)(pixels);
-    return t->setOuterPixels(r, !isSize, isSize);
+    const float allowance = isWidth ? WindowGeometry::AllowanceWidth : allowanceHeightOf(window);
+    int client = 0;
+    if (!toPixels(std::max(0.0f, twips - allowance), client))
+        return false;
+    const int pixels = isWidth ? client : client + menuRowPixels(window);
+    return track(window)->setInnerLength(pixels, isWidth);
 }
 }
 
 bool setOuterLeft(QWidget *window, float left)
 {
-    return setOuterValue(window, left, false, &QRect::moveLeft);
+    return setOuterValue(window, left, WantLeft);
 }
 
 bool setOuterTop(QWidget *window, float top)
 {
-    return setOuterValue(window, top, false, &QRect::moveTop);
+    return setOuterValue(window, top, WantTop);
 }
 
 bool setOuterWidth(QWidget *window, float width)
 {
-    return setOuterValue(window, width, true, &QRect::setWidth);
+    return setOuterValue(window, width, WantWidth);
 }
 
 bool setOuterHeight(QWidget *window, float height)
 {
-    return setOuterValue(window, height, true, &QRect::setHeight);
+    return setOuterValue(window, height, WantHeight);
+}
+
+LayoutSize layoutSize(const QWidget *window)
+{
+    return window ? layoutSizeOf(window, window->geometry()) : LayoutSize();
+}
+
+LayoutSize normalLayoutSize(const QWidget *window)
+{
+    if (const Tracker *t = trackerOf(window))
+        return layoutSizeOf(window, t->normalInnerPixels());
+    return layoutSize(window);
+}
+
+bool setLayoutWidth(QWidget *window, float width)
+{
+    return setLayoutValue(window, width, true);
+}
+
+bool setLayoutHeight(QWidget *window, float height)
+{
+    return setLayoutValue(window, height, false);
+}
+
+void follow(QWidget *window)
+{
+    if (window)
+        track(window);
 }
 
 void afterFramed(QWidget *window, std::function<void()> callback)
 {
-    track(window)->afterFramed(std::move(callback));
+    if (window)
+        track(window)->afterFramed(std::move(callback));
 }
 
 float maximumSize()
@@ -356,6 +474,8 @@ QList<QRectF> screens()
 
 void bringBack(QWidget *window)
 {
+    if (!window)
+        return;
     // A minimised window is mapped again; a hidden one shown.
     if (window->windowState() & Qt::WindowMinimized)
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
@@ -376,3 +496,5 @@ float screenHeight(const QWidget *window)
     return Twips::fromPixels(s ? s->geometry().height() : 0);
 }
 }
+
+#include "WindowGeometry.moc"

@@ -12,18 +12,55 @@ class QWidget;
 // and title bar, Qt's menu bar and the client area together.
 //
 // The window manager's frame is known only once it has framed the window.
-// An outer place or size set before that is remembered and set again,
-// exactly, as soon as the window is first exposed and its frame is known;
-// until then the window counts as having no frame (another window's frame
-// need not be this one's). What was not set keeps following the client
-// area: a window placed before it is framed keeps its client size.
+// An outer place, width or height set before that is remembered and set
+// again, exactly, as soon as the window is first exposed and its frame is
+// known; until then the window counts as having no frame (another window's
+// frame need not be this one's). What was not set keeps following the
+// client area: a window placed before it is framed keeps its client size,
+// one given only an outer width keeps its client height.
+//
+// A null window has no frame and no size; setting anything on it fails.
 namespace WindowGeometry {
 struct Outer
 {
     float left = 0, top = 0, width = 0, height = 0;
 };
 
-// The frame the window manager puts around a window, in pixels.
+// The frame of the platform the windows were designed on, in twips (15 a
+// pixel): a sizable border of 4 pixels each side, a 19-pixel caption, and
+// a 19-pixel menu row on a window with a menu bar. The layout rules take it
+// off the outer size they are given.
+constexpr float DesignedBorder = 60;
+constexpr float DesignedCaption = 285;
+constexpr float DesignedMenuRow = 285;
+constexpr float AllowanceWidth = 2 * DesignedBorder;                      // 120
+constexpr float AllowanceHeight = 2 * DesignedBorder + DesignedCaption;  // 405
+constexpr float AllowanceMenuHeight = AllowanceHeight + DesignedMenuRow;  // 690
+
+// The width and height that the layout rules and the window settings work
+// with: the client area (below the menu bar of a window that has one) plus
+// the designed frame above. So one size means one client area under every
+// window manager's frame, and what the real frame adds is not counted.
+struct LayoutSize
+{
+    float width = 0, height = 0;
+};
+
+LayoutSize layoutSize(const QWidget *window);
+// As it was when the window was last in the normal state.
+LayoutSize normalLayoutSize(const QWidget *window);
+
+// Each sets the client area for a layout width or height and keeps the
+// rest of the window as it is; a value below the designed frame gives the
+// window's minimum. They give false, and change nothing, where the window
+// refuses the value: a negative one, one beyond what the window system
+// holds, or a window that is minimised, maximised or full screen. The
+// client area needs no frame, so they are exact at once, framed or not.
+bool setLayoutWidth(QWidget *window, float width);
+bool setLayoutHeight(QWidget *window, float height);
+
+// The frame the window manager puts around a window, in pixels; none
+// before it has framed the window.
 QMargins frameMargins(const QWidget *window);
 
 // True once the window has been shown and framed.
@@ -47,6 +84,10 @@ bool setOuterLeft(QWidget *window, float left);
 bool setOuterTop(QWidget *window, float top);
 bool setOuterWidth(QWidget *window, float width);
 bool setOuterHeight(QWidget *window, float height);
+
+// Starts following the window's frame and its normal-state geometry, so
+// that normalOuter and normalLayoutSize know it whatever happens later.
+void follow(QWidget *window);
 
 // Runs callback once the window manager has framed the window (its outer
 // size is known from then on): at once where it is framed already.

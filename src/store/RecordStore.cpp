@@ -65,12 +65,10 @@ QByteArray readWhole(QFile &file)
     return bytes;
 }
 
-// The copies kept beside the file: its name, a word for why, the date and
-// time, and a number where that name was taken already.
+// The copies kept beside the file.
 QRegularExpression copyNames(const QString &fileName)
 {
-    return QRegularExpression(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(fileName) + QStringLiteral("\\.(damaged|changed)-[0-9]{8}-[0-9]{6}(-[0-9]+)?")));
+    return WholeFile::keptCopyNames(fileName);
 }
 
 // An earlier copy that holds exactly these bytes, if there is one.
@@ -117,11 +115,7 @@ QString keepAside(const QString &path, const QString &word, const QByteArray *by
     if (!earlier.isEmpty())
         return earlier;
 
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString base = path + u'.' + word + u'-' + stamp;
-    QString target = base;
-    for (int i = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++i)
-        target = base + u'-' + QString::number(i);
+    const QString target = WholeFile::keptCopyPath(path, word);
     return WholeFile::write(target, *bytes) ? target : QString();
 }
 
@@ -238,7 +232,7 @@ RecordStore::SaveResult RecordStore::writeRecordFile() const
     // A file that did not read back whole, and of which no copy could be
     // kept, is never written over: it may hold records the store lacks.
     if (m_fileMustBeKept) {
-        if (keepAside(path, QStringLiteral("damaged")).isEmpty())
+        if (keepAside(path, QStringLiteral("damaged"), nullptr, &m_fileStamp).isEmpty())
             return refused(QStringLiteral("the file could not be read completely when the program "
                                           "started, and no copy of it could be kept, so it is not "
                                           "written over"));
@@ -256,8 +250,14 @@ RecordStore::SaveResult RecordStore::writeRecordFile() const
         // That version is kept now; a save that fails leaves it to compare with.
         m_fileStamp = seen;
     }
+    // What another program writes while the file is being written is swapped
+    // out in its place and kept too.
+    WholeFile::Replacement replacement;
+    replacement.expected = m_fileStamp;
     WholeFile::Stamp written;
-    result.ok = WholeFile::write(path, serialize(), &result.error, &written);
+    result.ok = WholeFile::write(path, serialize(), &result.error, &written, &replacement);
+    if (!replacement.keptAs.isEmpty())
+        result.changedKeptAs = replacement.keptAs;
     if (result.ok)
         m_fileStamp = written;
     return result;

@@ -1,5 +1,12 @@
-# Reading a window's outer geometry from outside and the QZ.ini bytes that
-# the program writes for it. Source it after lib.sh.
+# Reading a window's geometry from outside and the QZ.ini bytes that the
+# program writes for it. Source it after lib.sh.
+#
+# QZ.ini holds the width and height that the layout rules work with: the
+# client area below the menu bar plus 120 x 690 twips (the frame the windows
+# were designed with), whatever frame the window manager draws; and the top
+# and left of the real outer corner. Every widget gets an X window of its
+# own here, so that the menu bar is seen from outside.
+export QT_USE_NATIVE_WINDOWS=1
 
 E2E_TP=15  # twips a pixel at the display's 96 DPI
 
@@ -18,27 +25,56 @@ e2e_outer_of() {
   echo "$((w + l + r)) $((h + t + b)) $((ay - t)) $((ax - l))"
 }
 
+# The height of the main window's menu bar in pixels: the child window at
+# the window's top left corner that is as wide as the window.
+e2e_menu_height() {
+  local id=$1 w
+  w=$(xwininfo -id "$id" | awk '/^  Width:/{print $2}') || return 1
+  xwininfo -tree -id "$id" | awk -v w="$w" '
+    $1 ~ /^0x/ && $(NF - 1) ~ ("^" w "x[0-9]+[+]0[+]0$") { split($(NF - 1), g, /[x+]/); print g[2]; exit }'
+}
+
+# "width height" of the client area below the menu bar, in pixels.
+e2e_client_size_of() {
+  local id=$1 info w h menu
+  info=$(xwininfo -id "$id") || return 1
+  w=$(awk '/^  Width:/{print $2}' <<<"$info")
+  h=$(awk '/^  Height:/{print $2}' <<<"$info")
+  menu=$(e2e_menu_height "$id")
+  [ -n "$menu" ] || return 1
+  echo "$w $((h - menu))"
+}
+
+# What QZ.ini is to hold for the window as it stands, "width height top
+# left" in twips: the client area below the menu bar plus 120 x 690, and the
+# outer corner.
+e2e_saved_of() {
+  local id=$1 cw ch ow oh t l
+  read -r cw ch <<<"$(e2e_client_size_of "$id")" || return 1
+  read -r ow oh t l <<<"$(e2e_outer_of "$id")" || return 1
+  [ -n "$ch" ] && [ -n "$l" ] || return 1
+  echo "$((cw * E2E_TP + 120)) $((ch * E2E_TP + 690)) $((t * E2E_TP)) $((l * E2E_TP))"
+}
+
 # Waits until the window is framed and its geometry has stopped changing;
-# prints it.
+# prints what QZ.ini is to hold for it (e2e_saved_of).
 e2e_wait_settled() {
   local id=$1 i a b=
   for i in $(seq 1 100); do
-    a=$(e2e_outer_of "$id" || true)
+    a=$(e2e_saved_of "$id" || true)
     sleep 0.1
-    b=$(e2e_outer_of "$id" || true)
+    b=$(e2e_saved_of "$id" || true)
     [ -n "$a" ] && [ "$a" = "$b" ] && { echo "$b"; return 0; }
   done
   fail "the window did not settle (last '$b')"
 }
 
-# Fails unless QZ.ini holds exactly the bytes written for an outer geometry
-# in pixels ("width height top left"): the four numbers in twips, then the
-# ten reserved lines.
+# Fails unless QZ.ini holds exactly the bytes written for "width height top
+# left" in twips: the four number lines, then the ten reserved lines.
 e2e_expect_ini() {
-  local w h t l n
-  read -r w h t l <<<"$1"
+  local n
   : >"$E2E_TMP/expected.ini"
-  for n in $((w * E2E_TP)) $((h * E2E_TP)) $((t * E2E_TP)) $((l * E2E_TP)); do
+  for n in $1; do
     if [ "$n" -lt 0 ]; then printf '%s \r\n' "$n"; else printf ' %s \r\n' "$n"; fi >>"$E2E_TMP/expected.ini"
   done
   for n in 1 2 3 4 5 6 7 8 9 10; do printf '0\r\n'; done >>"$E2E_TMP/expected.ini"

@@ -53,6 +53,18 @@ check_inside() {
     fail "$what: not every control lies inside the window"
 }
 
+# Fails unless window $1 has a control at "x y width height" ($2, pixels
+# from its client area's corner).
+has_control() {
+  local id=$1 want=$2 what=$3 cx cy cw ch
+  read -r cx cy cw ch <<<"$(client_of "$id")"
+  controls_of "$id" | awk -v cx="$cx" -v cy="$cy" '{ print $1 - cx, $2 - cy, $3, $4 }' >"$E2E_TMP/relative"
+  grep -qx "$want" "$E2E_TMP/relative" || {
+    cat "$E2E_TMP/relative" >&2
+    fail "$what: no control at $want"
+  }
+}
+
 # Waits until the window has its frame and its client area has stopped
 # changing.
 settle() {
@@ -139,6 +151,13 @@ measure() {
   # The lowest controls are the row of buttons, 495 twips high.
   [ "$height" = 33 ] || fail "the lowest control of the edit window is $height pixels high, not a button"
   echo "edit $m"
+  # The list, the handle box, the data box and the "&Close" button where
+  # the rules put them for 6810 x 6345 twips: 3440 twips of list, the boxes
+  # at 4260 and 4735, the buttons at 5450.
+  local want
+  for want in "8 48 430 229" "56 284 382 25" "56 316 382 41" "365 363 73 33"; do
+    has_control "$edit" "$want" "edit window, $frame frame, designed"
+  done
   xdotool windowsize "$edit" 520 300
   wait_client_size "$edit" 520 300
   check_inside "$edit" "edit window, $frame frame, resized" >"$E2E_TMP/inside" || exit 1
@@ -152,6 +171,10 @@ measure() {
   check_inside "$edit" "edit window, $frame frame, lowest" >"$E2E_TMP/inside" || exit 1
   read -r m height <"$E2E_TMP/inside"
   echo "edit-lowest $m"
+  # 365 twips of list, the boxes at 1185 and 1660, the buttons at 2375.
+  for want in "8 48 504 24" "56 79 456 25" "56 111 456 41" "439 158 73 33"; do
+    has_control "$edit" "$want" "edit window, $frame frame, lowest"
+  done
 
   xdotool windowactivate --sync "$edit" key Escape
   e2e_wait_window_gone "Edit Data Form"
@@ -165,9 +188,10 @@ measure default >"$E2E_TMP/default.margins"
 e2e_start_wm thick
 measure thick >"$E2E_TMP/thick.margins"
 
-# The list ends 110 twips above the client area's bottom edge, the row of
-# buttons 120: 7 and 8 pixels, under either frame.
-printf 'main 7\nmain-resized 7\nmain-smallest 7\nedit 8\nedit-resized 8\nedit-lowest 8\n' >"$E2E_TMP/expected.margins"
+# The list ends 110 twips (7 pixels) above the client area's bottom edge;
+# the edit window's row of buttons ends at it (the rules end it 5 twips
+# beyond), under either frame.
+printf 'main 7\nmain-resized 7\nmain-smallest 7\nedit 0\nedit-resized 0\nedit-lowest 0\n' >"$E2E_TMP/expected.margins"
 diff -u "$E2E_TMP/expected.margins" "$E2E_TMP/default.margins" || fail "the margins under the default frame"
 diff -u "$E2E_TMP/default.margins" "$E2E_TMP/thick.margins" || fail "the margins differ between the frames"
 echo "ok"

@@ -2,9 +2,10 @@
 # "&Uninstall Brevlo" in the "&Files" menu: answered No, nothing happens;
 # answered Yes (the default button, Enter), the program ends at once, the
 # uninstaller removes the installed files, and the records are kept. The
-# window settings keep what they held before. The uninstaller's window
-# takes the focus and tells what was removed and kept (the same text it
-# prints); Close ends it. The text copied last can still be pasted,
+# window settings keep what they held before. The installation's own menu
+# entry goes, another program's stays. The uninstaller's window carries
+# Brevlo's icon, takes the focus and tells what was removed and kept (the
+# same text it prints); Close ends it. The text copied last can still be pasted,
 # although the clipboard keeper's file went with the installation.
 source "$BREVLO_E2E_LIB"
 
@@ -22,6 +23,14 @@ ask_uninstall() {
 }
 
 e2e_start_display
+# The installation's own menu entry, as `brevlo --add-to-menu` writes it,
+# and another program's.
+APPS="$XDG_DATA_HOME/applications"
+mkdir -p "$APPS"
+OWN="$APPS/net.brevlo.Brevlo-$(printf '%s' "$APP_DIR" | sha256sum | cut -c1-8).desktop"
+printf '[Desktop Entry]\nType=Application\nName=Brevlo\nExec=%s/brevlo\nX-Brevlo-Installation=%s\n' "$APP_DIR" "$APP_DIR" >"$OWN"
+printf '[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/other\n' >"$APPS/org.example.Other.desktop"
+cp "$APPS/org.example.Other.desktop" "$E2E_TMP/other.before"
 e2e_start_app
 win=$(e2e_wait_window Brevlo)
 
@@ -66,6 +75,14 @@ for i in $(seq 1 50); do
 done
 [ "$(xdotool getactivewindow 2>/dev/null)" = "$report" ] || fail "the uninstaller's window does not have the focus"
 xprop -id "$report" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_NORMAL || fail "the uninstaller's window is not a normal window"
+# Brevlo's icon from 16 to 128 pixels (Qt hands the window manager sizes
+# up to 128), not the window system's generic one.
+sizes=$(xprop -id "$report" _NET_WM_ICON 2>/dev/null | grep -ao 'Icon ([0-9]* x [0-9]*)' | tr -d '\n' || true)
+[ "$sizes" = "Icon (16 x 16)Icon (22 x 22)Icon (24 x 24)Icon (32 x 32)Icon (48 x 48)Icon (64 x 64)Icon (128 x 128)" ] ||
+  fail "the uninstaller's window does not carry the program's icon: $sizes"
+[ ! -e "$OWN" ] || fail "the installation's menu entry was not removed"
+grep -qxF "  the menu entry $OWN" "$E2E_TMP/app.log" || fail "the report does not name the removed menu entry"
+cmp "$E2E_TMP/other.before" "$APPS/org.example.Other.desktop" || fail "another program's menu entry changed"
 uninstaller=$(xdotool getwindowpid "$report")
 grep -qxF "Brevlo has been removed from $APP_DIR." "$E2E_TMP/app.log" || fail "the report says: $(cat "$E2E_TMP/app.log")"
 for f in "list.dat (your records)" "QZ.ini (your window settings)" "notes.txt (not installed by Brevlo)"; do

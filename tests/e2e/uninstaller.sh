@@ -5,8 +5,10 @@
 # any file the installation did not put there. A copied program folder is
 # uninstalled on its own. With no display it prints what it did: what it
 # removed and kept, what it could not remove and why (exiting non-zero), a
-# menu entry of the user's that starts the installation; a list of files
-# that is a pipe is never read and nothing is removed.
+# menu entry of the user's that starts the installation; it removes the
+# installation's own menu entry and no other file outside the folder; the
+# copies kept of the records and settings stay whatever the list of files
+# says; a list of files that is a pipe is never read and nothing is removed.
 set -euo pipefail
 : "${BREVLO_BUILD_DIR:?}" "${BREVLO_HELPER_DIR:?}" "${BREVLO_UNINSTALL_SWITCH:?}"
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
@@ -31,7 +33,7 @@ MANIFEST="$PREFIX/$H/installed-files.txt"
 # The program folder: what a person needs, and the manifest lists exactly it.
 ICONS=(icons/hicolor/scalable/apps/brevlo.svg)
 for size in 16 22 24 32 48 64 128 256; do ICONS+=("icons/hicolor/${size}x$size/apps/brevlo.png"); done
-for f in brevlo Brevlo.txt Pointer.html "${ICONS[@]}" brevlo.desktop "$H/VORPX.EXE" "$H/clipholder" "$H/installed-files.txt"; do
+for f in brevlo Brevlo.txt Pointer.html "${ICONS[@]}" net.brevlo.Brevlo.desktop "$H/VORPX.EXE" "$H/clipholder" "$H/installed-files.txt"; do
   [ -f "$PREFIX/$f" ] || fail "$f was not installed"
 done
 [ -x "$PREFIX/brevlo" ] && [ -x "$UNINSTALLER" ] && [ -x "$PREFIX/$H/clipholder" ] || fail "the programs are not executable"
@@ -41,9 +43,6 @@ diff -u "$TMP/installed" "$TMP/listed" || fail "the manifest does not list exact
 # Exec quotes the path, "$" escaped inside the quotes and that escape's
 # backslash escaped once more.
 exec_path=${PREFIX//\$/\\\\\$}
-grep -qxF "Exec=\"$exec_path/brevlo\"" "$PREFIX/brevlo.desktop" || fail "the desktop entry does not start the program"
-grep -qxF "Icon=$PREFIX/icons/hicolor/256x256/apps/brevlo.png" "$PREFIX/brevlo.desktop" ||
-  fail "the desktop entry does not name the installed icon"
 # Each PNG is as large as its folder says: the signature, then the header
 # chunk's width and height.
 for size in 16 22 24 32 48 64 128 256; do
@@ -53,9 +52,6 @@ for size in 16 22 24 32 48 64 128 256; do
   [ "$(od -An -v -tx1 -N24 "$png" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')" = "$want" ] ||
     fail "the ${size}-pixel icon is not a PNG of that size"
 done
-if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$PREFIX/brevlo.desktop" || fail "the desktop entry is not valid"
-fi
 
 # The user's files, and foreign files beside and among the installed ones.
 printf ' 1 \r\ncat\r\nTom\r\n' >"$PREFIX/list.dat"
@@ -68,6 +64,28 @@ snapshot() { (cd "$1" && find . -printf '%P %y %s\n' | sort && find . -type f -e
 # A copy of the program folder elsewhere is its own installation.
 cp -a "$PREFIX" "$TMP/copy"
 snapshot "$PREFIX" >"$TMP/before"
+
+# Menu entries as `brevlo --add-to-menu` writes them, one for each of the
+# two installations, and others that must stay as they are: an entry of
+# another program, an entry of an installation elsewhere, a link named
+# like an installation's entry, an entry in a folder below.
+APPS="$XDG_DATA_HOME/applications"
+mkdir -p "$APPS/sub"
+own_entry() { # $1: installation folder, $2: Exec's program path as escaped
+  printf '[Desktop Entry]\nType=Application\nName=Brevlo\nExec="%s/brevlo"\nX-Brevlo-Installation=%s\n' "$2" "$1"
+}
+entry_of() { echo "$APPS/net.brevlo.Brevlo-$(printf '%s' "$1" | sha256sum | cut -c1-8).desktop"; }
+OWN=$(entry_of "$PREFIX")
+COPY_OWN=$(entry_of "$TMP/copy")
+own_entry "$PREFIX" "$exec_path" >"$OWN"
+own_entry "$TMP/copy" "$TMP/copy" >"$COPY_OWN"
+own_entry "$TMP/elsewhere" "$TMP/elsewhere" >"$APPS/net.brevlo.Brevlo-0e15e0e1.desktop"
+printf '[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/other\n' >"$APPS/org.example.Other.desktop"
+own_entry "$PREFIX" "$exec_path" >"$TMP/outside.desktop"
+ln -s "$TMP/outside.desktop" "$APPS/net.brevlo.Brevlo-11111111.desktop"
+own_entry "$PREFIX" "$exec_path" >"$APPS/sub/net.brevlo.Brevlo-22222222.desktop"
+cp "$TMP/outside.desktop" "$TMP/outside.before"
+menu_snapshot() { (cd "$APPS" && find . -printf '%P %y %l\n' | sort && find . -type f -exec md5sum {} + | sort); }
 
 # Without the switch, or with anything else, nothing changes.
 for args in "" "/REMOVX" "${BREVLO_UNINSTALL_SWITCH,,}" "$BREVLO_UNINSTALL_SWITCH extra"; do
@@ -82,10 +100,14 @@ for args in "" "/REMOVX" "${BREVLO_UNINSTALL_SWITCH,,}" "$BREVLO_UNINSTALL_SWITC
 done
 
 # With the switch: the installed files are gone, the rest stays as it was.
+menu_snapshot | grep -vF "net.brevlo.Brevlo-$(basename "$COPY_OWN" .desktop | cut -d- -f2)" >"$TMP/menu.before"
 "$TMP/copy/$H/VORPX.EXE" "$BREVLO_UNINSTALL_SWITCH" >"$TMP/out" 2>"$TMP/err" || { cat "$TMP/out" "$TMP/err"; fail "the copy's uninstaller failed"; }
+[ ! -e "$COPY_OWN" ] || fail "the copy's menu entry was not removed"
+grep -qxF "  the menu entry $COPY_OWN" "$TMP/out" || fail "the report does not name the removed menu entry: $(cat "$TMP/out")"
+menu_snapshot | diff -u "$TMP/menu.before" - || fail "uninstalling the copy changed other menu entries"
 [ -s "$TMP/err" ] && fail "a complete removal printed to the error output: $(cat "$TMP/err")"
 head -n 1 "$TMP/out" | grep -qxF "Brevlo has been removed from $TMP/copy." || fail "the report does not say removed: $(cat "$TMP/out")"
-for f in brevlo brevlo.desktop "$H/VORPX.EXE"; do grep -qxF "  $f" "$TMP/out" || fail "the report does not name $f as removed"; done
+for f in brevlo net.brevlo.Brevlo.desktop "$H/VORPX.EXE"; do grep -qxF "  $f" "$TMP/out" || fail "the report does not name $f as removed"; done
 for f in "list.dat (your records)" "QZ.ini (your window settings)" "notes.txt (not installed by Brevlo)" \
   "$H/other-helper (not installed by Brevlo)"; do
   grep -qxF "  $f" "$TMP/out" || fail "the report does not name $f as kept: $(cat "$TMP/out")"
@@ -97,11 +119,20 @@ printf '%s\n' "" "$H" "$H/other-helper" QZ.ini list.dat notes.txt | sort | diff 
 
 # A copy of the desktop entry that the user put into the menu is named.
 mkdir -p "$XDG_DATA_HOME/applications"
-cp "$PREFIX/brevlo.desktop" "$XDG_DATA_HOME/applications/my-brevlo.desktop"
+printf '[Desktop Entry]\nType=Application\nName=Brevlo\nExec="%s/brevlo"\n' "$exec_path" \
+  >"$XDG_DATA_HOME/applications/my-brevlo.desktop"
 "$UNINSTALLER" "$BREVLO_UNINSTALL_SWITCH" >"$TMP/out" 2>&1 || { cat "$TMP/out"; fail "the uninstaller failed"; }
 grep -qxF "  $XDG_DATA_HOME/applications/my-brevlo.desktop" "$TMP/out" || fail "the menu entry is not named: $(cat "$TMP/out")"
 [ -f "$XDG_DATA_HOME/applications/my-brevlo.desktop" ] || fail "the user's menu entry was removed"
 rm "$XDG_DATA_HOME/applications/my-brevlo.desktop"
+# The installation's own entry is gone and said to be; every other file
+# in the applications folder is as it was, and the link's file too.
+[ ! -e "$OWN" ] || fail "the installation's menu entry was not removed"
+grep -qxF "  the menu entry $OWN" "$TMP/out" || fail "the report does not name the removed menu entry: $(cat "$TMP/out")"
+grep -F "$OWN" "$TMP/out" | grep -vqxF "  the menu entry $OWN" && fail "the removed menu entry is also named as the user's"
+menu_snapshot | diff -u <(grep -vF "net.brevlo.Brevlo-$(basename "$OWN" .desktop | cut -d- -f2)" "$TMP/menu.before") - ||
+  fail "the uninstall changed other menu entries"
+cmp "$TMP/outside.before" "$TMP/outside.desktop" || fail "the file a link in the menu points to changed"
 (cd "$PREFIX" && find . -printf '%P\n' | sort) >"$TMP/left"
 printf '%s\n' "" "$H" "$H/other-helper" QZ.ini list.dat notes.txt | sort | diff -u - "$TMP/left" ||
   fail "the uninstall left the wrong files"
@@ -114,6 +145,32 @@ cmake --install "$BREVLO_BUILD_DIR" --prefix "$PREFIX" >/dev/null
 "$UNINSTALLER" "$BREVLO_UNINSTALL_SWITCH" >/dev/null
 (cd "$PREFIX" && find . -printf '%P\n' | sort) >"$TMP/left"
 printf '%s\n' "" QZ.ini list.dat notes.txt | diff -u - "$TMP/left" || fail "an emptied folder was left"
+
+# A list of installed files that names the copies kept of the records and
+# the window settings, and a save's temporary file: each stays as it was,
+# the report names it as kept, and the removal counts as incomplete.
+KEPT="$TMP/kept"
+cmake --install "$BREVLO_BUILD_DIR" --prefix "$KEPT" >/dev/null
+printf ' 1 \r\ncat\r\nTom\r\n' >"$KEPT/list.dat"
+copies=(list.dat.changed-20260101-120000 list.dat.damaged-20260101-120000-2 list.dat.brevlo-20260102-090000
+  list.dat.brevlo-save-Ab12Cd QZ.ini.changed-20260101-120000 QZ.ini.damaged-20260101-120000 QZ.ini.brevlo-save-x9Y8z7)
+for c in "${copies[@]}"; do
+  echo "only copy: $c" >"$KEPT/$c"
+  echo "$c" >>"$KEPT/$H/installed-files.txt"
+done
+set +e
+"$KEPT/$H/VORPX.EXE" "$BREVLO_UNINSTALL_SWITCH" >"$TMP/out" 2>"$TMP/err"
+rc=$?
+set -e
+[ "$rc" = 1 ] || fail "a list naming the kept copies exited with $rc: $(cat "$TMP/out" "$TMP/err")"
+for c in "${copies[@]}"; do
+  [ "$(cat "$KEPT/$c")" = "only copy: $c" ] || fail "$c was removed or changed"
+  grep -qE "^  $c \((a copy of your (records|window settings)|the temporary file of an unfinished save)\)\$" "$TMP/err" ||
+    fail "the report does not name $c as kept: $(cat "$TMP/err")"
+done
+[ ! -e "$KEPT/brevlo" ] || fail "the installed program was kept"
+(cd "$KEPT" && find . -printf '%P\n' | sort) >"$TMP/left"
+printf '%s\n' "" list.dat "${copies[@]}" | sort | diff -u - "$TMP/left" || fail "the kept copies' uninstall left the wrong files"
 
 # A folder that cannot be written: the report says plainly that the removal
 # is incomplete and why, and the status says so. chmod does not stop root,

@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -924,36 +925,56 @@ private slots:
 
     // The window lays its controls out by the resize rules for its client
     // area plus the frame allowance of 120 x 405 twips, whatever frame it
-    // really has; the row of buttons is kept 120 twips above the bottom
-    // edge, and the window system keeps the client area at least 2865
-    // twips (3270 less the allowance) high.
+    // really has, and the window system keeps the client area at least
+    // 2865 twips (3270 less the allowance) high. The rules end the row of
+    // buttons 5 twips below the client area: it ends at the bottom edge.
     void resizeAppliesTheRules()
     {
         QVERIFY(open());
         const auto setClient = [this](float w, float h) {
             m_form->resize(Twips::toPixels(w), Twips::toPixels(h));
         };
+        const auto allInside = [this] {
+            for (const QWidget *w : m_form->findChildren<QWidget *>()) {
+                if (w->isWindow() || !w->isVisibleTo(m_form))
+                    continue;
+                QVERIFY2(w->parentWidget()->rect().contains(w->geometry()),
+                         qPrintable(w->metaObject()->className()));
+            }
+        };
         // The rules' 6690 x 5940.
         setClient(6570, 5535);
-        QCOMPARE(m_form->layout().List1.height, 2910.0f);  // 3035, 125 shorter
-        QCOMPARE(m_form->List1->geometry(), Twips::toPixelRect(120, 720, 6330, 2910));
-        QCOMPARE(m_form->Text1->geometry(), Twips::toPixelRect(840, 3730, 5610, 375));
-        QCOMPARE(m_form->Text2->geometry(), Twips::toPixelRect(840, 4205, 5610, 615));
-        QCOMPARE(m_form->Command1->geometry(), Twips::toPixelRect(120, 4920, 1095, 495));
-        QCOMPARE(m_form->Command3->geometry(), Twips::toPixelRect(2797.5, 4920, 1095, 495));
-        QCOMPARE(m_form->Command2->geometry(), Twips::toPixelRect(5355, 4920, 1095, 495));
+        QCOMPARE(m_form->layout().List1.height, 3035.0f);
+        QCOMPARE(m_form->List1->geometry(), Twips::toPixelRect(120, 720, 6330, 3035));
+        QCOMPARE(m_form->Text1->geometry(), Twips::toPixelRect(840, 3855, 5610, 375));
+        QCOMPARE(m_form->Text2->geometry(), Twips::toPixelRect(840, 4330, 5610, 615));
+        QCOMPARE(m_form->Command1->geometry(), Twips::toPixelRect(120, 5045, 1095, 495));
+        QCOMPARE(m_form->Command3->geometry(), Twips::toPixelRect(2797.5, 5045, 1095, 495));
+        QCOMPARE(m_form->Command2->geometry(), Twips::toPixelRect(5355, 5045, 1095, 495));
         QCOMPARE(m_form->Option3->geometry(), Twips::toPixelRect(5035, 240, 1095, 255));
-        for (const QWidget *w : m_form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (w->isWindow() || !w->isVisibleTo(m_form))
-                continue;
-            QVERIFY2(m_form->rect().contains(w->geometry()), qPrintable(w->metaObject()->className()));
-        }
+        QCOMPARE(m_form->Command1->geometry().bottom() + 1, m_form->height());
+        allInside();
+
+        // The designed client area: the list 229 pixels high, the boxes at
+        // 284 and 316, the buttons at 363.
+        setClient(6690, 5940);
+        QCOMPARE(m_form->List1->geometry(), QRect(8, 48, 430, 229));
+        QCOMPARE(m_form->Text1->geometry().top(), 284);
+        QCOMPARE(m_form->Label1->geometry().top(), 284);
+        QCOMPARE(m_form->Text2->geometry().top(), 316);
+        QCOMPARE(m_form->Label2->geometry().top(), 316);
+        for (const QWidget *button : {m_form->Command1, m_form->Command2, m_form->Command3})
+            QCOMPARE(button->geometry().top(), 363);
+        allInside();
 
         setClient(6570, 750);
         QCOMPARE(m_form->height(), Twips::toPixels(2865));
-        QCOMPARE(m_form->layout().List1.height, 240.0f);
-        QCOMPARE(m_form->Command1->geometry().top(), Twips::toPixels(2250));
-        QCOMPARE(m_form->Command1->geometry().bottom() + 1, Twips::toPixels(2865 - 120));
+        QCOMPARE(m_form->layout().List1.height, 365.0f);
+        QCOMPARE(m_form->List1->height(), 24);
+        QCOMPARE(m_form->Text1->geometry().top(), 79);
+        QCOMPARE(m_form->Text2->geometry().top(), 111);
+        QCOMPARE(m_form->Command1->geometry().top(), 158);
+        QCOMPARE(m_form->Command1->geometry().bottom() + 1, m_form->height());
 
         // No minimum width; what cannot be applied keeps its last value.
         setClient(480, 4500);
@@ -961,6 +982,22 @@ private slots:
         QCOMPARE(m_form->layout().List1.width, 240.0f);
         QCOMPARE(m_form->layout().Text1.width, 5610.0f);
         QCOMPARE(m_form->Text1->width(), Twips::toPixels(5610));
+    }
+
+    // At 144 DPI the row of buttons would round to a pixel below the client
+    // area; it ends at the bottom edge, and no control moves for it.
+    void aFractionOfAPixelBeyondIsKeptInside()
+    {
+        Twips::setPerPixelForTesting(10);
+        const auto restore = qScopeGuard([] { Twips::setPerPixelForTesting(15); });
+        QVERIFY(open());
+        m_form->resize(669, 594);  // 6690 x 5940 twips
+        QCOMPARE(m_form->List1->geometry(), QRect(12, 72, 645, 344));
+        QCOMPARE(m_form->Text2->geometry().top(), 474);  // 473.5
+        for (const QWidget *button : {m_form->Command1, m_form->Command2, m_form->Command3}) {
+            QCOMPARE(button->geometry().top(), 545);
+            QCOMPARE(button->geometry().bottom() + 1, 594);
+        }
     }
 };
 

@@ -49,6 +49,22 @@ class TestMainFormGeometry : public QObject
         QCOMPARE(g.left, l);
     }
 
+    // The width and height as the layout rules and the file see them (the
+    // client area below the menu bar plus 120 x 690 twips), and the real
+    // outer corner.
+    static void compareSaved(const MainForm &form, float w, float h, float t, float l)
+    {
+        const WindowGeometry::LayoutSize size = WindowGeometry::layoutSize(&form);
+        QCOMPARE(size.width, w);
+        QCOMPARE(size.height, h);
+        const WindowGeometry::Outer g = WindowGeometry::outer(&form);
+        QCOMPARE(g.top, t);
+        QCOMPARE(g.left, l);
+        const QWidget *client = form.centralWidget();
+        if (form.isVisible())
+            QCOMPARE(client->size(), QSize(Twips::toPixels(w - 120), Twips::toPixels(h - 690)));
+    }
+
     // The client area lies below the menu bar; the controls stand where the
     // resize rules put them for that area plus the frame allowance of
     // 120 x 690 twips, whatever the window's real frame.
@@ -114,11 +130,11 @@ private slots:
         const QByteArray before = readIni();
         RecordStore store;
         MainForm form(store);
-        compareOuter(form, 7200, 4500, 1200, 900);
+        compareSaved(form, 7200, 4500, 1200, 900);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        compareOuter(form, 7200, 4500, 1200, 900);
-        compareLayout(form, clientWidthOf(form, 7200), clientHeightOf(form, 4500));
+        compareSaved(form, 7200, 4500, 1200, 900);
+        compareLayout(form, 7080, 3810);
         QVERIFY(form.close());
         QCOMPARE(readIni(), before);
     }
@@ -141,8 +157,12 @@ private slots:
         QTRY_COMPARE(WindowGeometry::outer(&form).width, outerWidthOf(form, 2895));
         QCOMPARE(WindowGeometry::outer(&form).height, outerHeightOf(form, 1740));
         compareLayout(form, 2895, 1740);
+        QCOMPARE(WindowGeometry::layoutSize(&form).width, 3015.f);
+        QCOMPARE(WindowGeometry::layoutSize(&form).height, 2430.f);
     }
 
+    // A saved 2000 x 1000 comes back, and is saved again, as the smallest
+    // size the rules allow.
     void belowTheMinimumComesBackAsTheMinimum()
     {
         writeIni("2000\r\n1000\r\n-45\r\n-60\r\n");
@@ -150,64 +170,102 @@ private slots:
         MainForm form(store);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        compareOuter(form, outerWidthOf(form, 2895), outerHeightOf(form, 1740), -45, -60);
+        compareSaved(form, 3015, 2430, -45, -60);
         compareLayout(form, 2895, 1740);
+        QVERIFY(form.close());
+        QCOMPARE(readIni(), WindowSettings::format(3015, 2430, -45, -60));
     }
 
+    // A value that cannot be read leaves it and the rest as designed: a
+    // file holding only a width gives the designed height, framed or not.
     void aFaultPartWayKeepsWhatWasRead()
     {
         RecordStore store;
-        WindowGeometry::Outer designed;
+        WindowGeometry::Outer designedPlace;
+        WindowGeometry::LayoutSize designedSize;
         {
             MainForm plain(store);
-            designed = WindowGeometry::outer(&plain);
+            designedPlace = WindowGeometry::outer(&plain);
+            designedSize = WindowGeometry::layoutSize(&plain);
         }
-        writeIni("7200\r\nabc\r\n1200\r\n900\r\n");
+        QCOMPARE(designedSize.width, 6810.f);
+        QCOMPARE(designedSize.height, 3750.f);
+        writeIni(" 7200 \r\nabc\r\n1200\r\n900\r\n");
         MainForm form(store);
-        compareOuter(form, 7200, designed.height, designed.top, designed.left);
+        compareSaved(form, 7200, 3750, designedPlace.top, designedPlace.left);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(WindowGeometry::layoutSize(&form).width, 7200.f);
+        QCOMPARE(WindowGeometry::layoutSize(&form).height, 3750.f);
+        compareLayout(form, 7080, 3060);
     }
 
-    // A saved place that leaves no part of the title bar on the screen, or
-    // a size the window system cannot hold, brings the window back at its
-    // designed place and size; a window partly off the screen comes back
-    // exactly where it was.
-    void outOfReachComesBackAsDesigned_data()
+    // A saved place that leaves no part of the title bar on the screen
+    // moves the window wholly onto the screen at its saved size; a size the
+    // window system cannot hold brings it back at its designed place and
+    // size; a window partly off the screen comes back exactly where it was.
+    void outOfReachIsBroughtBack_data()
     {
+        enum { AsSaved, Moved, AsDesigned };
         QTest::addColumn<QByteArray>("ini");
-        QTest::addColumn<bool>("asSaved");
+        QTest::addColumn<int>("comeback");
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const QByteArray right = QByteArray::number(Twips::fromPixels(screen.right() + 1));
         const QByteArray below = QByteArray::number(Twips::fromPixels(screen.bottom() + 1));
-        QTest::newRow("right of the screen") << "7200,4500,1200," + right << false;
-        QTest::newRow("below the screen") << "7200,4500," + below + ",900" << false;
-        QTest::newRow("title bar just above the screen") << QByteArray("7200,4500,-345,900") << false;
-        QTest::newRow("left of the screen") << QByteArray("7200,4500,1200,-7200") << false;
-        QTest::newRow("wider than X holds") << QByteArray("600000,4500,1200,900") << false;
-        QTest::newRow("higher than X holds") << QByteArray("7200,600000,1200,900") << false;
-        QTest::newRow("mostly left of the screen") << QByteArray("7200,4500,1200,-7185") << true;
-        QTest::newRow("title bar partly above") << QByteArray("7200,4500,-330,900") << true;
+        QTest::newRow("right of the screen") << "7200,4500,1200," + right << int(Moved);
+        QTest::newRow("below the screen") << "7200,4500," + below + ",900" << int(Moved);
+        QTest::newRow("title bar just above the screen") << QByteArray("7200,4500,-345,900") << int(Moved);
+        QTest::newRow("left of the screen") << QByteArray("7200,4500,1200,-7200") << int(Moved);
+        QTest::newRow("far off, small") << QByteArray("2000,1000,-90000,-90000") << int(Moved);
+        QTest::newRow("wider than X holds") << QByteArray("600000,4500,1200,900") << int(AsDesigned);
+        QTest::newRow("higher than X holds") << QByteArray("7200,600000,1200,900") << int(AsDesigned);
+        QTest::newRow("mostly left of the screen") << QByteArray("7200,4500,1200,-7185") << int(AsSaved);
+        QTest::newRow("title bar partly above") << QByteArray("7200,4500,-330,900") << int(AsSaved);
         QTest::newRow("reaching past the right edge") << "7200,4500,1200," + QByteArray::number(
-            Twips::fromPixels(screen.right())) << true;
+            Twips::fromPixels(screen.right())) << int(AsSaved);
     }
-    void outOfReachComesBackAsDesigned()
+    void outOfReachIsBroughtBack()
     {
+        enum { AsSaved, Moved, AsDesigned };
         QFETCH(QByteArray, ini);
-        QFETCH(bool, asSaved);
+        QFETCH(int, comeback);
         RecordStore store;
-        WindowGeometry::Outer designed;
+        WindowGeometry::Outer designedPlace;
+        WindowGeometry::LayoutSize designedSize;
         {
             MainForm plain(store);
-            designed = WindowGeometry::outer(&plain);
+            designedPlace = WindowGeometry::outer(&plain);
+            designedSize = WindowGeometry::layoutSize(&plain);
         }
         writeIni(ini + "\r\n");
         MainForm form(store);
         const QList<QByteArray> saved = ini.split(',');
-        if (asSaved)
-            compareOuter(form, saved[0].toFloat(), saved[1].toFloat(), saved[2].toFloat(), saved[3].toFloat());
-        else
-            compareOuter(form, designed.width, designed.height, designed.top, designed.left);
+        // Raised to the minimum, as any saved size.
+        const float w = std::max(saved[0].toFloat(), 3015.f), h = std::max(saved[1].toFloat(), 2430.f);
+        const WindowGeometry::LayoutSize size = WindowGeometry::layoutSize(&form);
+        const WindowGeometry::Outer place = WindowGeometry::outer(&form);
+        switch (comeback) {
+        case AsSaved:
+            compareSaved(form, w, h, saved[2].toFloat(), saved[3].toFloat());
+            break;
+        case Moved: {
+            QCOMPARE(size.width, w);
+            QCOMPARE(size.height, h);
+            const QRect s = QGuiApplication::primaryScreen()->geometry();
+            const QRectF screen(Twips::fromPixels(s.left()), Twips::fromPixels(s.top()),
+                                Twips::fromPixels(s.width()), Twips::fromPixels(s.height()));
+            QVERIFY2(screen.contains(QRectF(place.left, place.top, w, h)),
+                     qPrintable(QStringLiteral("at %1, %2").arg(place.left).arg(place.top)));
+            break;
+        }
+        case AsDesigned:
+            compareSaved(form, designedSize.width, designedSize.height, designedPlace.top, designedPlace.left);
+            break;
+        }
     }
 
+    // The file holds the client area plus 120 x 690 twips and the outer
+    // corner, whatever frame the window has.
     void closingWritesTheFile()
     {
         RecordStore store;
@@ -217,8 +275,86 @@ private slots:
         WindowGeometry::setOuterSize(&form, 6000, 3000);
         WindowGeometry::setOuterPosition(&form, 300, 450);
         QTRY_COMPARE(WindowGeometry::outer(&form).width, 6000.f);
+        const QWidget *client = form.centralWidget();
+        const float w = Twips::fromPixels(client->width()) + 120;
+        const float h = Twips::fromPixels(client->height()) + 690;
+        QCOMPARE(w, clientWidthOf(form, 6000) + 120);
         QVERIFY(form.close());
-        QCOMPARE(readIni(), WindowSettings::format(6000, 3000, 450, 300));
+        QCOMPARE(readIni(), WindowSettings::format(w, h, 450, 300));
+    }
+
+    // At any screen density the file that one start saves comes back, and is
+    // saved again, byte for byte: a value in twips that is no whole number
+    // of pixels settles at the first save and never creeps after.
+    void noCreepAtAnyDensity_data()
+    {
+        QTest::addColumn<double>("twipsPerPixel");
+        QTest::newRow("96 DPI") << 15.0;
+        QTest::newRow("110 DPI") << 1440.0 / 110;
+        QTest::newRow("120 DPI") << 12.0;
+        QTest::newRow("192 DPI") << 7.5;
+    }
+    void noCreepAtAnyDensity()
+    {
+        QFETCH(double, twipsPerPixel);
+        Twips::setPerPixelForTesting(twipsPerPixel);
+        const auto restore = qScopeGuard([] { Twips::setPerPixelForTesting(15); });
+        writeIni(WindowSettings::format(7201, 4503, 1201, 901));
+        QByteArray saved[3];
+        QSize client;
+        for (QByteArray &bytes : saved) {
+            RecordStore store;
+            MainForm form(store);
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            client = form.centralWidget()->size();
+            QVERIFY(form.close());
+            bytes = readIni();
+        }
+        QCOMPARE(saved[1], saved[0]);
+        QCOMPARE(saved[2], saved[0]);
+        // The client area plus 120 x 690 twips, within half a pixel of
+        // what was asked for.
+        const qint32 width = qint32(std::nearbyint(client.width() * twipsPerPixel + 120));
+        const qint32 height = qint32(std::nearbyint(client.height() * twipsPerPixel + 690));
+        QCOMPARE(WindowSettings::apply(saved[0], [&](WindowSettings::Field f, qint32 v) {
+            const qint32 asked[] = {7201, 4503, 1201, 901};
+            if ((f == WindowSettings::Field::Width && v != width)
+                || (f == WindowSettings::Field::Height && v != height))
+                return false;
+            return std::abs(v - asked[int(f)]) <= twipsPerPixel / 2 + 1;
+        }), 4);
+    }
+
+    // No window is no frame and no size, and nothing can be set on it; a
+    // window's other children, whatever their names, are not taken for
+    // what follows its geometry.
+    void noWindowAndStrangeChildren()
+    {
+        QCOMPARE(WindowGeometry::frameMargins(nullptr), QMargins());
+        QVERIFY(!WindowGeometry::isFramed(nullptr));
+        QCOMPARE(WindowGeometry::outer(nullptr).width, 0.f);
+        QCOMPARE(WindowGeometry::normalOuter(nullptr).height, 0.f);
+        QCOMPARE(WindowGeometry::layoutSize(nullptr).width, 0.f);
+        QCOMPARE(WindowGeometry::normalLayoutSize(nullptr).height, 0.f);
+        QVERIFY(!WindowGeometry::setOuterLeft(nullptr, 100));
+        QVERIFY(!WindowGeometry::setOuterHeight(nullptr, 100));
+        QVERIFY(!WindowGeometry::setLayoutWidth(nullptr, 7200));
+        WindowGeometry::setOuterPosition(nullptr, 1, 2);
+        WindowGeometry::setOuterSize(nullptr, 3, 4);
+        WindowGeometry::follow(nullptr);
+        WindowGeometry::bringBack(nullptr);
+
+        QWidget window;
+        auto *stranger = new QObject(&window);
+        stranger->setObjectName(QStringLiteral("brevlo_window_geometry"));
+        QVERIFY(WindowGeometry::setOuterWidth(&window, 4500));
+        QCOMPARE(WindowGeometry::frameMargins(&window), QMargins());
+        QVERIFY(!WindowGeometry::isFramed(&window));
+        QCOMPARE(WindowGeometry::outer(&window).width, 4500.f);
+        QVERIFY(WindowGeometry::setLayoutHeight(&window, 3405));  // no menu bar: 3000 of client
+        QCOMPARE(window.height(), 200);
+        QCOMPARE(WindowGeometry::layoutSize(&window).height, 3405.f);
     }
 
     void anUnwritableFolderIsQuiet()

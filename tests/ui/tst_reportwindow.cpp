@@ -1,8 +1,10 @@
 // The uninstaller's window on real widgets: a normal window with its
-// title, the headline above the details, the Close button as the default
-// with the focus, and Close, Enter and Esc each ending it.
+// title and Brevlo's icon, the headline above the details, the Close
+// button as the default with the focus, and Close, Enter and Esc each
+// ending it.
 #include "ReportWindow.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -37,6 +39,21 @@ private slots:
         QCOMPARE(buttons.first()->text().remove(u'&'), QStringLiteral("Close"));
         QVERIFY(buttons.first()->isDefault());
         QCOMPARE(QApplication::focusWidget(), buttons.first());
+    }
+
+    // The program's own icon at every size it is drawn in, not a generic one.
+    void carriesTheProgramsIcon()
+    {
+        ReportWindow window(QStringLiteral("Brevlo has been removed from /opt/b."), QString(), true);
+        const QIcon icon = window.windowIcon();
+        QCOMPARE(icon.availableSizes(),
+                 (QList<QSize>{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+        for (const int size : {16, 64, 256}) {
+            const QString file = QStringLiteral(":/brevlo/icons/hicolor/%1x%1/apps/brevlo.png").arg(size);
+            QImage got = icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            got.setDevicePixelRatio(1);
+            QCOMPARE(got, QImage(file).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        }
     }
 
     void withoutDetailsOnlyTheHeadline()

@@ -7,6 +7,8 @@
 using EditLayout::Controls;
 using EditLayout::Rect;
 
+Q_DECLARE_METATYPE(EditLayout::Rect)
+
 namespace {
 bool operator==(const Rect &a, const Rect &b)
 {
@@ -145,22 +147,26 @@ private slots:
     }
 
     // Fed a client area, the rules see it plus the frame allowance of
-    // 120 x 405 twips; the row of buttons would then end 5 twips below the
-    // client area, so the list gives up what keeps it 120 twips inside.
+    // 120 x 405 twips, and give their numbers unchanged: the designed client
+    // area is the rules' 6810 x 6345, the client minimum their 3270 high.
     void clientArea_data()
     {
         QTest::addColumn<float>("width");
         QTest::addColumn<float>("height");
         QTest::addColumn<float>("listWidth");
         QTest::addColumn<float>("listHeight");
+        QTest::addColumn<float>("handleTop");
+        QTest::addColumn<float>("dataTop");
         QTest::addColumn<float>("buttonsTop");
         QTest::addColumn<float>("helpLeft");
-        // the designed client area, the rules' 6690 x 5940, the client minimum
-        QTest::newRow("designed 6690 x 5940") << 6690.f << 5940.f << 6450.f << 3315.f << 5325.f << 2857.5f;
-        QTest::newRow("the rules' 6690 x 5940") << 6570.f << 5535.f << 6330.f << 2910.f << 4920.f
-                                                << 2797.5f;
-        QTest::newRow("the client minimum") << 3000.f << 2865.f << 2760.f << 240.f << 2250.f << 1012.5f;
-        QTest::newRow("halves") << 9001.f << 7000.5f << 8761.f << 4375.5f << 6385.5f << 4013.f;
+        QTest::newRow("designed 6690 x 5940")
+            << 6690.f << 5940.f << 6450.f << 3440.f << 4260.f << 4735.f << 5450.f << 2857.5f;
+        QTest::newRow("the rules' 6690 x 5940")
+            << 6570.f << 5535.f << 6330.f << 3035.f << 3855.f << 4330.f << 5045.f << 2797.5f;
+        QTest::newRow("the client minimum")
+            << 3000.f << 2865.f << 2760.f << 365.f << 1185.f << 1660.f << 2375.f << 1012.5f;
+        QTest::newRow("halves")
+            << 9001.f << 7000.5f << 8761.f << 4500.5f << 5320.5f << 5795.5f << 6510.5f << 4013.f;
     }
     void clientArea()
     {
@@ -170,19 +176,87 @@ private slots:
         EditLayout::layoutForClient(c, width, height);
         QTEST(c.List1.width, "listWidth");
         QTEST(c.List1.height, "listHeight");
+        QTEST(c.Text1.top, "handleTop");
+        QTEST(c.Text2.top, "dataTop");
         QTEST(c.Command1.top, "buttonsTop");
         QTEST(c.Command3.left, "helpLeft");
+        QCOMPARE(c.Label1.top, c.Text1.top);
+        QCOMPARE(c.Label2.top, c.Text2.top);
         QCOMPARE(c.Command2.top, c.Command1.top);
         QCOMPARE(c.Command3.top, c.Command1.top);
-        QCOMPARE(c.Text1.top, c.List1.top + c.List1.height + 100);
-        QCOMPARE(c.Text2.top, c.Text1.top + 475);
-        QCOMPARE(c.Label2.top, c.Text2.top);
-        // Every edge inside, 120 twips from the right and the bottom.
-        QCOMPARE(c.Command1.top + c.Command1.height, height - 120);
+        // The row of buttons ends 5 twips below the client area, the
+        // right edges 120 twips inside it.
+        QCOMPARE(c.Command1.top + c.Command1.height, height + 5);
         QCOMPARE(c.List1.left + c.List1.width, width - 120);
         QCOMPARE(c.Command2.left + c.Command2.width, width - 120);
         QCOMPARE(c.Text1.left + c.Text1.width, width - 120);
         QCOMPARE(c.Frame1.left + c.Frame1.width, width - 120);
+    }
+
+    // The controls in pixels at 15 twips a pixel: the designed client area
+    // of 446 x 396 pixels and the lowest, 191 pixels.
+    void pixelsAtTheDesignedSizeAndTheMinimum_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QRect>("list");
+        QTest::addColumn<QRect>("handleBox");
+        QTest::addColumn<QRect>("dataBox");
+        QTest::addColumn<QRect>("close");
+        QTest::newRow("designed") << 446 << 396 << QRect(8, 48, 430, 229) << QRect(56, 284, 382, 25)
+                                  << QRect(56, 316, 382, 41) << QRect(365, 363, 73, 33);
+        QTest::newRow("lowest") << 446 << 191 << QRect(8, 48, 430, 24) << QRect(56, 79, 382, 25)
+                                << QRect(56, 111, 382, 41) << QRect(365, 158, 73, 33);
+    }
+    void pixelsAtTheDesignedSizeAndTheMinimum()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        Controls c = EditLayout::designed();
+        EditLayout::layoutForClient(c, width * 15.f, height * 15.f);
+        const QSize client(width, height);
+        QTEST(EditLayout::pixelRect(c.List1, client, 15), "list");
+        QTEST(EditLayout::pixelRect(c.Text1, client, 15), "handleBox");
+        QTEST(EditLayout::pixelRect(c.Text2, client, 15), "dataBox");
+        QTEST(EditLayout::pixelRect(c.Command2, client, 15), "close");
+        // The row of buttons ends at the bottom edge.
+        QCOMPARE(EditLayout::pixelRect(c.Command1, client, 15).bottom() + 1, height);
+        QCOMPARE(EditLayout::pixelRect(c.Command3, client, 15).bottom() + 1, height);
+    }
+
+    // A rectangle that ends less than a pixel beyond its container ends at
+    // its edge; one that lies further out, or inside, is only rounded.
+    void pixelRect_data()
+    {
+        QTest::addColumn<Rect>("twips");
+        QTest::addColumn<QSize>("container");
+        QTest::addColumn<double>("twipsPerPixel");
+        QTest::addColumn<QRect>("pixels");
+        // The row of buttons at 144 DPI: 5945 twips is 594.5 pixels, and
+        // 545 + 49.5 rounds to 595.
+        QTest::newRow("buttons at 10 twips a pixel")
+            << Rect{120, 5450, 1095, 495} << QSize(669, 594) << 10.0 << QRect(12, 545, 110, 49);
+        QTest::newRow("buttons at 7.5 twips a pixel")
+            << Rect{120, 5450, 1095, 495} << QSize(892, 792) << 7.5 << QRect(16, 727, 146, 65);
+        QTest::newRow("buttons at 15 twips a pixel")
+            << Rect{120, 5450, 1095, 495} << QSize(446, 396) << 15.0 << QRect(8, 363, 73, 33);
+        QTest::newRow("inside, rounding alone ends it beyond")
+            << Rect{22.5, 0, 22.5, 15} << QSize(3, 9) << 15.0 << QRect(2, 0, 1, 1);
+        QTest::newRow("right edge a fraction beyond")
+            << Rect{0, 0, 1510, 15} << QSize(100, 9) << 15.0 << QRect(0, 0, 100, 1);
+        QTest::newRow("a whole pixel beyond stays")
+            << Rect{0, 0, 1515, 30} << QSize(100, 1) << 15.0 << QRect(0, 0, 101, 2);
+        QTest::newRow("a narrow window's kept width stays")
+            << Rect{840, 4260, 5610, 375} << QSize(32, 396) << 15.0 << QRect(56, 284, 374, 25);
+        QTest::newRow("inside") << Rect{120, 720, 6330, 3035} << QSize(446, 396) << 15.0
+                                << QRect(8, 48, 422, 202);
+    }
+    void pixelRect()
+    {
+        QFETCH(Rect, twips);
+        QFETCH(QSize, container);
+        QFETCH(double, twipsPerPixel);
+        QTEST(EditLayout::pixelRect(twips, container, twipsPerPixel), "pixels");
     }
 };
 

@@ -13,6 +13,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <cstdio>
+#include <set>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -841,6 +846,157 @@ private slots:
         QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(!saved.ok);
         QCOMPARE(readAll(listPath()), theirs);
+    }
+
+    // Whatever stands in the file's place at the very moment a write puts
+    // its own there is compared with the file as last read or written, and
+    // kept when it differs, also where files cannot be swapped.
+    void aWriteKeepsWhatItSwapsOut_data()
+    {
+        QTest::addColumn<bool>("exchange");
+        QTest::addColumn<int>("how");
+        const struct { const char *name; Elsewhere how; } cases[] = {
+            {"untouched", Elsewhere::Untouched},
+            {"replaced", Elsewhere::Replaced},
+            {"edited in place", Elsewhere::EditedInPlace},
+            {"created", Elsewhere::Created},
+            {"removed", Elsewhere::Removed},
+        };
+        for (const bool exchange : {true, false}) {
+            for (const auto &c : cases)
+                QTest::addRow("%s, %s", exchange ? "swapped" : "renamed", c.name) << exchange << int(c.how);
+        }
+    }
+    void aWriteKeepsWhatItSwapsOut()
+    {
+        QFETCH(bool, exchange);
+        QFETCH(int, how);
+        WholeFile::testing::forgoExchange(!exchange);
+        const auto restore = qScopeGuard([] { WholeFile::testing::forgoExchange(false); });
+        const QString path = m_dir.path() + QStringLiteral("/QZ.ini");
+        const QByteArray ours(" 7200 \r\n 5000 \r\n");
+        WholeFile::Stamp stamp = WholeFile::Stamp::missing();
+        if (Elsewhere(how) != Elsewhere::Created)
+            QVERIFY(WholeFile::write(path, ours, nullptr, &stamp));
+
+        QByteArray theirs;
+        switch (Elsewhere(how)) {
+        case Elsewhere::Untouched:
+            break;
+        case Elsewhere::Replaced:
+        case Elsewhere::Created:
+            theirs = QByteArray(" 9000 \r\n");
+            writeAll(path + QStringLiteral(".new"), theirs);
+            QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                             QFile::encodeName(path).constData()) == 0);
+            break;
+        case Elsewhere::EditedInPlace: {
+            // Same inode, size and modification time, within the clock's grain.
+            theirs = QByteArray(ours).replace("5000", "6000");
+            struct stat st {};
+            QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QCOMPARE(file.write(theirs), theirs.size());
+            file.flush();
+            const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+            QVERIFY(::futimens(file.handle(), times) == 0);
+            break;
+        }
+        case Elsewhere::Removed:
+            QVERIFY(QFile::remove(path));
+            break;
+        }
+
+        WholeFile::Replacement replacement;
+        replacement.expected = stamp;
+        QString why;
+        const QByteArray next(" 7215 \r\n");
+        QVERIFY2(WholeFile::write(path, next, &why, nullptr, &replacement), qPrintable(why));
+        QCOMPARE(readAll(path), next);
+        QCOMPARE(replacement.exchanged, exchange);
+        const QStringList kept = QDir(m_dir.path()).entryList({QStringLiteral("QZ.ini.*")}, QDir::Files | QDir::Hidden);
+        if (theirs.isNull()) {
+            QVERIFY(replacement.keptAs.isEmpty());
+            QVERIFY2(kept.isEmpty(), qPrintable(kept.join(u' ')));
+        } else {
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(replacement.keptAs, m_dir.path() + u'/' + kept.first());
+            QVERIFY(WholeFile::keptCopyNames(QStringLiteral("QZ.ini")).match(kept.first()).hasMatch());
+            QVERIFY(kept.first().startsWith(QStringLiteral("QZ.ini.changed-")));
+            QCOMPARE(readAll(replacement.keptAs), theirs);
+        }
+    }
+
+    // Another program replacing list.dat as fast as it can while the store
+    // saves again and again: each of its versions is either still in
+    // list.dat at the end or kept in a copy, unless that program replaced
+    // it itself. The other program swaps files in one step too, so that it
+    // knows which of its own versions it replaced.
+    void aConcurrentWriterLosesNothing()
+    {
+        const QByteArray dir = QFile::encodeName(m_dir.path());
+        writeAll(listPath(), kCatDog);
+        writeAll(m_dir.path() + QStringLiteral("/probe"), "x");
+        if (::renameat2(AT_FDCWD, (dir + "/probe").constData(), AT_FDCWD, QFile::encodeName(listPath()).constData(),
+                        RENAME_EXCHANGE)
+            != 0)
+            QSKIP("the file system of the temporary folder cannot swap files in one step");
+        QVERIFY(::rename((dir + "/probe").constData(), QFile::encodeName(listPath()).constData()) == 0);
+        writeAll(listPath(), kCatDog);
+
+        RecordStore store;
+        QVERIFY(!store.LoadRecords().damaged);
+        const auto version = [](int i) {
+            // Every version of its own size, so that copies are told apart fast.
+            return QByteArray(" 1 \r\nv") + QByteArray::number(i) + "\r\n" + QByteArray(i, 'x') + "\r\n";
+        };
+        constexpr int kVersions = 600;
+        std::atomic<bool> done {false};
+        std::set<QByteArray> replacedByItself;
+        std::thread writer([&] {
+            const QByteArray target = QFile::encodeName(listPath());
+            const QByteArray temporary = dir + "/writer.tmp";
+            for (int i = 0; i < kVersions; ++i) {
+                const QByteArray bytes = version(i);
+                FILE *f = std::fopen(temporary.constData(), "wb");
+                std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
+                std::fclose(f);
+                if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) != 0) {
+                    ::rename(temporary.constData(), target.constData());
+                    continue;
+                }
+                QFile out(QFile::decodeName(temporary));
+                if (out.open(QIODevice::ReadOnly))
+                    replacedByItself.insert(out.readAll());
+                ::unlink(temporary.constData());
+                ::usleep(useconds_t(i % 7) * 50);
+            }
+            done = true;
+        });
+        int saves = 0;
+        bool allSaved = true;
+        while (!done) {
+            store.AppendRecord(QStringLiteral("own"), QString::number(saves));
+            allSaved = store.SaveRecords().ok && allSaved;
+            ++saves;
+        }
+        writer.join();
+        QVERIFY(allSaved);
+
+        std::set<QByteArray> found {readAll(listPath())};
+        for (const QString &copy : changedCopies())
+            found.insert(readAll(m_dir.path() + u'/' + copy));
+        QStringList lost;
+        for (int i = 0; i < kVersions; ++i) {
+            if (!replacedByItself.count(version(i)) && !found.count(version(i)))
+                lost << QString::number(i);
+        }
+        QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("%1 of %2 versions lost in %3 saves: %4")
+                                                .arg(lost.size())
+                                                .arg(kVersions)
+                                                .arg(saves)
+                                                .arg(lost.join(u' '))));
     }
 
     // Whether the file's metadata alone tells that it is as it was.

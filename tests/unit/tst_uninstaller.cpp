@@ -1,7 +1,8 @@
 // The uninstaller's work on folders of the test's own: which entries of the
-// manifest it accepts, what it removes and what it never touches, what it
-// tells the user, and that a link swapped in while it runs never leads it
-// outside the installation.
+// manifest it accepts, what it removes and what it never touches (the
+// user's records, settings and the copies kept of them), the menu entry it
+// removes and the ones it keeps, what it tells the user, and that a link
+// swapped in while it runs never leads it outside the installation.
 #include "Uninstall.h"
 
 #include "BuildConfig.h"
@@ -132,6 +133,32 @@ private slots:
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString((m_base / "data").string()));
     }
 
+    // The manifest's text split into entries: nothing is judged here, and
+    // no text, however odd, is refused.
+    void parseManifest_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("lines") << QByteArray("brevlo\nhelpers/VORPX.EXE\n") << QStringList{"brevlo", "helpers/VORPX.EXE"};
+        QTest::newRow("CRLF") << QByteArray("brevlo\r\nBrevlo.txt\r\n") << QStringList{"brevlo", "Brevlo.txt"};
+        QTest::newRow("no last line end") << QByteArray("a\nb") << QStringList{"a", "b"};
+        QTest::newRow("comments, empty lines") << QByteArray("# x\n\n\r\n#\nb\n \n") << QStringList{"b", " "};
+        QTest::newRow("comment only at the start") << QByteArray("a#b\n #c\n") << QStringList{"a#b", " #c"};
+        QTest::newRow("lone CR inside") << QByteArray("a\rb\n") << QStringList{"a\rb"};
+        QTest::newRow("empty") << QByteArray() << QStringList{};
+        QTest::newRow("only line ends") << QByteArray("\n\n\r\n") << QStringList{};
+        QTest::newRow("NUL kept") << QByteArray("a\0b\nc", 5) << QStringList{QString::fromLatin1("a\0b", 3), "c"};
+    }
+    void parseManifest()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, entries);
+        QStringList got;
+        for (const std::string &e : Uninstall::parseManifest(std::string_view(text.constData(), size_t(text.size()))))
+            got << QString::fromLatin1(e.data(), qsizetype(e.size()));
+        QCOMPARE(got, entries);
+    }
+
     void safeEntries_data()
     {
         QTest::addColumn<QString>("entry");
@@ -148,6 +175,20 @@ private slots:
         QTest::newRow("the records") << "list.dat" << false;
         QTest::newRow("the window settings") << "QZ.ini" << false;
         QTest::newRow("records in a folder") << "helpers/list.dat" << false;
+        QTest::newRow("changed copy") << "list.dat.changed-20260101-120000" << false;
+        QTest::newRow("damaged copy, numbered") << "list.dat.damaged-20260101-120000-2" << false;
+        QTest::newRow("copy at the end") << "list.dat.brevlo-20260101-120000" << false;
+        QTest::newRow("copy renamed") << "list.dat.changed-old" << false;
+        QTest::newRow("settings copy") << "QZ.ini.damaged-20260101-120000" << false;
+        QTest::newRow("settings copy in a folder") << "helpers/QZ.ini.changed-20260101-120000" << false;
+        QTest::newRow("save's temporary") << "list.dat.brevlo-save-Ab12Cd" << false;
+        QTest::newRow("temporary of a copy") << "list.dat.changed-20260101-120000.brevlo-save-x9Y8z7" << false;
+        QTest::newRow("temporary of another file") << "notes.txt.brevlo-save-000000" << false;
+        QTest::newRow("not a copy's word") << "list.dat.txt" << true;
+        QTest::newRow("another file's copy") << "notes.txt.changed-20260101-120000" << true;
+        QTest::newRow("copy name in the middle") << "my-list.dat.changed-1" << true;
+        QTest::newRow("too short for a temporary") << "notes.txt.brevlo-save-12345" << true;
+        QTest::newRow("not letters") << "notes.txt.brevlo-save-12_456" << true;
     }
     void safeEntries()
     {
@@ -263,7 +304,7 @@ private slots:
     void reportOfAFullRemoval()
     {
         install(m_root);
-        const Uninstall::Result result = Uninstall::perform({BREVLO_UNINSTALL_SWITCH}, uninstallerOf(m_root));
+        const Uninstall::Report result = Uninstall::perform({BREVLO_UNINSTALL_SWITCH}, uninstallerOf(m_root));
         const std::string root = fs::canonical(m_root).string();
         QCOMPARE(result.status, 0);
         QCOMPARE(result.text(),
@@ -310,7 +351,7 @@ private slots:
         fs::permissions(m_root, fs::perms(0555));
         const fs::path exe = uninstallerOf(m_root);
         const std::string text = asUnprivileged([exe] {
-            const Uninstall::Result r = Uninstall::perform({BREVLO_UNINSTALL_SWITCH}, exe);
+            const Uninstall::Report r = Uninstall::perform({BREVLO_UNINSTALL_SWITCH}, exe);
             return std::to_string(r.status) + "\n" + r.text();
         });
         fs::permissions(m_root, fs::perms(0755));
@@ -378,13 +419,69 @@ private slots:
             write(manifest, "# nothing\n");
         const QStringList before = tree(m_root);
 
-        const Uninstall::Result result = Uninstall::perform({BREVLO_UNINSTALL_SWITCH}, uninstallerOf(m_root));
+        const Uninstall::Report result = Uninstall::perform({BREVLO_UNINSTALL_SWITCH}, uninstallerOf(m_root));
         QCOMPARE(result.status, 1);
         QCOMPARE(QString::fromStdString(result.headline),
                  QString::fromStdString("Nothing was removed: the list of installed files, " + manifest.string()
                                         + ", ") + problem + ".");
         QCOMPARE(tree(m_root), before);
         QCOMPARE(read(m_outside / "victim"), std::string("keep me"));
+    }
+
+    // A manifest that names the copies kept of the records and the window
+    // settings, and the temporary files of saves: not one of them is
+    // removed, and the report names each as left alone and as kept.
+    void tamperedManifestNamingKeptCopies()
+    {
+        install(m_root);
+        const std::vector<std::pair<std::string, std::string>> users{
+            {"QZ.ini.brevlo-save-Zz9900", "the temporary file of an unfinished save"},
+            {"QZ.ini.changed-20260102-080000", "a copy of your window settings"},
+            {"QZ.ini.damaged-20260102-080000", "a copy of your window settings"},
+            {"list.dat.brevlo-20260103-170000", "a copy of your records"},
+            {"list.dat.brevlo-save-a1B2c3", "the temporary file of an unfinished save"},
+            {"list.dat.changed-20260101-120000", "a copy of your records"},
+            {"list.dat.changed-20260101-120000-2", "a copy of your records"},
+            {"list.dat.damaged-20260101-120000", "a copy of your records"},
+            {"list.dat.damaged-20260101-120000.brevlo-save-x9Y8z7", "the temporary file of an unfinished save"},
+        };
+        const fs::path manifest = m_root / BREVLO_HELPER_DIR / BREVLO_INSTALL_MANIFEST;
+        std::string listed = read(manifest);
+        for (const auto &[name, note] : users) {
+            write(m_root / name, "only copy of " + name);
+            listed += name + "\n";
+        }
+        write(m_root / "helpers" / "list.dat.changed-20260101-120000", "in a folder");
+        listed += "helpers/list.dat.changed-20260101-120000\n";
+        write(manifest, listed);
+
+        const Uninstall::Report report = Uninstall::perform({BREVLO_UNINSTALL_SWITCH}, uninstallerOf(m_root));
+        for (const auto &[name, note] : users)
+            QCOMPARE(read(m_root / name), "only copy of " + name);
+        QCOMPARE(read(m_root / "helpers" / "list.dat.changed-20260101-120000"), std::string("in a folder"));
+        QCOMPARE(read(m_root / "list.dat"), std::string("records"));
+        for (const char *f : {"brevlo", "Brevlo.txt", BREVLO_HELPER_DIR "/" BREVLO_UNINSTALLER_NAME})
+            QVERIFY2(!fs::exists(m_root / f), f);  // the installed files went all the same
+
+        const std::string root = fs::canonical(m_root).string();
+        QCOMPARE(report.status, 1);
+        QCOMPARE(report.headline, "The removal of Brevlo from " + root
+                                      + " is incomplete: 10 entries of the list of installed files were left alone.");
+        std::string leftAlone = "Left alone:\n";
+        // Sorted as listed: the settings' names, the helper folder, the records' names.
+        std::string kept = "Kept in " + root + ":\n  QZ.ini (your window settings)\n";
+        for (const auto &[name, note] : users) {
+            leftAlone += "  " + name + " (" + note + ", never removed)\n";
+            if (name == "list.dat.brevlo-20260103-170000")
+                kept += "  " BREVLO_HELPER_DIR "/list.dat.changed-20260101-120000 (not installed by Brevlo)\n"
+                        "  " BREVLO_HELPER_DIR "/other-helper (not installed by Brevlo)\n"
+                        "  list.dat (your records)\n";
+            kept += "  " + name + " (" + note + ")\n";
+        }
+        leftAlone += "  helpers/list.dat.changed-20260101-120000 (a copy of your records, never removed)\n\n";
+        kept += "  notes.txt (not installed by Brevlo)\n";
+        QVERIFY2(report.details.find(leftAlone) != std::string::npos, report.details.c_str());
+        QVERIFY2(report.details.find(kept) != std::string::npos, report.details.c_str());
     }
 
     // A folder of the installation is swapped for a link to a folder
@@ -462,7 +559,7 @@ private slots:
         write(apps / "relative.desktop", "[Desktop Entry]\nExec=brevlo\n");
         write(apps / "action.desktop", "[Desktop Entry]\nExec=/opt/x\n[Desktop Action y]\nExec=" + root.string() + "/brevlo\n");
         write(apps / "notes.txt", "Exec=" + root.string() + "/brevlo\n");
-        const Uninstall::Result result = Uninstall::perform({BREVLO_UNINSTALL_SWITCH}, uninstallerOf(root));
+        const Uninstall::Report result = Uninstall::perform({BREVLO_UNINSTALL_SWITCH}, uninstallerOf(root));
         QCOMPARE(result.status, 0);
         const std::string tail = "These menu entries, which you added, start this installation and no longer work; "
                                  "you can remove them:\n  " + (apps / "brevlo.desktop").string() + "\n  "
@@ -471,6 +568,167 @@ private slots:
                      && result.details.compare(result.details.size() - tail.size(), tail.size(), tail) == 0,
                  result.details.c_str());
         QVERIFY(fs::exists(apps / "brevlo.desktop"));  // the user's own, left to the user
+    }
+
+    // The installation's own menu entry, one that names this folder as its
+    // own, is removed; every other file in the applications folder stays
+    // as it was: an entry of another installation or another program, one
+    // named like it but elsewhere or of another kind, a link named like it.
+    void removesOnlyItsOwnMenuEntry_data()
+    {
+        QTest::addColumn<QString>("name");  // below the applications folder
+        QTest::addColumn<QString>("kind");  // file, link (to a file outside with the text), folder
+        QTest::addColumn<QString>("text");  // {root}: the installation folder, {root\s}: its blanks escaped
+        QTest::addColumn<bool>("removed");
+        const QString own = "net.brevlo.Brevlo-1a2b3c4d.desktop";
+        const QString head = "[Desktop Entry]\nType=Application\nName=Brevlo\nExec=\"{root}/brevlo\"\n";
+        QTest::newRow("own") << own << "file" << head + "X-Brevlo-Installation={root}\n" << true;
+        QTest::newRow("own, blanks escaped") << own << "file" << head + "X-Brevlo-Installation={root\\s}\n" << true;
+        QTest::newRow("own, blanks around =") << own << "file" << head + "X-Brevlo-Installation = {root}\r\n" << true;
+        QTest::newRow("own, trailing slash") << own << "file" << head + "X-Brevlo-Installation={root}/\n" << true;
+        QTest::newRow("own, another hash") << "net.brevlo.Brevlo-ffffffff.desktop" << "file"
+                                           << "[Desktop Entry]\nX-Brevlo-Installation={root}\n" << true;
+        QTest::newRow("another installation") << own << "file" << head + "X-Brevlo-Installation={root}-2\n" << false;
+        QTest::newRow("the folder above") << own << "file" << head + "X-Brevlo-Installation={parent}\n" << false;
+        QTest::newRow("a folder inside") << own << "file" << head + "X-Brevlo-Installation={root}/helpers\n" << false;
+        QTest::newRow("relative") << own << "file" << head + "X-Brevlo-Installation=my $brevlo\n" << false;
+        QTest::newRow("no key") << own << "file" << head << false;
+        QTest::newRow("key of an action") << own << "file"
+                                          << head + "[Desktop Action new]\nX-Brevlo-Installation={root}\n" << false;
+        QTest::newRow("another program's name") << "org.example.Other.desktop" << "file"
+                                                << head + "X-Brevlo-Installation={root}\n" << false;
+        QTest::newRow("not a desktop file") << own + ".bak" << "file" << head + "X-Brevlo-Installation={root}\n"
+                                            << false;
+        QTest::newRow("in a folder below") << "sub/" + own << "file" << head + "X-Brevlo-Installation={root}\n"
+                                           << false;
+        QTest::newRow("link named like it") << own << "link" << head + "X-Brevlo-Installation={root}\n" << false;
+        QTest::newRow("folder named like it") << own << "folder" << QString() << false;
+    }
+    void removesOnlyItsOwnMenuEntry()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(bool, removed);
+        const fs::path root = m_base / "my $brevlo";
+        install(root);
+        std::string escaped = root.string();
+        escaped.replace(escaped.find(' '), 1, "\\s");
+        std::string content = text.toStdString();
+        for (const auto &[from, to] : {std::pair<std::string, std::string>{"{root\\s}", escaped},
+                                       {"{root}", root.string()}, {"{parent}", m_base.string()}})
+            for (std::size_t at; (at = content.find(from)) != std::string::npos;)
+                content.replace(at, from.size(), to);
+        const fs::path apps = m_base / "data" / "applications";
+        const fs::path entry = apps / name.toStdString();
+        const std::string decoy = "[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/other\n";
+        write(apps / "org.example.Decoy.desktop", decoy);
+        if (kind == "file") {
+            write(entry, content);
+        } else if (kind == "link") {
+            write(m_outside / "entry.desktop", content);
+            fs::create_directories(apps);
+            fs::create_symlink(m_outside / "entry.desktop", entry);
+        } else {
+            fs::create_directories(entry);
+        }
+
+        const Uninstall::Report report = Uninstall::perform({BREVLO_UNINSTALL_SWITCH}, uninstallerOf(root));
+        QCOMPARE(report.status, 0);
+        QCOMPARE(read(apps / "org.example.Decoy.desktop"), decoy);
+        const bool named = report.details.find("  the menu entry " + entry.string() + "\n") != std::string::npos;
+        if (removed) {
+            QVERIFY(!fs::exists(fs::symlink_status(entry)));
+            QVERIFY2(named, report.details.c_str());
+            QCOMPARE(tree(apps), QStringList{"org.example.Decoy.desktop"});
+        } else {
+            QVERIFY2(report.details.find("the menu entry") == std::string::npos, report.details.c_str());
+            if (kind == "file")
+                QCOMPARE(read(entry), content);
+            else if (kind == "link")
+                QVERIFY(fs::is_symlink(entry) && read(m_outside / "entry.desktop") == content);
+            else
+                QVERIFY(fs::is_directory(entry));
+        }
+    }
+
+    // The report names the removed entry among what was removed; the
+    // user's own copies that start the installation are named as before,
+    // the removed one not among them.
+    void reportOfTheMenuEntry()
+    {
+        install(m_root);
+        const fs::path apps = m_base / "data" / "applications";
+        const fs::path own = apps / "net.brevlo.Brevlo-0badcafe.desktop";
+        write(own, "[Desktop Entry]\nExec=" + m_root.string() + "/brevlo\nX-Brevlo-Installation=" + m_root.string() + "\n");
+        write(apps / "mine.desktop", "[Desktop Entry]\nExec=" + m_root.string() + "/brevlo\n");
+        const Uninstall::Report report = Uninstall::perform({BREVLO_UNINSTALL_SWITCH}, uninstallerOf(m_root));
+        QCOMPARE(report.status, 0);
+        QVERIFY2(report.details.find("  " BREVLO_HELPER_DIR "/" BREVLO_INSTALL_MANIFEST "\n"
+                                     "  the menu entry " + own.string() + "\n\n") != std::string::npos,
+                 report.details.c_str());
+        const std::string tail = "This menu entry, which you added, starts this installation and no longer works; "
+                                 "you can remove it:\n  " + (apps / "mine.desktop").string() + "\n";
+        QVERIFY2(report.details.ends_with(tail), report.details.c_str());
+        QVERIFY(!fs::exists(own));
+        QVERIFY(fs::exists(apps / "mine.desktop"));
+    }
+
+    // An entry that cannot be removed makes the removal incomplete, and
+    // the report says which and why.
+    void menuEntryThatCannotBeRemoved()
+    {
+        install(m_root);
+        const fs::path apps = m_base / "data" / "applications";
+        const fs::path own = apps / "net.brevlo.Brevlo-0badcafe.desktop";
+        write(own, "[Desktop Entry]\nX-Brevlo-Installation=" + m_root.string() + "\n");
+        fs::permissions(m_tmp.path().toStdString(), fs::perms(0755));
+        fs::permissions(m_base, fs::perms(0755));
+        for (const fs::path &p : {m_root, m_root / BREVLO_HELPER_DIR})
+            fs::permissions(p, fs::perms(0777));
+        fs::permissions(apps, fs::perms(0555));
+        const fs::path exe = uninstallerOf(m_root);
+        const std::string text = asUnprivileged([exe] {
+            const Uninstall::Report r = Uninstall::perform({BREVLO_UNINSTALL_SWITCH}, exe);
+            return std::to_string(r.status) + "\n" + r.text();
+        });
+        fs::permissions(apps, fs::perms(0755));
+        const std::string root = fs::canonical(m_root).string();
+        QVERIFY2(text.starts_with("1\nThe removal of Brevlo from " + root
+                                  + " is incomplete: 1 menu entry could not be removed.\n\n"
+                                    "Could not remove:\n  the menu entry " + own.string() + ": Permission denied\n\n"
+                                    "Removed:\n  brevlo\n"),
+                 text.c_str());
+        QVERIFY(fs::exists(own));
+    }
+
+    // A failure the report cannot tell, the emptied installation folder
+    // that cannot be removed, is logged with the system's reason.
+    void logsTheFolderItCannotRemove()
+    {
+        for (const char *f : kInstalled)
+            write(m_root / f);
+        fs::permissions(m_tmp.path().toStdString(), fs::perms(0755));
+        for (const fs::path &p : {m_root, m_root / BREVLO_HELPER_DIR})
+            fs::permissions(p, fs::perms(0777));
+        fs::permissions(m_base, fs::perms(0555));
+        const fs::path root = m_root;
+        const std::string text = asUnprivileged([root] {
+            static std::string logged;
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+                if (type == QtWarningMsg)
+                    logged += std::string(context.category) + ": " + message.toStdString() + "\n";
+            });
+            const Uninstall::Outcome outcome = Uninstall::removeInstallation(
+                root, std::vector<std::string>(std::begin(kInstalled), std::end(kInstalled)));
+            qInstallMessageHandler(nullptr);
+            return std::to_string(outcome.complete()) + std::to_string(outcome.rootRemoved) + "\n" + logged;
+        });
+        fs::permissions(m_base, fs::perms(0755));
+        QCOMPARE(QString::fromStdString(text),
+                 QString::fromStdString("10\nbrevlo.uninstaller: the emptied folder " + fs::canonical(m_root).string()
+                                        + " is left: Permission denied\n"));
+        QVERIFY(fs::is_empty(m_root));
     }
 
     // Without its manifest, or away from an installation's helper folder,

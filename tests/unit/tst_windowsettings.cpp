@@ -155,33 +155,47 @@ private slots:
 
     // Two screens side by side with a gap below the smaller one: a window
     // comes back as saved while any part of its title bar (the top 345
-    // twips of it) lies on a screen.
-    void comesBackAsSaved_data()
+    // twips of it) lies on a screen. Where none does, it keeps its size
+    // and moves as little as brings it onto the nearest screen.
+    void comeBack_data()
     {
         QTest::addColumn<QByteArray>("ini");
-        QTest::addColumn<bool>("asSaved");
-        QTest::newRow("on the first screen") << QByteArray("7200 4500 1200 900") << true;
-        QTest::newRow("on the second screen") << QByteArray("7200 4500 1200 20000") << true;
-        QTest::newRow("across both") << QByteArray("7200 4500 1200 15000") << true;
+        QTest::addColumn<bool>("asDesigned");
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<float>("top");
+        QTest::addColumn<float>("left");
+        QTest::newRow("on the first screen") << QByteArray("7200 4500 1200 900") << false << false << 0.f << 0.f;
+        QTest::newRow("on the second screen") << QByteArray("7200 4500 1200 20000") << false << false << 0.f << 0.f;
+        QTest::newRow("across both") << QByteArray("7200 4500 1200 15000") << false << false << 0.f << 0.f;
         QTest::newRow("under the small screen, on the tall one's edge")
-            << QByteArray("7200 4500 12000 12001") << true;
-        QTest::newRow("under the small screen only") << QByteArray("7200 4500 12000 4000") << false;
-        QTest::newRow("beyond the right") << QByteArray("7200 4500 1200 33600") << false;
-        QTest::newRow("title bar above, body on") << QByteArray("7200 4500 -345 900") << false;
-        QTest::newRow("one twip of title bar on") << QByteArray("7200 4500 -344 900") << true;
-        QTest::newRow("left edge one twip on") << QByteArray("7200 4500 1200 -7199") << true;
-        QTest::newRow("too wide") << QByteArray("40000 4500 1200 900") << false;
-        QTest::newRow("too high, place unread") << QByteArray("7200 40000") << false;
-        QTest::newRow("size only") << QByteArray("7200 4500") << true;
-        QTest::newRow("no place is no fault") << QByteArray("7200 4500 99999") << true;
-        QTest::newRow("empty") << QByteArray() << true;
+            << QByteArray("7200 4500 12000 12001") << false << false << 0.f << 0.f;
+        QTest::newRow("one twip of title bar on") << QByteArray("7200 4500 -344 900") << false << false << 0.f << 0.f;
+        QTest::newRow("left edge one twip on") << QByteArray("7200 4500 1200 -7199") << false << false << 0.f << 0.f;
+        // The tall screen is 800 twips away, the small one 3000.
+        QTest::newRow("under the small screen only")
+            << QByteArray("7200 4500 12000 4000") << false << true << 11700.f << 12000.f;
+        QTest::newRow("beyond the right") << QByteArray("7200 4500 1200 33600") << false << true << 1200.f << 26400.f;
+        QTest::newRow("title bar above, body on") << QByteArray("7200 4500 -345 900") << false << true << 0.f << 900.f;
+        QTest::newRow("far off, larger than the screen")
+            << QByteArray("20000 12000 -5000 -30000") << false << true << 0.f << 0.f;
+        QTest::newRow("too wide") << QByteArray("40000 4500 1200 900") << true << false << 0.f << 0.f;
+        QTest::newRow("too high, place unread") << QByteArray("7200 40000") << true << false << 0.f << 0.f;
+        QTest::newRow("size only") << QByteArray("7200 4500") << false << false << 0.f << 0.f;
+        QTest::newRow("no place is no fault") << QByteArray("7200 4500 99999") << false << false << 0.f << 0.f;
+        QTest::newRow("empty") << QByteArray() << false << false << 0.f << 0.f;
     }
-    void comesBackAsSaved()
+    void comeBack()
     {
         QFETCH(QByteArray, ini);
-        QFETCH(bool, asSaved);
+        QFETCH(bool, moved);
         const QList<QRectF> screens = {QRectF(0, 0, 12000, 9000), QRectF(12000, 0, 21600, 16200)};
-        QCOMPARE(WindowSettings::comesBackAsSaved(ini, screens, 30000), asSaved);
+        const WindowSettings::Comeback back = WindowSettings::comeBack(ini, screens, 30000);
+        QTEST(back.asDesigned, "asDesigned");
+        QCOMPARE(back.moved, moved);
+        if (moved) {
+            QTEST(back.top, "top");
+            QTEST(back.left, "left");
+        }
     }
 };
 

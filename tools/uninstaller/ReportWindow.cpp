@@ -1,5 +1,7 @@
 #include "ReportWindow.h"
 
+#include "app/ProgramIcon.h"
+
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QLabel>
@@ -13,6 +15,8 @@ ReportWindow::ReportWindow(const QString &headline, const QString &details, bool
     // A window of its own in the task bar, not a dialog of some other one.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Uninstall Brevlo"));
+    // Brevlo's own icon, not the window system's generic one.
+    setWindowIcon(ProgramIcon());
 
     auto *icon = new QLabel(this);
     const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);

@@ -50,17 +50,17 @@ int main(int argc, char *argv[])
         std::cerr << "cannot find where this program lies: " << ec.message() << "\n";
         return 1;
     }
-    const Uninstall::Result result = Uninstall::perform(args, exe);
-    Uninstall::print(result, std::cout, std::cerr);
-    if (result.usage || !haveDisplay())
-        return result.status;
+    const Uninstall::Report report = Uninstall::perform(args, exe);
+    Uninstall::print(report, std::cout, std::cerr);
+    if (report.usage || !haveDisplay())
+        return report.status;
 
     QApplication app(argc, argv);
-    ReportWindow window(QString::fromStdString(result.headline), QString::fromStdString(result.details),
-                        result.status == 0);
+    ReportWindow window(QString::fromStdString(report.headline), QString::fromStdString(report.details),
+                        report.complete());
     window.show();
     window.raise();
     window.activateWindow();
     app.exec();
-    return result.status;
+    return report.status;
 }

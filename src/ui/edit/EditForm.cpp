@@ -33,9 +33,11 @@ constexpr double kClientWidth = 6690, kClientHeight = 5940;
 
 const QString kErrorTitle = QStringLiteral("Error");
 
+// A control's rectangle in pixels, kept inside its window (or the frame)
+// where the rules end it a fraction of a pixel beyond.
 void place(QWidget *w, const EditLayout::Rect &r)
 {
-    Twips::place(w, r.left, r.top, r.width, r.height);
+    w->setGeometry(EditLayout::pixelRect(r, w->parentWidget()->size(), Twips::perPixel()));
 }
 
 QFont boldFont()

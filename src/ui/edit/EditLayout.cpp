@@ -1,5 +1,7 @@
 #include "ui/edit/EditLayout.h"
 
+#include <cmath>
+
 namespace EditLayout {
 namespace {
 // A size the window system would refuse is skipped, and the control keeps
@@ -68,10 +70,30 @@ float resize(Controls &c, float W, float H)
 void layoutForClient(Controls &c, float clientWidth, float clientHeight)
 {
     resize(c, clientWidth + FrameAllowanceWidth, clientHeight + FrameAllowanceHeight);
-    const float over = c.Command1.top + c.Command1.height - (clientHeight - BottomMargin);
-    if (over > 0) {
-        c.List1.height = c.List1.height > over ? c.List1.height - over : 0;
-        stackBelowList(c);
-    }
+}
+
+namespace {
+int toPixels(double twips, double twipsPerPixel)
+{
+    return static_cast<int>(std::lround(twips / twipsPerPixel));
+}
+
+// The length in pixels of a control that starts at startPixels, given its
+// start and length in twips, in a container limitPixels long.
+int lengthWithin(double start, double length, int startPixels, int limitPixels, double twipsPerPixel)
+{
+    const int pixels = toPixels(length, twipsPerPixel);
+    const bool nearlyInside = start + length < (limitPixels + 1) * twipsPerPixel;
+    if (nearlyInside && startPixels + pixels > limitPixels && startPixels < limitPixels)
+        return limitPixels - startPixels;
+    return pixels;
+}
+}
+
+QRect pixelRect(const Rect &r, QSize container, double tpp)
+{
+    const int left = toPixels(r.left, tpp), top = toPixels(r.top, tpp);
+    return QRect(left, top, lengthWithin(r.left, r.width, left, container.width(), tpp),
+                 lengthWithin(r.top, r.height, top, container.height(), tpp));
 }
 }

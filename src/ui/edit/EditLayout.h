@@ -1,5 +1,10 @@
 #pragma once
 
+#include "platform/WindowGeometry.h"
+
+#include <QRect>
+#include <QSize>
+
 // The edit window's layout in twips and the rules that lay it out again
 // for a new outer size. No widget in here: the form applies the values.
 namespace EditLayout {
@@ -9,18 +14,14 @@ namespace EditLayout {
 // Every window manager here draws a frame of its own, so the rules are fed
 // the client area plus the frame they were made for: a sizable border of
 // 4 pixels each side and a 19-pixel caption, at 15 twips a pixel.
-constexpr float FrameAllowanceWidth = 120;   // 4 + 4 pixels
-constexpr float FrameAllowanceHeight = 405;  // 4 + 19 + 4 pixels
+constexpr float FrameAllowanceWidth = WindowGeometry::AllowanceWidth;    // 120: 4 + 4 pixels
+constexpr float FrameAllowanceHeight = WindowGeometry::AllowanceHeight;  // 405: 4 + 19 + 4 pixels
 
 // The window is never lower than this as the rules see it; its width has
 // no lower limit.
 constexpr float MinimumHeight = 3270;
 // The client area that this leaves.
 constexpr float MinimumClientHeight = MinimumHeight - FrameAllowanceHeight;  // 2865
-
-// The row of buttons keeps this far from the client area's bottom edge,
-// as far as the list keeps from its sides.
-constexpr float BottomMargin = 120;
 
 struct Rect
 {
@@ -49,9 +50,17 @@ Controls designed();
 float resize(Controls &c, float outerWidth, float outerHeight);
 
 // Lays the controls out for a client area of clientWidth × clientHeight
-// twips: the rules above for that area plus the frame allowance, then, where
-// the row of buttons would end closer than BottomMargin to the bottom edge
-// (with the allowance it would end 5 twips below it), the list is made
-// shorter by the difference and the boxes and buttons move up with it.
+// twips: the rules above for that area plus the frame allowance. The rules
+// end the row of buttons 5 twips below the client area; pixelRect keeps it
+// inside.
 void layoutForClient(Controls &c, float clientWidth, float clientHeight);
+
+// A control's rectangle in whole pixels inside a container (the window's
+// client area, or the frame for the options) of containerPixels, at
+// twipsPerPixel: each value rounded to the nearest pixel. Where the
+// rectangle in twips ends less than one pixel beyond the container's right
+// or bottom edge, its pixels end at that edge: a fraction of a pixel is no
+// reason to cut a control off, nor to move the others. A control that lies
+// further out stays as the rules put it.
+QRect pixelRect(const Rect &r, QSize containerPixels, double twipsPerPixel);
 }

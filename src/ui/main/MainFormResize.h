@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WindowGeometry.h"
+
 // The main window's resize rules as arithmetic: from the window's width and
 // height in twips to the values of the controls that follow its size.
 // Halves are kept; pixels are reached only where the form applies them.
@@ -12,8 +14,8 @@
 // 19-pixel menu row, at 15 twips a pixel. The controls then keep their
 // designed distances from the client area's edges under any frame.
 namespace MainFormResize {
-constexpr float FrameAllowanceWidth = 120;   // 4 + 4 pixels
-constexpr float FrameAllowanceHeight = 690;  // 4 + 19 + 19 + 4 pixels
+constexpr float FrameAllowanceWidth = WindowGeometry::AllowanceWidth;        // 120: 4 + 4 pixels
+constexpr float FrameAllowanceHeight = WindowGeometry::AllowanceMenuHeight;  // 690: 4 + 19 + 19 + 4 pixels
 
 // The smallest size of the main window as the rules see it...
 constexpr float MinimumWidth = 3015;
