@@ -66,6 +66,28 @@ QByteArray executableOf(GAppInfo *app)
     const char *executable = g_app_info_get_executable(app);
     return QByteArray(executable ? executable : "");
 }
+
+// Writes the full path of `app`'s program into `buffer` as findExecutable
+// does; an application that needs a terminal, or whose program is not
+// there, is none.
+int writeProgramOf(GAppInfo *app, QString &buffer)
+{
+    if (!app || needsTerminal(app))
+        return FindExecutableResult::NoAssociation;
+    const QByteArray executable = executableOf(app);
+    if (executable.isEmpty())
+        return FindExecutableResult::NoAssociation;
+    g_autofree gchar *fullPath = g_find_program_in_path(executable.constData());
+    if (!fullPath)
+        return FindExecutableResult::NoAssociation;
+
+    const QString found = QFile::decodeName(fullPath);
+    if (found.size() + 1 > buffer.size())
+        return FindExecutableResult::NoAssociation;
+    buffer.replace(0, found.size(), found);
+    buffer[found.size()] = QChar(u'\0');
+    return FindExecutableResult::Found;
+}
 }
 
 int GioFileAssociation::findExecutable(const QString &file, const QString &directory,
@@ -90,19 +112,14 @@ int GioFileAssociation::findExecutable(const QString &file, const QString &direc
         return FindExecutableResult::NoAssociation;
 
     g_autoptr(GAppInfo) app = g_app_info_get_default_for_type(contentType, FALSE);
-    if (!app || needsTerminal(app))
-        return FindExecutableResult::NoAssociation;
-    const QByteArray executable = executableOf(app);
-    if (executable.isEmpty())
-        return FindExecutableResult::NoAssociation;
-    g_autofree gchar *fullPath = g_find_program_in_path(executable.constData());
-    if (!fullPath)
-        return FindExecutableResult::NoAssociation;
+    return writeProgramOf(app, buffer);
+}
 
-    const QString found = QFile::decodeName(fullPath);
-    if (found.size() + 1 > buffer.size())
+int GioFileAssociation::findSchemeHandler(const QString &scheme, QString &buffer)
+{
+    const QByteArray name = scheme.toLatin1();
+    if (name.isEmpty() || name.contains('\0'))
         return FindExecutableResult::NoAssociation;
-    buffer.replace(0, found.size(), found);
-    buffer[found.size()] = QChar(u'\0');
-    return FindExecutableResult::Found;
+    g_autoptr(GAppInfo) app = g_app_info_get_default_for_uri_scheme(name.constData());
+    return writeProgramOf(app, buffer);
 }

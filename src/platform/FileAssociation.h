@@ -16,15 +16,22 @@ public:
     // found or the path does not fit. Returns a result code above 32 on
     // success, as that call does.
     virtual int findExecutable(const QString &file, const QString &directory, QString &buffer) = 0;
+
+    // The same for the program that opens addresses of `scheme` ("http"):
+    // the handler the user has chosen for such links, written into
+    // `buffer` in the same way. Desktops often give HTML files to an editor
+    // and only links to the web browser.
+    virtual int findSchemeHandler(const QString &scheme, QString &buffer) = 0;
 };
 
-// GIO: the default application for the file's content type, its
-// executable resolved to a full path through PATH. An application that
-// must run in a terminal counts as none.
+// GIO: the default application for the file's content type, or for the
+// URI scheme, its executable resolved to a full path through PATH. An
+// application that must run in a terminal counts as none.
 class GioFileAssociation : public FileAssociation
 {
 public:
     int findExecutable(const QString &file, const QString &directory, QString &buffer) override;
+    int findSchemeHandler(const QString &scheme, QString &buffer) override;
 };
 
 // The program that an application's command line (a desktop entry's Exec

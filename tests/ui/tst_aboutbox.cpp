@@ -9,6 +9,7 @@
 #include "platform/FileAssociation.h"
 #include "platform/Folders.h"
 #include "platform/ProgramStarter.h"
+#include "platform/ReadableColour.h"
 #include "platform/Services.h"
 #include "platform/Twips.h"
 #include "platform/WindowGeometry.h"
@@ -26,19 +27,45 @@ namespace {
 class FakeAssociation : public FileAssociation
 {
 public:
-    QString program;  // empty: no program associated
+    QString program;      // for the file; empty: no program associated
+    QString linkHandler;  // for the scheme; empty: none
     QString askedFile, askedFolder;
+    QStringList askedSchemes;
     int calls = 0;
     int findExecutable(const QString &file, const QString &directory, QString &buffer) override
     {
         ++calls;
         askedFile = file;
         askedFolder = directory;
-        if (program.isEmpty())
+        return fill(program, buffer);
+    }
+    int findSchemeHandler(const QString &scheme, QString &buffer) override
+    {
+        askedSchemes.append(scheme);
+        return fill(linkHandler, buffer);
+    }
+
+private:
+    static int fill(const QString &path, QString &buffer)
+    {
+        if (path.isEmpty())
             return FindExecutableResult::NoAssociation;
-        buffer.replace(0, program.size(), program);
-        buffer[program.size()] = QChar(u'\0');
+        buffer.replace(0, path.size(), path);
+        buffer[path.size()] = QChar(u'\0');
         return FindExecutableResult::Found;
+    }
+};
+
+// Starts every program but those it is told fail.
+class PickyStarter : public ProgramStarter
+{
+public:
+    QStringList failing;
+    QList<QStringList> started;  // program, then its arguments
+    bool startDetached(const QString &program, const QStringList &arguments) override
+    {
+        started.append(QStringList{program} + arguments);
+        return !failing.contains(program);
     }
 };
 
@@ -71,7 +98,7 @@ class TestAboutBox : public QObject
     QTemporaryDir m_program;
     RecordingDialogs m_dialogs;
     FakeAssociation m_association;
-    RecordingStarter m_starter;
+    PickyStarter m_starter;
 
 private slots:
     void initTestCase()
@@ -93,7 +120,7 @@ private slots:
     {
         m_dialogs.messages.clear();
         m_starter.started.clear();
-        m_starter.succeed = true;
+        m_starter.failing.clear();
         m_association = FakeAssociation();
     }
     void cleanup() { unload(); }
@@ -123,6 +150,29 @@ private slots:
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
         QCOMPARE(box.minimumSize(), box.maximumSize());
         QVERIFY(!box.isModal());
+    }
+
+    // The link keeps pure blue on the light default and turns a lighter
+    // blue that reads when the desktop switches to a dark scheme while the
+    // box is open, and back again.
+    void linkBlueFollowsThePalette()
+    {
+        AboutBox &box = AboutBox::showBox();
+        const QPalette light = QApplication::palette();
+        QCOMPARE(box.Label4->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor(0x22, 0x20, 0x20));
+        dark.setColor(QPalette::WindowText, QColor(0xe7, 0xe4, 0xe0));
+        QApplication::setPalette(dark);
+        QTRY_COMPARE(box.Label4->palette().color(QPalette::Window), QColor(0x22, 0x20, 0x20));
+        const QColor blue = box.Label4->palette().color(QPalette::WindowText);
+        QVERIFY(ReadableColour::contrastRatio(blue, QColor(0x22, 0x20, 0x20)) >= 4.5);
+        QCOMPARE(blue.hsvHue(), 240);
+        QCOMPARE(blue.blue(), 255);
+
+        QApplication::setPalette(light);
+        QTRY_COMPARE(box.Label4->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     }
 
     void onlyOkTakesTheFocus()
@@ -190,26 +240,40 @@ private slots:
     }
 
     // A click on the link looks the browser up through "Pointer.html" and
-    // starts it with the address as its one argument; when there is no
-    // browser or it does not start, the user is told and nothing else
-    // happens. The box stays open either way.
+    // starts it with the address as its one argument. When that gives no
+    // program, or the program does not start, the program chosen for http
+    // links is started instead; when that fails too, the user is told and
+    // nothing else happens. The box stays open either way.
     void link_data()
     {
         QTest::addColumn<QString>("program");
-        QTest::addColumn<bool>("starts");
-        QTest::addColumn<bool>("tried");
-        QTest::newRow("browser with blanks in its path")
-            << QStringLiteral("/opt/My Browser/bin/browser") << true << true;
-        QTest::newRow("no program associated") << QString() << false << false;
-        QTest::newRow("browser does not start") << QStringLiteral("/usr/bin/browser") << false << true;
+        QTest::addColumn<QString>("linkHandler");
+        QTest::addColumn<QStringList>("failing");
+        QTest::addColumn<QStringList>("tried");
+        QTest::addColumn<bool>("told");
+        const QString a = QStringLiteral("/opt/My Browser/bin/browser"), b = QStringLiteral("/usr/bin/web");
+        QTest::newRow("browser with blanks in its path") << a << QString() << QStringList() << QStringList{a} << false;
+        QTest::newRow("the file's program comes first") << a << b << QStringList() << QStringList{a} << false;
+        QTest::newRow("no program for the file: the link handler")
+            << QString() << b << QStringList() << QStringList{b} << false;
+        QTest::newRow("the file's program does not start: the link handler")
+            << a << b << QStringList{a} << QStringList{a, b} << false;
+        QTest::newRow("one program for both, it does not start")
+            << a << a << QStringList{a} << QStringList{a} << true;
+        QTest::newRow("neither") << QString() << QString() << QStringList() << QStringList() << true;
+        QTest::newRow("the link handler does not start")
+            << QString() << b << QStringList{b} << QStringList{b} << true;
     }
     void link()
     {
         QFETCH(QString, program);
-        QFETCH(bool, starts);
-        QFETCH(bool, tried);
+        QFETCH(QString, linkHandler);
+        QFETCH(QStringList, failing);
+        QFETCH(QStringList, tried);
+        QFETCH(bool, told);
         m_association.program = program;
-        m_starter.succeed = starts;
+        m_association.linkHandler = linkHandler;
+        m_starter.failing = failing;
 
         AboutBox &box = AboutBox::showBox();
         QTest::mouseClick(box.Label4, Qt::LeftButton);
@@ -217,20 +281,20 @@ private slots:
         QCOMPARE(m_association.calls, 1);
         QCOMPARE(m_association.askedFile, AppFolder + QStringLiteral("Pointer.html"));
         QCOMPARE(m_association.askedFolder, AppFolder);
-        if (tried) {
-            QCOMPARE(m_starter.started.size(), 1);
-            // The browser, and the address as its one argument.
-            QCOMPARE(m_starter.started.at(0), (QStringList{program, HomePageAddress}));
-        } else {
-            QVERIFY(m_starter.started.isEmpty());
-        }
-        if (starts) {
-            QVERIFY(m_dialogs.messages.isEmpty());
-        } else {
+        QList<QStringList> expected;
+        // Each program with the address as its one argument.
+        for (const QString &p : tried)
+            expected.append(QStringList{p, HomePageAddress});
+        QCOMPARE(m_starter.started, expected);
+        if (!m_association.askedSchemes.isEmpty())
+            QCOMPARE(m_association.askedSchemes, QStringList{QStringLiteral("http")});
+        if (told) {
             QCOMPARE(m_dialogs.messages.size(), 1);
             QCOMPARE(m_dialogs.messages.at(0).text, webSiteFailureText());
             QCOMPARE(m_dialogs.messages.at(0).title, QStringLiteral("Brevlo"));
             QCOMPARE(m_dialogs.messages.at(0).icon, Dialogs::Icon::Exclamation);
+        } else {
+            QVERIFY(m_dialogs.messages.isEmpty());
         }
         QCOMPARE(AboutBox::loaded(), &box);
         QVERIFY(box.isVisible());
@@ -238,7 +302,7 @@ private slots:
         // Each click starts the browser anew.
         QTest::mouseClick(box.Label4, Qt::LeftButton);
         QCOMPARE(m_association.calls, 2);
-        QCOMPARE(m_starter.started.size(), tried ? 2 : 0);
+        QCOMPARE(m_starter.started.size(), 2 * tried.size());
     }
 };
 

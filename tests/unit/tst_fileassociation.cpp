@@ -39,7 +39,7 @@ private slots:
         writeFile(root + QStringLiteral("/data/applications/brevlo-test-browser.desktop"),
                   "[Desktop Entry]\nType=Application\nName=Test Browser\nExec=\""
                       + QFile::encodeName(m_browser)
-                      + "\" %u\nMimeType=text/html;\n");
+                      + "\" %u\nMimeType=text/html;x-scheme-handler/http;\n");
 
         // A handler that runs in a terminal, registered for plain text: a
         // real program, so that only its Terminal key can rule it out.
@@ -48,10 +48,18 @@ private slots:
         QFile::setPermissions(viewer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         writeFile(root + QStringLiteral("/data/applications/brevlo-test-terminal.desktop"),
                   "[Desktop Entry]\nType=Application\nName=Test Terminal Viewer\nExec="
-                      + QFile::encodeName(viewer) + " %f\nTerminal=true\nMimeType=text/plain;\n");
+                      + QFile::encodeName(viewer)
+                      + " %f\nTerminal=true\nMimeType=text/plain;x-scheme-handler/gopher;\n");
+        // A link handler whose program is not there.
+        writeFile(root + QStringLiteral("/data/applications/brevlo-test-gone.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Gone\nExec=" + QFile::encodeName(root)
+                      + "/bin/no-such-browser %u\nMimeType=x-scheme-handler/ftp;\n");
         writeFile(root + QStringLiteral("/config/mimeapps.list"),
                   "[Default Applications]\ntext/html=brevlo-test-browser.desktop\n"
-                  "text/plain=brevlo-test-terminal.desktop\n");
+                  "text/plain=brevlo-test-terminal.desktop\n"
+                  "x-scheme-handler/http=brevlo-test-browser.desktop\n"
+                  "x-scheme-handler/gopher=brevlo-test-terminal.desktop\n"
+                  "x-scheme-handler/ftp=brevlo-test-gone.desktop\n");
 
         m_folder = root + QStringLiteral("/program/");
         writeFile(m_folder + QStringLiteral("Pointer.html"),
@@ -77,6 +85,34 @@ private slots:
         QCOMPARE(buffer.left(m_browser.size()), m_browser);
         QCOMPARE(buffer.at(m_browser.size()), QChar(u'\0'));
         QCOMPARE(buffer.mid(m_browser.size() + 1), QString(255 - m_browser.size() - 1, u' '));
+    }
+
+    // The handler the user has chosen for a kind of link, written as for a
+    // file; one that runs in a terminal, or whose program is missing, is
+    // none, and the buffer stays as it was.
+    void findsTheSchemeHandler_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("http") << QStringLiteral("http") << true;
+        QTest::newRow("handler that runs in a terminal") << QStringLiteral("gopher") << false;
+        QTest::newRow("handler whose program is missing") << QStringLiteral("ftp") << false;
+        QTest::newRow("no handler") << QStringLiteral("brevlo-none") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void findsTheSchemeHandler()
+    {
+        QFETCH(QString, scheme);
+        QFETCH(bool, found);
+        QString buffer(255, u' ');
+        const int rc = GioFileAssociation().findSchemeHandler(scheme, buffer);
+        QCOMPARE(rc > 32, found);
+        if (found) {
+            QCOMPARE(buffer.left(m_browser.size() + 1), m_browser + QChar(u'\0'));
+            QCOMPARE(buffer.mid(m_browser.size() + 1), QString(255 - m_browser.size() - 1, u' '));
+        } else {
+            QCOMPARE(buffer, QString(255, u' '));
+        }
     }
 
     // The browser behind a desktop entry's command line, as it is started

@@ -1,7 +1,9 @@
 #include "ui/edit/EditForm.h"
 
 #include "app/CenterForm.h"
+#include "platform/Accessibility.h"
 #include "platform/Dialogs.h"
+#include "platform/Fonts.h"
 #include "platform/Services.h"
 #include "platform/Twips.h"
 #include "platform/Yield.h"
@@ -42,10 +44,7 @@ void place(QWidget *w, const EditLayout::Rect &r)
 
 QFont boldFont()
 {
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPointSizeF(8.25);
-    f.setBold(true);
-    return f;
+    return Fonts::controlFont(true);
 }
 }
 
@@ -56,6 +55,8 @@ EditForm::EditForm(RecordStore &store, QWidget *mainWindow)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Edit Data Form"));
+    // A window of its own for screen readers, not a part of another one.
+    Accessibility::setRole(this, QAccessible::Window);
     createControls();
     giveMinimumHeight();
     resize(Twips::toPixels(kClientWidth), Twips::toPixels(kClientHeight));
@@ -87,6 +88,7 @@ void EditForm::createControls()
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     List1->setUniformItemSizes(true);
+    List1->setAccessibleName(QStringLiteral("Records"));
 
     Label1 = new QLabel(QStringLiteral("Handle"), this);
     Text1 = new QLineEdit(this);
@@ -98,6 +100,11 @@ void EditForm::createControls()
         l->setFont(bold);
         l->setAlignment(Qt::AlignRight | Qt::AlignTop);
     }
+    // Screen readers name the boxes by their labels.
+    Label1->setBuddy(Text1);
+    Label2->setBuddy(Text2);
+    Text1->setAccessibleName(Label1->text());
+    Text2->setAccessibleName(Label2->text());
 
     Command1 = new QPushButton(QStringLiteral("&Add"), this);
     Command3 = new QPushButton(QStringLiteral("&Help"), this);
@@ -130,6 +137,10 @@ void EditForm::createControls()
     place(Command1, c.Command1);
     place(Command3, c.Command3);
     place(Command2, c.Command2);
+    // The controls without a bold font take the window's, on each of them:
+    // a desktop font set for all programs leaves the window as designed.
+    Fonts::setOnControls(this, Fonts::controlFont());
+    growCaptions();
 
     setTabOrder(List1, Text1);
     setTabOrder(Text1, Text2);
@@ -272,6 +283,7 @@ void EditForm::List1_GotFocus()
 void EditForm::Option1_Click()
 {
     Command1->setText(QStringLiteral("&Add"));
+    Fonts::growToCaption(Command1);
     m_EditMode = ModeAdd;
     Text1->setEnabled(true);
     Text2->setEnabled(true);
@@ -282,6 +294,7 @@ void EditForm::Option1_Click()
 void EditForm::Option2_Click()
 {
     Command1->setText(QStringLiteral("&Replace"));
+    Fonts::growToCaption(Command1);
     m_EditMode = ModeEdit;
     Text1->setEnabled(true);
     Text2->setEnabled(true);
@@ -292,6 +305,7 @@ void EditForm::Option2_Click()
 void EditForm::Option3_Click()
 {
     Command1->setText(QStringLiteral("&Delete"));
+    Fonts::growToCaption(Command1);
     m_EditMode = ModeDelete;
     Text1->setText(QString());
     Text2->setText(QString());
@@ -494,4 +508,14 @@ void EditForm::applyLayout()
     place(Command1, c.Command1);
     place(Command3, c.Command3);
     place(Command2, c.Command2);
+    growCaptions();
+}
+
+void EditForm::growCaptions()
+{
+    // A caption that the font on this machine makes wider than designed
+    // grows its control from the same left and top rather than being cut.
+    for (QWidget *control : std::initializer_list<QWidget *>{Option1, Option2, Option3, Frame1, Label1,
+                                                             Label2, Command1, Command3, Command2})
+        Fonts::growToCaption(control);
 }

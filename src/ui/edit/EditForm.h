@@ -67,6 +67,7 @@ protected:
 private:
     void createControls();
     void applyLayout();
+    void growCaptions();
     void giveMinimumHeight();
 
     void Form_Load();

@@ -2,13 +2,16 @@
 
 #include "app/AppGlobals.h"
 #include "app/CenterForm.h"
+#include "platform/Accessibility.h"
+#include "platform/Fonts.h"
+#include "platform/ReadableColour.h"
 #include "platform/Twips.h"
 #include "platform/WindowGeometry.h"
+#include "ui/help/LinkLabel.h"
 #include "ui/help/WebSite.h"
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 
 namespace {
@@ -22,11 +25,7 @@ using Twips::place;
 
 QFont designedFont(const QString &family, double points, bool underline = false)
 {
-    QFont f(family);
-    f.setPointSizeF(points);
-    f.setBold(true);
-    f.setUnderline(underline);
-    return f;
+    return Fonts::designFont(family, points, true, underline);
 }
 
 QLabel *centredLabel(QWidget *parent, const QFont &font)
@@ -44,8 +43,11 @@ AboutBox::AboutBox()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setFont(designedFont(QStringLiteral("MS Sans Serif"), 9.75));
+    Accessibility::setRole(this, QAccessible::Dialog);
     createControls();
+    // The controls' default font, on each of them, so that the desktop's
+    // own font leaves them as designed.
+    Fonts::setOnControls(this, designedFont(QStringLiteral("MS Sans Serif"), 9.75));
     place(this, kClientLeft, kClientTop, kClientWidth, kClientHeight);
     setFixedSize(size());
     g_loaded = this;
@@ -88,19 +90,17 @@ void AboutBox::createControls()
     place(Label3, 120, 1680, 6735, 375);
     Label3->setText(QStringLiteral("Built with C++ and Qt for the Linux desktop."));
 
-    // The link: pure blue, underlined, as wide as its text from a fixed
-    // left and top, with a pointing hand over it.
-    Label4 = new QLabel(this);
+    // The link: pure blue where that reads on the box's background (a
+    // lighter blue on a dark one), underlined, as wide as its text from a
+    // fixed left and top, with a pointing hand over it.
+    Label4 = new LinkLabel(this);
     place(Label4, 1920, 2040, 3015, 300);
-    Label4->setTextFormat(Qt::PlainText);
     Label4->setFont(designedFont(QStringLiteral("MS Sans Serif"), 12, true));
-    QPalette linkPalette = Label4->palette();
-    linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    Label4->setPalette(linkPalette);
-    Label4->setCursor(Qt::PointingHandCursor);
+    ReadableColour::keepReadable(Label4, QColor(0, 0, 255), QPalette::WindowText, QPalette::Window);
     Label4->setText(homePageCaption());
+    Label4->setAddress(HomePageAddress);
     Label4->adjustSize();
-    Label4->installEventFilter(this);
+    connect(Label4, &LinkLabel::clicked, this, &AboutBox::Label4_Click);
 
     Command1 = new QPushButton(QStringLiteral("&Ok"), this);
     place(Command1, 2400, 2520, 2055, 495);
@@ -118,6 +118,12 @@ void AboutBox::Form_Load()
     setWindowTitle(QStringLiteral("About ") + ProgramTitle);
     Label1->setText(ProgramTitle);
     Label5->setText(QStringLiteral("Version ") + VersionText);
+    // A caption that the font on this machine makes wider than designed
+    // widens its label from the same left edge rather than being cut.
+    for (QWidget *control : {static_cast<QWidget *>(Label1), static_cast<QWidget *>(Label5),
+                             static_cast<QWidget *>(Label2), static_cast<QWidget *>(Label3),
+                             static_cast<QWidget *>(Command1)})
+        Fonts::growToCaption(control);
 }
 
 void AboutBox::Command1_Click()
@@ -128,18 +134,6 @@ void AboutBox::Command1_Click()
 void AboutBox::Label4_Click()
 {
     OpenWebSite();
-}
-
-bool AboutBox::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == Label4 && event->type() == QEvent::MouseButtonRelease) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton && Label4->rect().contains(mouse->position().toPoint())) {
-            Label4_Click();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void AboutBox::closeEvent(QCloseEvent *event)

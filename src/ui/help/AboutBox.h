@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/help/LinkLabel.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -26,11 +28,10 @@ public:
     QLabel *Label5 = nullptr;  // "Version ..."
     QLabel *Label2 = nullptr;  // first credit line
     QLabel *Label3 = nullptr;  // second credit line
-    QLabel *Label4 = nullptr;  // the link to the home page
+    LinkLabel *Label4 = nullptr;  // the link to the home page
     QPushButton *Command1 = nullptr;  // "&Ok"
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

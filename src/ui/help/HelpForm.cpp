@@ -2,6 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/CenterForm.h"
+#include "platform/Fonts.h"
 #include "platform/Twips.h"
 #include "platform/WindowGeometry.h"
 #include "ui/help/InstructionText.h"
@@ -70,16 +71,19 @@ void HelpForm::createControls()
 
     Command1 = new QPushButton(QStringLiteral("&Ok"), this);
     place(Command1, 3240, 5160, 1335, 615);
-    QFont buttonFont(QStringLiteral("MS Sans Serif"));
-    buttonFont.setPointSizeF(8.25);
-    buttonFont.setBold(true);
-    Command1->setFont(buttonFont);
+    Command1->setFont(Fonts::controlFont(true));
     // The default button (Enter); Esc reaches it through reject().
     Command1->setAutoDefault(true);
     Command1->setDefault(true);
     connect(Command1, &QPushButton::clicked, this, &HelpForm::Command1_Click);
 
     setTabOrder(Command1, Text1);
+    Text1->setAccessibleName(QStringLiteral("Instructions"));
+
+    // The design's fonts on each control, whatever font the desktop sets
+    // for all programs.
+    Fonts::setOnControls(this, Fonts::controlFont());
+    Fonts::growToCaption(Command1);
 }
 
 void HelpForm::Form_Load()

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 
+#include <functional>
+
 namespace {
 // Only blanks are trimmed: a tab or a line end is part of the text.
 QString trimBlanks(const QString &text)
@@ -49,20 +51,42 @@ QString webSiteFailureText()
         .arg(homePageCaption());
 }
 
-void OpenWebSite()
+namespace {
+// The browser's path as a lookup leaves it in a fresh buffer of 255
+// blanks; empty when the lookup found none.
+QString lookUp(const std::function<void(QString &)> &lookup)
 {
     QString buffer(255, u' ');
     // As with the system call this stands in for, the result code is not
     // looked at: an empty path after the clean-up says the same.
-    Services::fileAssociation().findExecutable(AppFolder + QStringLiteral("Pointer.html"),
-                                               AppFolder, buffer);
-    const QString browser = cleanExecutableBuffer(buffer);
+    lookup(buffer);
+    return cleanExecutableBuffer(buffer);
+}
+}
+
+void OpenWebSite()
+{
+    FileAssociation &association = Services::fileAssociation();
+    ProgramStarter &starter = Services::programStarter();
+    const QString browser = lookUp([&](QString &buffer) {
+        association.findExecutable(AppFolder + QStringLiteral("Pointer.html"), AppFolder, buffer);
+    });
 
     // The address is the browser's one argument; no shell sees either, so
     // a path with blanks needs no quoting.
-    if (browser.isEmpty()
-        || !Services::programStarter().startDetached(browser, {HomePageAddress})) {
-        Services::dialogs().message(QApplication::activeWindow(), webSiteFailureText(),
-                                    ProgramTitle, Dialogs::Icon::Exclamation);
-    }
+    if (!browser.isEmpty() && starter.startDetached(browser, {HomePageAddress}))
+        return;
+
+    // Many desktops give HTML files to an editor (one that runs in a
+    // terminal counts as none) and links to the browser: the program the
+    // user has chosen for web addresses is the next place to look.
+    const QString linkHandler = lookUp([&](QString &buffer) {
+        association.findSchemeHandler(QStringLiteral("http"), buffer);
+    });
+    if (!linkHandler.isEmpty() && linkHandler != browser
+        && starter.startDetached(linkHandler, {HomePageAddress}))
+        return;
+
+    Services::dialogs().message(QApplication::activeWindow(), webSiteFailureText(), ProgramTitle,
+                                Dialogs::Icon::Exclamation);
 }

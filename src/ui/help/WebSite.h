@@ -16,7 +16,9 @@ QString cleanExecutableBuffer(const QString &buffer);
 
 // Starts the web browser, the program associated with "Pointer.html" in
 // the program folder, on HomePageAddress. When there is no such program or
-// it cannot be started, the user is told so; nothing else happens.
+// it cannot be started, the program the user has chosen for http links is
+// started instead; when that fails too, the user is told so and nothing
+// else happens.
 void OpenWebSite();
 
 // The text of that message.

@@ -3,8 +3,11 @@
 #include "app/AppGlobals.h"
 #include "app/SingleInstance.h"
 #include "app/WindowSettings.h"
+#include "platform/Accessibility.h"
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
+#include "platform/Fonts.h"
+#include "platform/ReadableColour.h"
 #include "platform/Services.h"
 #include "platform/Clipboard.h"
 #include "platform/Terminator.h"
@@ -21,11 +24,13 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QShortcut>
 
 #include <cmath>
 
@@ -45,6 +50,7 @@ MainForm::MainForm(RecordStore &store, QWidget *parent)
     createControls();
     connectCommands();
     setUpSearch();
+    setUpKeys();
     giveMinimumSize();
     placeAtDesignedGeometry();
     Form_Load();
@@ -77,35 +83,80 @@ void MainForm::createControls()
 
     Label1 = new QLabel(QStringLiteral("Search for"), client);
     place(Label1, 120, 960, 735, 195);
-    Label1->adjustSize();  // sizes itself to its caption
 
     Text1 = new QLineEdit(client);
     place(Text1, 960, 960, 5535, 285);
+    // Screen readers name the box by its label.
+    Label1->setBuddy(Text1);
+    Text1->setAccessibleName(Label1->text());
 
     List1 = new QListView(client);
     place(List1, 120, 1320, 6375, 1620);
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
     List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    List1->setAccessibleName(QStringLiteral("Records found"));
 
+    // The notice only shows and hides: it takes no focus, and screen
+    // readers hear it as a text that appears, not as a box to type in.
     lblNomatchesFound = new QLineEdit(QStringLiteral("No matches found!"), client);
     place(lblNomatchesFound, 1320, 1440, 1695, 285);
     lblNomatchesFound->setFrame(false);
     lblNomatchesFound->setReadOnly(true);
-    QPalette pal = lblNomatchesFound->palette();
-    pal.setColor(QPalette::Text, QColor(0, 0, 255));
-    lblNomatchesFound->setPalette(pal);
-    QFont noticeFont(QStringLiteral("MS Sans Serif"));
-    noticeFont.setPointSizeF(8.25);
-    noticeFont.setBold(true);
-    lblNomatchesFound->setFont(noticeFont);
+    lblNomatchesFound->setFocusPolicy(Qt::NoFocus);
+    lblNomatchesFound->setAccessibleName(lblNomatchesFound->text());
+    Accessibility::setRole(lblNomatchesFound, QAccessible::StaticText);
+    // Pure blue where it reads on the box's background; a lighter blue on
+    // a dark one.
+    ReadableColour::keepReadable(lblNomatchesFound, QColor(0, 0, 255), QPalette::Text, QPalette::Base);
+    lblNomatchesFound->setFont(Fonts::controlFont(true));
     lblNomatchesFound->hide();
     lblNomatchesFound->raise();  // drawn in front of the list
+    lblNomatchesFound->installEventFilter(this);
 
     setTabOrder(Text1, List1);
-    setTabOrder(List1, lblNomatchesFound);
-    setTabOrder(lblNomatchesFound, Option1);
+    setTabOrder(List1, Option1);
     setTabOrder(Option1, Option2);
     setTabOrder(Option2, Option3);
+
+    // Every control, the menus included, in the design's font: a desktop
+    // font set for all programs leaves this window as designed.
+    Fonts::setOnControls(this, Fonts::controlFont());
+    Label1->adjustSize();  // sizes itself to its caption
+    growCaptions();
+}
+
+void MainForm::growCaptions()
+{
+    // A caption that the font on this machine makes wider than designed
+    // grows its control from the same left and top rather than being cut.
+    for (QWidget *control : {static_cast<QWidget *>(Option1), static_cast<QWidget *>(Option2),
+                             static_cast<QWidget *>(Option3), static_cast<QWidget *>(Frame1),
+                             static_cast<QWidget *>(lblNomatchesFound)})
+        Fonts::growToCaption(control);
+}
+
+void MainForm::setUpKeys()
+{
+    // Enter and Ctrl+C on the selected line copy its data again, as a click
+    // on it does. Watched ahead of the list's own handling of the keys.
+    List1->installEventFilter(this);
+
+    // Ctrl+F goes back to the search box from anywhere in the window, its
+    // text selected so that typing replaces it.
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        Text1->setFocus(Qt::ShortcutFocusReason);
+        Text1->selectAll();
+    });
+}
+
+bool MainForm::isCopyKey(const QKeyEvent *key)
+{
+    if (key->matches(QKeySequence::Copy))
+        return true;
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
 }
 
 void MainForm::createMenus()
@@ -231,8 +282,23 @@ void MainForm::Form_Unload()
 
 bool MainForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == centralWidget() && event->type() == QEvent::Resize)
+    if (watched == centralWidget() && event->type() == QEvent::Resize) {
         Form_Resize();
+    } else if (watched == lblNomatchesFound && event->type() == QEvent::Show) {
+        Accessibility::announce(lblNomatchesFound);
+    } else if (watched == List1
+               && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (isCopyKey(key)) {
+            // The list's own copy key would put the whole line on the
+            // clipboard; the data of the line is what is copied.
+            event->accept();
+            if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()
+                && List1->selectionModel() && List1->selectionModel()->hasSelection())
+                List1_Click();
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -266,6 +332,7 @@ void MainForm::Form_Resize()
         place(Frame1, Frame1Left, Frame1Top, l.Frame1Width, Frame1Height);
     place(Option3, l.Option3Left, OptionTop, Option3Width, OptionHeight);
     place(Option2, l.Option2Left, OptionTop, Option2Width, OptionHeight);
+    growCaptions();
 }
 
 void MainForm::closeEvent(QCloseEvent *event)

@@ -7,6 +7,7 @@
 
 class QAction;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -74,6 +75,9 @@ protected:
 
 private:
     void createControls();
+    void growCaptions();
+    void setUpKeys();
+    static bool isCopyKey(const QKeyEvent *key);
     void createMenus();
     void giveMinimumSize();
     void placeAtDesignedGeometry();

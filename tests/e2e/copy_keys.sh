@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The keyboard alone: Enter and Ctrl+C on the chosen result line copy its
+# data again after another program took the clipboard, and Ctrl+F goes
+# back from the list to the search box with its text selected, so that
+# typing starts a new search.
+source "$BREVLO_E2E_LIB"
+
+e2e_write list.dat ' 3 \r\nAnna\r\nfirst\r\nBank\r\nsecond\r\ncat\r\nthird\r\n'
+
+e2e_start_display
+e2e_start_app
+win=$(e2e_wait_window Brevlo)
+xdotool windowactivate --sync "$win"
+xdotool type --delay 40 an
+xdotool key Tab Down Down
+e2e_expect_clipboard 'second'
+
+for key in Return KP_Enter ctrl+c; do
+  step "$key copies the line again"
+  printf 'elsewhere' | xclip -selection clipboard
+  e2e_expect_clipboard 'elsewhere'
+  xdotool key "$key"
+  e2e_expect_clipboard 'second'
+done
+
+step "Ctrl+F, then typing, searches anew"
+xdotool key ctrl+f
+xdotool type --delay 40 cat
+xdotool key Tab Down
+e2e_expect_clipboard 'third'
+
+e2e_close_window "$win"
+e2e_wait_exit 10
+echo "ok"
