@@ -62,6 +62,17 @@ visible() { [ -n "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || t
 # Names the step a test has reached, so a failure shows where it happened.
 step() { echo "-- $*" >&2; }
 
+# A home, configuration, data and runtime folder of the test's own, so that
+# nothing the program or a desktop tool writes reaches the machine's.
+e2e_private_folders() {
+  export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+  export XDG_CONFIG_HOME="$E2E_TMP/config"
+  export XDG_DATA_HOME="$E2E_TMP/data"
+  export HOME="$E2E_TMP/home"
+  mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME"
+  chmod 700 "$XDG_RUNTIME_DIR"
+}
+
 # Starts Xvfb on a display number it picks itself, then openbox with the
 # frame $1 (see e2e_start_wm); without it, the frame the test is registered
 # with (BREVLO_E2E_FRAME), else the default theme. E2E_XVFB_PID is the
@@ -82,12 +93,7 @@ e2e_start_display() {
   exec 9>&-
   [ -s "$fdfile" ] || fail "Xvfb did not start"
   export DISPLAY=":$(tr -d '[:space:]' <"$fdfile")"
-  export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
-  export XDG_CONFIG_HOME="$E2E_TMP/config"
-  export XDG_DATA_HOME="$E2E_TMP/data"
-  export HOME="$E2E_TMP/home"
-  mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME"
-  chmod 700 "$XDG_RUNTIME_DIR"
+  e2e_private_folders
   unset WAYLAND_DISPLAY QT_QPA_PLATFORM
   e2e_start_wm "${1:-${BREVLO_E2E_FRAME:-default}}"
 }
