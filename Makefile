@@ -6,6 +6,10 @@
 #   make install PREFIX=/some/folder   put a portable program folder there and
 #                 add it to the desktop's menu (install-folder: without the menu)
 #   make dist     build/brevlo-<version>-linux-<arch>.tar.gz, the release archive
+#   make test WERROR=1   the same with compiler warnings as errors (as CI does)
+#   make test-sanitize   every test against a build with AddressSanitizer and
+#                 UndefinedBehaviorSanitizer, in build/sanitize
+#   make check-format    whether the code is formatted as .clang-format says
 #   make clean    remove the build folders (never touches dist/list.dat or dist/QZ.ini)
 
 PREFIX ?= $(CURDIR)/dist
@@ -51,10 +55,26 @@ run: install-folder
 dist: $(BUILD_DIR)/.built
 	@scripts/make-dist $(BUILD_DIR)
 
+# WERROR=1 turns compiler warnings into errors.
+WERROR ?= 0
+WERROR_FLAG = -DBREVLO_WERROR=$(if $(filter 1 ON on yes,$(WERROR)),ON,OFF)
+
 test: test-deps
-	$(CMAKE) -S . -B $(TEST_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVLO_TESTS=ON -DBREVLO_BENCH=OFF
+	$(CMAKE) -S . -B $(TEST_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVLO_TESTS=ON -DBREVLO_BENCH=OFF $(WERROR_FLAG)
 	$(CMAKE) --build $(TEST_BUILD_DIR) -j $(JOBS)
 	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The unit, ui and end-to-end tests again, against a build of their own with
+# the sanitizers: a memory error, undefined behaviour or a leak fails the test.
+SANITIZE_BUILD_DIR ?= build/sanitize
+.PHONY: test-sanitize check-format
+test-sanitize: test-deps
+	$(CMAKE) -S . -B $(SANITIZE_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVLO_TESTS=ON -DBREVLO_BENCH=OFF -DBREVLO_SANITIZE=ON $(WERROR_FLAG)
+	$(CMAKE) --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
+	cd $(SANITIZE_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+check-format: test-deps
+	scripts/check-format
 
 bench: test-deps
 	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DBREVLO_TESTS=OFF -DBREVLO_BENCH=ON

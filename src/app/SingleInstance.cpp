@@ -247,7 +247,11 @@ private:
     void refuseOne(int error)
     {
         if (!m_toldRefused) {
-            qCWarning(lcInstance) << "A connection to the channel could not be taken:" << systemError(error);
+            // The plain form, not a stream: with no descriptor left, the
+            // sanitizers' check of a stream's virtual call (which opens a
+            // pipe) would fail for want of one.
+            qCWarning(lcInstance, "A connection to the channel could not be taken: %s",
+                      qUtf8Printable(systemError(error)));
             m_toldRefused = true;
         }
         if (m_reserve >= 0) {

@@ -3,6 +3,8 @@
 #include "BuildConfig.h"
 
 #include "platform/Folders.h"
+#include "platform/Logging.h"
+#include "platform/Yield.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -52,34 +54,63 @@ bool clipboardManagerRuns(xcb_connection_t *c)
 
 // Starts the keeper in a session of its own, its standard input the
 // reading end of a pipe, and writes the text into the pipe. The child's
-// id, or -1 when it could not be started or given the text.
+// id, or -1 when it could not be started or given the text (the reason is
+// logged: the user is not told, as the program is ending).
 pid_t startKeeper(const QByteArray &program, const QByteArray &text, const QDeadlineTimer &deadline)
 {
     int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        qCWarning(lcClipboard) << "No pipe for the clipboard keeper:" << std::strerror(errno);
         return -1;
+    }
 
+    // Each step of the set-up is checked: a keeper started without its
+    // pipe on standard input, or with the program's files open, would
+    // serve nothing or hold what is not its own.
+    int failed = 0;
+    const char *failedStep = nullptr;
+    const auto step = [&](int result, const char *what) {
+        if (result != 0 && !failed) {
+            failed = result;
+            failedStep = what;
+        }
+        return result == 0;
+    };
     posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    const bool haveActions = step(posix_spawn_file_actions_init(&actions), "posix_spawn_file_actions_init");
+    if (haveActions) {
+        step(posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO),
+             "posix_spawn_file_actions_adddup2");
+        step(posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0),
+             "posix_spawn_file_actions_addopen");
+        step(posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1),
+             "posix_spawn_file_actions_addclosefrom_np");
+    }
     posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const bool haveAttr = !failed && step(posix_spawnattr_init(&attr), "posix_spawnattr_init");
+    if (haveAttr) {
+        sigset_t none, all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        step(posix_spawnattr_setsigmask(&attr, &none), "posix_spawnattr_setsigmask");
+        step(posix_spawnattr_setsigdefault(&attr, &all), "posix_spawnattr_setsigdefault");
+        step(posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF),
+             "posix_spawnattr_setflags");
+    }
 
     pid_t pid = -1;
-    char *argv[] = {const_cast<char *>(program.constData()), nullptr};
-    const int failed = posix_spawn(&pid, program.constData(), &actions, &attr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    if (!failed) {
+        char *argv[] = {const_cast<char *>(program.constData()), nullptr};
+        step(posix_spawn(&pid, program.constData(), &actions, &attr, argv, environ), "posix_spawn");
+    }
+    if (haveActions)
+        posix_spawn_file_actions_destroy(&actions);
+    if (haveAttr)
+        posix_spawnattr_destroy(&attr);
     close(pipeFds[0]);
     if (failed) {
+        qCWarning(lcClipboard).nospace() << "The clipboard keeper " << program << " did not start (" << failedStep
+                                         << "): " << std::strerror(failed);
         close(pipeFds[1]);
         return -1;
     }
@@ -89,20 +120,30 @@ pid_t startKeeper(const QByteArray &program, const QByteArray &text, const QDead
     std::signal(SIGPIPE, SIG_IGN);
     fcntl(pipeFds[1], F_SETFL, O_NONBLOCK);
     qsizetype done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
+    int error = 0;
+    while (!error && done < text.size()) {
         const ssize_t n = ::write(pipeFds[1], text.constData() + done, size_t(text.size() - done));
         if (n > 0) {
             done += n;
         } else if (n < 0 && errno == EAGAIN) {
+            if (deadline.hasExpired()) {
+                error = ETIMEDOUT;
+                break;
+            }
             pollfd p{pipeFds[1], POLLOUT, 0};
-            ok = !deadline.hasExpired() && poll(&p, 1, int(qMin<qint64>(deadline.remainingTime(), 100))) >= 0;
-        } else if (!(n < 0 && errno == EINTR)) {
-            ok = false;
+            // A signal that arrives meanwhile only interrupts the wait.
+            if (poll(&p, 1, int(qMin<qint64>(deadline.remainingTime(), 100))) < 0 && errno != EINTR)
+                error = errno;
+        } else if (n < 0 && errno != EINTR) {
+            error = errno;
+        } else if (n == 0) {
+            error = EIO;
         }
     }
     close(pipeFds[1]);
-    if (!ok) {
+    if (error) {
+        qCWarning(lcClipboard).nospace()
+            << "The clipboard keeper " << program << " was not given the text: " << std::strerror(error);
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
         return -1;
@@ -145,11 +186,22 @@ void keepTextAfterEnd()
 
     // This program serves the text until the keeper has taken the
     // clipboard, so that a paste in between does not find it empty.
-    while (clipboard->ownsClipboard() && !deadline.hasExpired() && waitpid(keeper, nullptr, WNOHANG) != keeper) {
+    int status = 0;
+    bool ended = false;
+    while (clipboard->ownsClipboard() && !deadline.hasExpired()
+           && !(ended = waitpid(keeper, &status, WNOHANG) == keeper)) {
         // The keeper's taking the clipboard over is an event of the window
         // system, but no click or key runs another command meanwhile.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+        YieldGuard().yield(QEventLoop::ExcludeUserInputEvents, 5);
         usleep(2000);
     }
+    if (ended && WIFEXITED(status))
+        qCWarning(lcClipboard) << "The clipboard keeper ended with status" << WEXITSTATUS(status)
+                               << "before it took the clipboard";
+    else if (ended)
+        qCWarning(lcClipboard) << "The clipboard keeper ended before it took the clipboard:"
+                               << strsignal(WTERMSIG(status));
+    else if (clipboard->ownsClipboard())
+        qCWarning(lcClipboard) << "The clipboard keeper did not take the clipboard within" << kHandOverMs << "ms";
 }
 }

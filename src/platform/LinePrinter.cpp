@@ -1,5 +1,7 @@
 #include "platform/LinePrinter.h"
 
+#include "platform/Logging.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
@@ -22,8 +24,30 @@ QtLinePrinter::QtLinePrinter(DefaultPrinterLookup lookup)
 
 QtLinePrinter::~QtLinePrinter() = default;
 
+// The printer's state in words, for the log: QPrinter says no more of why
+// a printer refused.
+static const char *stateName(QPrinter::PrinterState state)
+{
+    switch (state) {
+    case QPrinter::Idle:
+        return "idle";
+    case QPrinter::Active:
+        return "active";
+    case QPrinter::Aborted:
+        return "aborted";
+    case QPrinter::Error:
+        return "in error";
+    }
+    return "unknown";
+}
+
 bool QtLinePrinter::fail(const QString &description)
 {
+    if (m_printer)
+        qCWarning(lcPrinting).noquote()
+            << "Printing failed:" << description << "- the printer is" << stateName(m_printer->printerState());
+    else
+        qCWarning(lcPrinting).noquote() << "Printing failed:" << description;
     m_failure = description;
     drop();
     return false;
@@ -96,6 +120,9 @@ bool QtLinePrinter::drawPages()
     // A document that fails part-way is taken back: ending the painter as
     // it is would hand the pages drawn so far to the printer.
     const auto stop = [&](const QString &failure) {
+        qCWarning(lcPrinting).noquote()
+            << "Printing failed:" << failure << "(the printer is" << stateName(m_printer->printerState())
+            << "after" << (painter.isActive() ? "beginning" : "failing to begin") << "the document)";
         m_failure = failure;
         if (painter.isActive()) {
             m_printer->abort();

@@ -232,8 +232,11 @@ void syncFolder(const QByteArray &folder)
     // already, so that costs only the durability of the new name.
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
+        qCWarning(lcFiles).nospace() << "Cannot open " << shown(folder) << " to sync it: " << systemError(errno);
+    if (fd < 0)
         return;
-    ::fsync(fd);
+    if (::fsync(fd) != 0)
+        qCWarning(lcFiles).nospace() << "Cannot sync the folder " << shown(folder) << ": " << systemError(errno);
     ::close(fd);
 }
 
@@ -651,6 +654,8 @@ bool write(const QString &path, const QList<QByteArrayView> &bytes, QString *why
             && ::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
             // Not allowed: the file becomes the program's user's, as any
             // new file would.
+            qCWarning(lcFiles).nospace()
+                << "Cannot keep the owner of " << shown(finalPath) << ": " << systemError(errno);
         }
     }
     if (!writeAll(fd, bytes))

@@ -22,7 +22,13 @@ stalled=$!
 grown=$(sed -n 's/^grown //p' "$E2E_TMP/destroyed")
 [ -n "$grown" ] || fail "no measurement: $(cat "$E2E_TMP/destroyed")"
 echo "keeper memory after 40,000 abandoned transfers: ${grown} kB more" >&2
-[ "$grown" -lt 512 ] || fail "the keeper grew by $grown kB for transfers whose windows are gone"
+# AddressSanitizer holds freed memory back in its quarantine, so under the
+# sanitizers the keeper's size says nothing about what it let go.
+if [ -n "${BREVLO_SANITIZED:-}" ]; then
+  echo "(a sanitizer build: the memory bound is not checked)" >&2
+else
+  [ "$grown" -lt 512 ] || fail "the keeper grew by $grown kB for transfers whose windows are gone"
+fi
 
 wait "$stalled" || true
 grep -qx answers "$E2E_TMP/stalled" || fail "a fresh transfer did not go on: $(cat "$E2E_TMP/stalled")"

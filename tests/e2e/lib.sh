@@ -4,17 +4,36 @@
 set -euo pipefail
 
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/brevlo-e2e.XXXXXX")
+# A program built with the sanitizers (make test-sanitize) writes what they
+# find here, also where nobody looks at its exit status; the test then fails.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}log_path=$E2E_TMP/sanitizer"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}log_path=$E2E_TMP/sanitizer"
 E2E_PIDS=()
 APP_DIR="$E2E_TMP/program"
 mkdir -p "$APP_DIR"
 cp -a "$BREVLO_STAGE/." "$APP_DIR/"
 
+# Ends what the test started and removes its folder. With BREVLO_E2E_KEEP=1
+# a failed run's folder stays (the program folder as the program left it,
+# the logs of Xvfb, openbox and the program) and its path is printed.
 e2e_cleanup() {
-  local pid
+  local status=$? pid
   for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  local report
+  for report in "$E2E_TMP"/sanitizer.*; do
+    [ -e "$report" ] || continue
+    echo "--- $report" >&2
+    cat "$report" >&2
+    status=1
+  done
+  if [ "$status" -ne 0 ] && [ "${BREVLO_E2E_KEEP:-}" = 1 ]; then
+    echo "kept the failed run's folder: $E2E_TMP" >&2
+    exit "$status"
+  fi
   chmod -R u+w "$E2E_TMP" 2>/dev/null || true
   rm -rf "$E2E_TMP"
+  exit "$status"
 }
 trap e2e_cleanup EXIT
 
@@ -43,28 +62,38 @@ visible() { [ -n "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || t
 # Names the step a test has reached, so a failure shows where it happened.
 step() { echo "-- $*" >&2; }
 
-# Starts Xvfb on a display number it picks itself, then openbox with the
-# frame $1 (see e2e_start_wm); without it, the frame the test is registered
-# with (BREVLO_E2E_FRAME), else the default theme.
-e2e_start_display() {
-  local fdfile="$E2E_TMP/display"
-  exec 9>"$fdfile"
-  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -dpi 96 >"$E2E_TMP/xvfb.log" 2>&1 &
-  E2E_PIDS+=($!)
-  local i
-  for i in $(seq 1 300); do
-    [ -s "$fdfile" ] && break
-    sleep 0.1
-  done
-  exec 9>&-
-  [ -s "$fdfile" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(tr -d '[:space:]' <"$fdfile")"
+# A home, configuration, data and runtime folder of the test's own, so that
+# nothing the program or a desktop tool writes reaches the machine's.
+e2e_private_folders() {
   export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
   export XDG_CONFIG_HOME="$E2E_TMP/config"
   export XDG_DATA_HOME="$E2E_TMP/data"
   export HOME="$E2E_TMP/home"
   mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME"
   chmod 700 "$XDG_RUNTIME_DIR"
+}
+
+# Starts Xvfb on a display number it picks itself, then openbox with the
+# frame $1 (see e2e_start_wm); without it, the frame the test is registered
+# with (BREVLO_E2E_FRAME), else the default theme. E2E_XVFB_PID is the
+# display server's process (a test ends it to take the display away).
+E2E_XVFB_PID=
+e2e_start_display() {
+  local fdfile="$E2E_TMP/display"
+  exec 9>"$fdfile"
+  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -dpi 96 >"$E2E_TMP/xvfb.log" 2>&1 &
+  E2E_XVFB_PID=$!
+  export E2E_XVFB_PID
+  E2E_PIDS+=($E2E_XVFB_PID)
+  local i
+  for i in $(seq 1 1500); do
+    [ -s "$fdfile" ] && break
+    sleep 0.02
+  done
+  exec 9>&-
+  [ -s "$fdfile" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(tr -d '[:space:]' <"$fdfile")"
+  e2e_private_folders
   unset WAYLAND_DISPLAY QT_QPA_PLATFORM
   e2e_start_wm "${1:-${BREVLO_E2E_FRAME:-default}}"
 }
@@ -108,7 +137,7 @@ e2e_start_wm() {
     openbox --sm-disable "${config[@]}" >"$E2E_TMP/openbox.log" 2>&1 &
     wm=$!
     E2E_PIDS+=($wm)
-    for i in $(seq 1 300); do
+    for i in $(seq 1 1500); do
       if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
         local check
         check=$(xprop -root _NET_SUPPORTING_WM_CHECK | sed -n 's/.*window id # //p')
@@ -118,7 +147,7 @@ e2e_start_wm() {
         fi
       fi
       kill -0 "$wm" 2>/dev/null || break
-      sleep 0.1
+      sleep 0.02
     done
   done
   fail "openbox did not start"

@@ -4,12 +4,7 @@
 # window appears there (seen in the protocol the program speaks).
 source "$BREVLO_E2E_LIB"
 
-export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
-export XDG_CONFIG_HOME="$E2E_TMP/config"
-export XDG_DATA_HOME="$E2E_TMP/data"
-export HOME="$E2E_TMP/home"
-mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME"
-chmod 700 "$XDG_RUNTIME_DIR"
+e2e_private_folders
 unset DISPLAY QT_QPA_PLATFORM
 socket=brevlo-e2e
 

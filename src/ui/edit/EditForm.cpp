@@ -6,6 +6,7 @@
 #include "platform/Fonts.h"
 #include "platform/Services.h"
 #include "platform/Twips.h"
+#include "platform/Yield.h"
 #include "store/RecordStore.h"
 #include "ui/edit/DataBox.h"
 #include "ui/edit/RecordSaving.h"
@@ -182,7 +183,8 @@ void EditForm::Form_Load()
     // Esc typed ahead may close the window while pending events run; it is
     // destroyed only once this load is over, and then takes no focus.
     setAttribute(Qt::WA_DeleteOnClose, false);
-    QCoreApplication::processEvents();
+    if (!YieldGuard(this).yield())
+        return;
     setAttribute(Qt::WA_DeleteOnClose, true);
     if (m_closed) {
         deleteLater();

@@ -6,6 +6,7 @@
 #include "platform/ProgramStarter.h"
 #include "platform/Services.h"
 #include "platform/Terminator.h"
+#include "platform/Yield.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
@@ -28,6 +29,7 @@ void PrintResultList(const QAbstractItemModel *list, LinePrinter &printer, Dialo
     // The list may be refilled, or even replaced, while pending events run
     // between the lines; a model that is gone holds no more lines.
     const QPointer<const QAbstractItemModel> model(list);
+    const YieldGuard guard;
 
     if (!model || model->rowCount() == 0) {
         dialogs.message(parent, QStringLiteral("There is no data in the list to print."),
@@ -49,10 +51,10 @@ void PrintResultList(const QAbstractItemModel *list, LinePrinter &printer, Dialo
             showPrintFailure(printer, dialogs, parent);
             return;
         }
-        QCoreApplication::processEvents();
+        guard.yield();
         // Exit or Uninstall chosen meanwhile: nothing more goes out, and the
         // lines printed so far are not handed to the printer.
-        if (Services::terminator().isEnding()) {
+        if (guard.programEnding()) {
             printer.abandonDocument();
             return;
         }
@@ -62,7 +64,7 @@ void PrintResultList(const QAbstractItemModel *list, LinePrinter &printer, Dialo
         showPrintFailure(printer, dialogs, parent);
         return;
     }
-    QCoreApplication::processEvents();
+    guard.yield();
 }
 
 QString printedLine(const QString &line)

@@ -3,6 +3,7 @@
 #include "ui/main/MainForm.h"
 
 #include "platform/Clipboard.h"
+#include "platform/Yield.h"
 #include "store/RecordStore.h"
 #include "ui/main/LineClick.h"
 #include "ui/main/ResultLineDelegate.h"
@@ -191,7 +192,8 @@ void MainForm::List1_Click()
     // The record is chosen before other handlers get a chance to run.
     const QString data = m_store.DataText(n);
     Clipboard::clear();
-    QCoreApplication::processEvents();
+    if (!YieldGuard(this).yield())
+        return;
     Clipboard::setText(data);
     showCopiedTip(line);
 }

@@ -1,0 +1,115 @@
+// The result list's model keeps Qt's item model contract while the list is
+// filled, narrowed, widened, refilled by another option, emptied and
+// cleared: QAbstractItemModelTester checks every signal and every answer
+// the model gives, as a view relies on them.
+#include "platform/Folders.h"
+#include "store/RecordStore.h"
+#include "ui/main/MainForm.h"
+#include "ui/main/ResultListModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QLineEdit>
+#include <QListView>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+}
+
+QStringList linesOf(const QAbstractItemModel &model)
+{
+    QStringList out;
+    for (int row = 0; row < model.rowCount(); ++row)
+        out << model.index(row, 0).data().toString();
+    return out;
+}
+}
+
+class TestResultModel : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_folder;  // an empty program folder: no list.dat to load
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_folder.isValid());
+        Folders::setProgramFolderPathForTesting(m_folder.path());
+    }
+
+    // The model as the search window drives it, from the keyboard.
+    void searchWindow()
+    {
+        RecordStore store;
+        store.AppendRecord(QStringLiteral("bank"), QStringLiteral("12 34"));
+        store.AppendRecord(QStringLiteral("band"), QStringLiteral("rehearsal\nat eight"));
+        store.AppendRecord(QStringLiteral("wifi"), QStringLiteral("bank of routers"));
+        MainForm form(store);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QAbstractItemModel *model = form.List1->model();
+        QVERIFY(model);
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+        form.Text1->setFocus();
+        typeText(form.Text1, QStringLiteral("ban"));
+        QCOMPARE(model->rowCount(), 2);
+        typeText(form.Text1, QStringLiteral("k"));
+        QCOMPARE(linesOf(*model), QStringList{QStringLiteral("bank: 12 34")});
+        form.Option3->click();  // both: the wifi record's data holds "bank"
+        QCOMPARE(model->rowCount(), 2);
+        form.Option2->click();
+        QCOMPARE(linesOf(*model), QStringList{QStringLiteral("wifi: bank of routers")});
+        typeText(form.Text1, QStringLiteral("zz"));
+        QCOMPARE(model->rowCount(), 0);
+        QTest::keyClick(form.Text1, Qt::Key_Backspace);
+        QTest::keyClick(form.Text1, Qt::Key_Backspace);
+        QCOMPARE(model->rowCount(), 1);
+        QTest::keyClick(form.Text1, Qt::Key_Escape);  // empties the box and the list
+        QCOMPARE(model->rowCount(), 0);
+        QVERIFY(!QTest::currentTestFailed());
+    }
+
+    // The model on its own: filled, refilled with other records, cleared
+    // (twice: the second clear has nothing to take away), filled again.
+    void setLinesAndClear()
+    {
+        RecordStore store;
+        for (int i = 1; i <= 5; ++i)
+            store.AppendRecord(QStringLiteral("handle %1").arg(i), QStringLiteral("data %1").arg(i));
+        ResultListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+        model.setLines(store.texts(), {1, 3, 5});
+        QCOMPARE(linesOf(model),
+                 (QStringList{QStringLiteral("handle 1: data 1"), QStringLiteral("handle 3: data 3"),
+                              QStringLiteral("handle 5: data 5")}));
+        model.setLines(store.texts(), {4});
+        QCOMPARE(linesOf(model), QStringList{QStringLiteral("handle 4: data 4")});
+        model.clear();
+        QCOMPARE(model.rowCount(), 0);
+        model.clear();
+        QCOMPARE(model.rowCount(), 0);
+        model.setLines(store.texts(), {});
+        QCOMPARE(model.rowCount(), 0);
+        model.setLines(store.texts(), {2, 1});
+        QCOMPARE(linesOf(model), (QStringList{QStringLiteral("handle 2: data 2"), QStringLiteral("handle 1: data 1")}));
+        // Outside the list there is nothing, whatever is asked.
+        QVERIFY(!model.index(2, 0).isValid());
+        QVERIFY(!model.index(0, 1).isValid());
+        QVERIFY(!model.index(0, 0, model.index(0, 0)).isValid());
+        QVERIFY(!model.data(QModelIndex()).isValid());
+        QVERIFY(!QTest::currentTestFailed());
+    }
+};
+
+QTEST_MAIN(TestResultModel)
+#include "tst_resultmodel.moc"
