@@ -267,7 +267,7 @@ void startup(benchmark::State &state)
 }
 BENCHMARK(startup)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-const Figures::Registrar startupRatio("startup_ratio", "<= 1.2", [] {
+const Figures::Registrar startupRatio("startup_ratio", "<= 1.05", [] {
                                            return Figures::medianMs("startupFull") / Figures::medianMs("startupEmpty");
                                        });
 }
