@@ -7,8 +7,8 @@
 
 namespace {
 // Relative frequencies of a to z in English text, in tenths of a percent.
-constexpr int kLetterWeights[26] = {82, 15, 28, 43, 127, 22, 20, 61, 70, 2, 8, 40, 24,
-                                    67, 75, 19, 1, 60, 63, 91, 28, 10, 24, 2, 20, 1};
+constexpr int kLetterWeights[26] = {82, 15, 28, 43, 127, 22, 20, 61, 70, 2,  8, 40, 24,
+                                    67, 75, 19, 1,  60,  63, 91, 28, 10, 24, 2, 20, 1};
 const QString kNonAscii = QStringLiteral("äöüßéèàçñøåÄÖÜÉÈÀÇÑØÅ");
 const QString kPunctuation = QStringLiteral(".,-/:@()#+");
 

@@ -54,7 +54,13 @@ void fillEditList(benchmark::State &state)
     }
     state.counters["lines"] = f.List1->model()->rowCount();
 }
-BENCHMARK(fillEditList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(fillEditList)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
 void saveRecords(benchmark::State &state)
 {
@@ -69,8 +75,15 @@ void saveRecords(benchmark::State &state)
     }
     state.counters["bytes"] = double(QFileInfo(RecordStore::recordFilePath()).size());
 }
-BENCHMARK(saveRecords)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(saveRecords)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
-const Figures::Registrar fillEditListMs("fill_edit_list_ms", "<= 5", [] { return Figures::medianMs("fillEditList"); });
+const Figures::Registrar fillEditListMs("fill_edit_list_ms", "<= 5",
+                                        [] { return Figures::medianMs("fillEditList"); });
 const Figures::Registrar saveMs("save_ms", "<= 50", [] { return Figures::medianMs("saveRecords"); });
 }

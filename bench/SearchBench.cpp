@@ -136,7 +136,13 @@ void keystroke(benchmark::State &state)
     }
     state.counters["lines"] = f.resultLines()->lineCount();
 }
-BENCHMARK(keystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(keystroke)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
 void worstKeystroke(benchmark::State &state)
 {
@@ -157,7 +163,13 @@ void worstKeystroke(benchmark::State &state)
     state.counters["lines"] = f.resultLines()->lineCount();
     f.Option1->click();
 }
-BENCHMARK(worstKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(worstKeystroke)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
 void naiveKeystroke(benchmark::State &state)
 {
@@ -174,7 +186,13 @@ void naiveKeystroke(benchmark::State &state)
     }
     state.counters["lines"] = w.list->count();
 }
-BENCHMARK(naiveKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(naiveKeystroke)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
 void scan(benchmark::State &state)
 {
@@ -189,7 +207,13 @@ void scan(benchmark::State &state)
     }
     state.counters["records"] = double(found);
 }
-BENCHMARK(scan)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(scan)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
 void memmemPass(benchmark::State &state)
 {
@@ -215,18 +239,22 @@ void memmemPass(benchmark::State &state)
     }
     state.counters["occurrences"] = double(occurrences);
 }
-BENCHMARK(memmemPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(memmemPass)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
 const Figures::Registrar keystrokeMs("keystroke_ms", "<= 3", [] { return Figures::medianMs("keystroke"); });
 const Figures::Registrar worstKeystrokeMs("worst_keystroke_ms", "<= 10",
-                                           [] { return Figures::medianMs("worstKeystroke"); });
+                                          [] { return Figures::medianMs("worstKeystroke"); });
 // Against a version no one would write; the fair comparison is
 // speedup_vs_fair_peer.
 const Figures::Registrar speedupVsNaive("speedup_vs_naive", "", [] {
-                                             return Figures::medianMs("naiveKeystroke")
-                                                 / Figures::medianMs("keystroke");
-                                         });
-const Figures::Registrar scanVsMemmem("scan_vs_memmem", "<= 1.0", [] {
-                                           return Figures::medianMs("scan") / Figures::medianMs("memmemPass");
-                                       });
+    return Figures::medianMs("naiveKeystroke") / Figures::medianMs("keystroke");
+});
+const Figures::Registrar scanVsMemmem("scan_vs_memmem", "<= 1.0",
+                                      [] { return Figures::medianMs("scan") / Figures::medianMs("memmemPass"); });
 }

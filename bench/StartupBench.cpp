@@ -268,6 +268,6 @@ void startup(benchmark::State &state)
 BENCHMARK(startup)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 const Figures::Registrar startupRatio("startup_ratio", "<= 1.05", [] {
-                                           return Figures::medianMs("startupFull") / Figures::medianMs("startupEmpty");
-                                       });
+    return Figures::medianMs("startupFull") / Figures::medianMs("startupEmpty");
+});
 }

@@ -109,25 +109,49 @@ void loadRecords(benchmark::State &state)
 {
     load(state, smallFolder());
 }
-BENCHMARK(loadRecords)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(loadRecords)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
 void memchrFile(benchmark::State &state)
 {
     memchrLineEnds(state, smallFolder());
 }
-BENCHMARK(memchrFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(memchrFile)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
 void loadRecords2k(benchmark::State &state)
 {
     load(state, largeFolder());
 }
-BENCHMARK(loadRecords2k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(loadRecords2k)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
 void memchrFile2k(benchmark::State &state)
 {
     memchrLineEnds(state, largeFolder());
 }
-BENCHMARK(memchrFile2k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(memchrFile2k)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
 void saveRecords2k(benchmark::State &state)
 {
@@ -142,7 +166,13 @@ void saveRecords2k(benchmark::State &state)
     }
     state.counters["bytes"] = double(QFileInfo(RecordStore::recordFilePath()).size());
 }
-BENCHMARK(saveRecords2k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(saveRecords2k)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
 // What a save needs at least: the same bytes written from a ready buffer
 // to a new file beside it, synced, renamed into place, and the folder
@@ -178,7 +208,13 @@ void saveFloor2k(benchmark::State &state)
     }
     ::unlink(target.constData());
 }
-BENCHMARK(saveFloor2k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(saveFloor2k)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
 // A fresh process for each repetition: the program's one load at start
 // faults in every page it fills, which a load in this process, whose heap
@@ -200,13 +236,25 @@ void loadFresh2k(benchmark::State &state)
 {
     freshStep(state, FreshProcess::Step::Load);
 }
-BENCHMARK(loadFresh2k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(loadFresh2k)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
 void readFresh2k(benchmark::State &state)
 {
     freshStep(state, FreshProcess::Step::Read);
 }
-BENCHMARK(readFresh2k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(readFresh2k)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
 // The search's scan of every record, handle and data, for a text found in
 // nearly every record and for one found in fewer.
@@ -228,13 +276,25 @@ void scanE(benchmark::State &state)
 {
     scanFor(state, QStringLiteral("e"));
 }
-BENCHMARK(scanE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(scanE)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
 void scanAn(benchmark::State &state)
 {
     scanFor(state, QStringLiteral("an"));
 }
-BENCHMARK(scanAn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(scanAn)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
 // "an" typed after "a": the scan among the records that "a" found.
 void scanNarrowAn(benchmark::State &state)
@@ -254,7 +314,13 @@ void scanNarrowAn(benchmark::State &state)
     }
     state.counters["records"] = double(found);
 }
-BENCHMARK(scanNarrowAn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(scanNarrowAn)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
 // One memchr pass over the same folded columns, for a byte they never hold.
 void memchrColumns(benchmark::State &state)
@@ -268,7 +334,13 @@ void memchrColumns(benchmark::State &state)
     }
     state.counters["bytes"] = double(columns.size());
 }
-BENCHMARK(memchrColumns)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(memchrColumns)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
 size_t heapInUse()
 {
@@ -292,30 +364,32 @@ double memoryVsFile()
 }
 
 const Figures::Registrar loadVsMemchr("load_vs_memchr", "<= 15", [] {
-                                           return Figures::medianMs("loadRecords") / Figures::medianMs("memchrFile");
-                                       });
+    return Figures::medianMs("loadRecords") / Figures::medianMs("memchrFile");
+});
 const Figures::Registrar load2kVsMemchr("load_2k_vs_memchr", "<= 15", [] {
-                                             return Figures::medianMs("loadRecords2k")
-                                                 / Figures::medianMs("memchrFile2k");
-                                         });
+    return Figures::medianMs("loadRecords2k") / Figures::medianMs("memchrFile2k");
+});
 const Figures::Registrar memoryFigure("memory_vs_file", "<= 3.0", memoryVsFile);
 const Figures::Registrar save2kMs("save_2k_ms", "<= 120", [] { return Figures::medianMs("saveRecords2k"); });
 const Figures::Registrar scanVsMemchr({"scan_vs_memchr", "<= 2", [] {
-                                           return Figures::ratio(Figures::worse(Figures::of("scanE"), Figures::of("scanAn")),
-                                                                 Figures::of("memchrColumns"));
+                                           return Figures::ratio(
+                                               Figures::worse(Figures::of("scanE"), Figures::of("scanAn")),
+                                               Figures::of("memchrColumns"));
                                        }});
-const Figures::Registrar narrowScanVsScan({"narrow_scan_vs_scan", "",
-                                           [] { return Figures::ratio(Figures::of("scanNarrowAn"), Figures::of("scanAn")); },
-                                           [] {
-                                               const double share = Figures::medianMs("shareOfA");
-                                               char target[32];
-                                               std::snprintf(target, sizeof target, "<= %.3f", share + 0.1);
-                                               return std::string(target);
-                                           }});
+const Figures::Registrar narrowScanVsScan(
+    {"narrow_scan_vs_scan", "", [] { return Figures::ratio(Figures::of("scanNarrowAn"), Figures::of("scanAn")); },
+     [] {
+         const double share = Figures::medianMs("shareOfA");
+         char target[32];
+         std::snprintf(target, sizeof target, "<= %.3f", share + 0.1);
+         return std::string(target);
+     }});
 const Figures::Registrar save2kVsFloor({"save_2k_vs_floor", "<= 1.25", [] {
-                                            return Figures::ratio(Figures::of("saveRecords2k"), Figures::of("saveFloor2k"));
+                                            return Figures::ratio(Figures::of("saveRecords2k"),
+                                                                  Figures::of("saveFloor2k"));
                                         }});
 const Figures::Registrar load2kVsFloor({"load_2k_vs_floor", "<= 1.5", [] {
-                                            return Figures::ratio(Figures::of("loadFresh2k"), Figures::of("readFresh2k"));
+                                            return Figures::ratio(Figures::of("loadFresh2k"),
+                                                                  Figures::of("readFresh2k"));
                                         }});
 }

@@ -224,8 +224,20 @@ void rasterFloor2k(benchmark::State &state)
 {
     listFloor(state, largeSearchWindow2k());
 }
-BENCHMARK(rasterFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
-BENCHMARK(rasterFloor2k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(rasterFloor)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
+BENCHMARK(rasterFloor2k)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
 // Types the key that turns before into before + key; the time of that key.
 double timeKeystroke(QWidget *window, QLineEdit *box, const QString &before, char key)
@@ -311,18 +323,72 @@ void plainKeystroke(benchmark::State &state, const QString &before, char key)
     state.counters["lines"] = w.list->model()->rowCount();
 }
 
-void paintKeystrokeE(benchmark::State &state) { paintKeystroke(state, largeSearchWindow(), QString(), 'e'); }
-void paintKeystrokeAn(benchmark::State &state) { paintKeystroke(state, largeSearchWindow(), QStringLiteral("a"), 'n'); }
-void paintKeystroke2kE(benchmark::State &state) { paintKeystroke(state, largeSearchWindow2k(), QString(), 'e'); }
-void paintKeystroke2kAn(benchmark::State &state) { paintKeystroke(state, largeSearchWindow2k(), QStringLiteral("a"), 'n'); }
-void plainKeystrokeE(benchmark::State &state) { plainKeystroke(state, QString(), 'e'); }
-void plainKeystrokeAn(benchmark::State &state) { plainKeystroke(state, QStringLiteral("a"), 'n'); }
-BENCHMARK(paintKeystrokeE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
-BENCHMARK(paintKeystrokeAn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
-BENCHMARK(paintKeystroke2kE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
-BENCHMARK(paintKeystroke2kAn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
-BENCHMARK(plainKeystrokeE)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
-BENCHMARK(plainKeystrokeAn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+void paintKeystrokeE(benchmark::State &state)
+{
+    paintKeystroke(state, largeSearchWindow(), QString(), 'e');
+}
+void paintKeystrokeAn(benchmark::State &state)
+{
+    paintKeystroke(state, largeSearchWindow(), QStringLiteral("a"), 'n');
+}
+void paintKeystroke2kE(benchmark::State &state)
+{
+    paintKeystroke(state, largeSearchWindow2k(), QString(), 'e');
+}
+void paintKeystroke2kAn(benchmark::State &state)
+{
+    paintKeystroke(state, largeSearchWindow2k(), QStringLiteral("a"), 'n');
+}
+void plainKeystrokeE(benchmark::State &state)
+{
+    plainKeystroke(state, QString(), 'e');
+}
+void plainKeystrokeAn(benchmark::State &state)
+{
+    plainKeystroke(state, QStringLiteral("a"), 'n');
+}
+BENCHMARK(paintKeystrokeE)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
+BENCHMARK(paintKeystrokeAn)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
+BENCHMARK(paintKeystroke2kE)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
+BENCHMARK(paintKeystroke2kAn)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
+BENCHMARK(plainKeystrokeE)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
+BENCHMARK(plainKeystrokeAn)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
 // The program started afresh over the largest record file: the main window
 // loads it, shows at the large size with "Both" on, and the first key is
@@ -340,7 +406,13 @@ void firstKeystrokeAfterStart(benchmark::State &state)
         state.SetIterationTime(typeKey(f.get(), 'e'));
     }
 }
-BENCHMARK(firstKeystrokeAfterStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(firstKeystrokeAfterStart)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
 // A store one record short of full, in its own program folder, so that
 // every Add succeeds and its save writes no file of the user's.
@@ -420,7 +492,13 @@ void firstKeystrokeAfterAdd(benchmark::State &state)
     }
     f->hide();
 }
-BENCHMARK(firstKeystrokeAfterAdd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(firstKeystrokeAfterAdd)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
 // The floor of the edit list, showing every record, as after an Add.
 void editListFloor(benchmark::State &state)
@@ -433,7 +511,13 @@ void editListFloor(benchmark::State &state)
     e->close();
     settle();
 }
-BENCHMARK(editListFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(editListFloor)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
 // "&Add" clicked with the mouse until the edit list is drawn again, with
 // the save of the whole file in between; the store ends at 32,767 records.
@@ -458,7 +542,13 @@ void addToPaint(benchmark::State &state)
     e->close();
     settle();
 }
-BENCHMARK(addToPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->Apply(Figures::withRange);
+BENCHMARK(addToPaint)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->Apply(Figures::withRange);
 
 double worstPaintKeystroke()
 {
@@ -481,14 +571,20 @@ const Figures::Registrar speedupVsFairPeer("speedup_vs_fair_peer", ">= 10", [] {
                     Figures::medianMs("plainKeystrokeAn") / Figures::medianMs("paintKeystrokeAn"));
 });
 const Figures::Registrar paintKeystrokeVsFloor({"paint_keystroke_vs_floor", "<= 1.5", [] {
-    return Figures::ratio(worstOf("paintKeystrokeE", "paintKeystrokeAn"), Figures::of("rasterFloor"));
-}});
+                                                    return Figures::ratio(
+                                                        worstOf("paintKeystrokeE", "paintKeystrokeAn"),
+                                                        Figures::of("rasterFloor"));
+                                                }});
 const Figures::Registrar firstKeystrokeVsFloor({"first_keystroke_vs_floor", "<= 1.5", [] {
-    return Figures::ratio(worstOf("firstKeystrokeAfterStart", "firstKeystrokeAfterAdd"), Figures::of("rasterFloor"));
-}});
+                                                    return Figures::ratio(worstOf("firstKeystrokeAfterStart",
+                                                                                  "firstKeystrokeAfterAdd"),
+                                                                          Figures::of("rasterFloor"));
+                                                }});
 const Figures::Registrar paintKeystroke2kVsFloor({"paint_keystroke_2k_vs_floor", "<= 2.5", [] {
-    return Figures::ratio(worstOf("paintKeystroke2kE", "paintKeystroke2kAn"), Figures::of("rasterFloor2k"));
-}});
+                                                      return Figures::ratio(
+                                                          worstOf("paintKeystroke2kE", "paintKeystroke2kAn"),
+                                                          Figures::of("rasterFloor2k"));
+                                                  }});
 // 1 when no keystroke took more than one pass of drawing: the list and
 // the search box reached the window together.
 const Figures::Registrar oneDrawingPass("one_drawing_pass", ">= 1", [] {
@@ -496,6 +592,7 @@ const Figures::Registrar oneDrawingPass("one_drawing_pass", ">= 1", [] {
     return std::isnan(most) ? most : (most <= 1.0 ? 1.0 : 0.0);
 });
 const Figures::Registrar addVsFloor({"add_vs_floor", "<= 1.5", [] {
-    return Figures::ratio(Figures::of("addToPaint"), Figures::of("editListFloor"));
-}});
+                                         return Figures::ratio(Figures::of("addToPaint"),
+                                                               Figures::of("editListFloor"));
+                                     }});
 }

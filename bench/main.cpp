@@ -24,7 +24,8 @@ public:
     {
         for (const Run &run : runs) {
             if (run.run_type == Run::RT_Aggregate) {
-                const double ms = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
+                const double ms =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
                 Figures::record(run.run_name.function_name, run.aggregate_name, ms);
             }
         }

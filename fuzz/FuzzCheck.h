@@ -23,11 +23,11 @@ __attribute__((format(printf, 1, 2))) inline std::string fuzzDetail(const char *
     return buffer;
 }
 
-#define FUZZ_CHECK(condition, ...)                                                       \
-    do {                                                                                 \
-        if (!(condition)) {                                                              \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            std::fprintf(stderr, "%s\n", ::fuzzDetail(__VA_ARGS__).c_str());               \
-            std::abort();                                                                \
-        }                                                                                \
+#define FUZZ_CHECK(condition, ...)                                                                               \
+    do {                                                                                                         \
+        if (!(condition)) {                                                                                      \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);                   \
+            std::fprintf(stderr, "%s\n", ::fuzzDetail(__VA_ARGS__).c_str());                                     \
+            std::abort();                                                                                        \
+        }                                                                                                        \
     } while (false)

@@ -23,7 +23,8 @@ char16_t windows1252(unsigned char b)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArrayView line(reinterpret_cast<const char *>(data), qsizetype(size));
-    QStringDecoder qt(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    QStringDecoder qt(QStringConverter::Utf8,
+                      QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
     const QString byQt = qt.decode(line);
     const bool utf8 = !qt.hasError();
     FUZZ_CHECK(TextCodec::isUtf8(line) == utf8, "size %zu", size);
@@ -54,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const int n = TextCodec::utf8SequenceLength(q, end);
         if (n == 0)
             continue;
-        QStringDecoder one(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+        QStringDecoder one(QStringConverter::Utf8,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
         const QString c = one.decode(QByteArrayView(reinterpret_cast<const char *>(q), n));
         FUZZ_CHECK(!one.hasError() && (c.size() == 1 || (c.size() == 2 && c.at(0).isHighSurrogate())), "at %td",
                    q - p);

@@ -42,7 +42,8 @@ bool leavesTheFolder(const std::string &entry)
     std::size_t from = 0;
     for (;;) {
         const std::size_t slash = entry.find('/', from);
-        const std::string part = entry.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+        const std::string part =
+            entry.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
         // An empty part ("a//b") stays where it is.
         if (part == "." || part == "..")
             return true;

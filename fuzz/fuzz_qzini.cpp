@@ -34,10 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // Refused at the second value, the reading stops there.
     int asked = 0;
-    const int stopped = WindowSettings::apply(bytes, [&asked](WindowSettings::Field, qint32) { return ++asked < 2; });
+    const int stopped =
+        WindowSettings::apply(bytes, [&asked](WindowSettings::Field, qint32) { return ++asked < 2; });
     FUZZ_CHECK(stopped == qMin(applied, 1) && asked == qMin(applied, 2), "%d applied, %d asked", stopped, asked);
 
-    const QList<QRectF> screens {QRectF(0, 0, 19200, 15360), QRectF(19200, -2000, 28800, 16200)};
+    const QList<QRectF> screens{QRectF(0, 0, 19200, 15360), QRectF(19200, -2000, 28800, 16200)};
     const WindowSettings::Comeback back = WindowSettings::comeBack(bytes, screens, 1e6f);
     WindowSettings::comeBack(bytes, {}, 0);
     // A window moved back into reach has its title bar on a screen.
@@ -60,10 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (usable) {
             const QByteArray file = WindowSettings::format(f[0], f[1], f[2], f[3]);
             std::vector<qint32> back;
-            FUZZ_CHECK(WindowSettings::apply(file, [&back](WindowSettings::Field, qint32 v) {
-                           back.push_back(v);
-                           return true;
-                       }) == 4);
+            FUZZ_CHECK(WindowSettings::apply(file,
+                                             [&back](WindowSettings::Field, qint32 v) {
+                                                 back.push_back(v);
+                                                 return true;
+                                             })
+                       == 4);
             for (int i = 0; i < 4; ++i)
                 FUZZ_CHECK(std::fabs(double(back[size_t(i)]) - double(f[i])) <= 0.5, "%g came back as %d",
                            double(f[i]), back[size_t(i)]);

@@ -36,8 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QList<qint16> plain;
         if (!text.isEmpty()) {
             for (int n = 1; n <= store.RecordCount(); ++n) {
-                const bool inHandle = field != RecordSearch::Field::Data && foldCase(store.HandleText(n)).contains(needle);
-                const bool inData = field != RecordSearch::Field::Handle && foldCase(store.DataText(n)).contains(needle);
+                const bool inHandle = field != RecordSearch::Field::Data
+                    && foldCase(store.HandleText(n)).contains(needle);
+                const bool inData = field != RecordSearch::Field::Handle
+                    && foldCase(store.DataText(n)).contains(needle);
                 if (inHandle || inData)
                     plain.append(qint16(n));
             }
@@ -45,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QList<qint16> found = search.find(text, field);
         // Compared element by element: QList's own comparison hands memcmp
         // a null pointer for an empty list, which the sanitizer flags.
-        FUZZ_CHECK(std::equal(found.begin(), found.end(), plain.begin(), plain.end()), "field %d: %lld found, %lld plainly", int(field), qlonglong(found.size()),
+        FUZZ_CHECK(std::equal(found.begin(), found.end(), plain.begin(), plain.end()),
+                   "field %d: %lld found, %lld plainly", int(field), qlonglong(found.size()),
                    qlonglong(plain.size()));
     }
 

@@ -51,8 +51,8 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
     case CommandLine::Action::RemoveFromMenu: {
         const QByteArray folder = Folders::programFolderRealPath();
         const MenuEntry::Outcome outcome = commandLine.action() == CommandLine::Action::AddToMenu
-                                               ? MenuEntry::add(folder, MenuEntry::applicationsFolder())
-                                               : MenuEntry::remove(folder, MenuEntry::applicationsFolder());
+            ? MenuEntry::add(folder, MenuEntry::applicationsFolder())
+            : MenuEntry::remove(folder, MenuEntry::applicationsFolder());
         print(outcome.ok ? stdout : stderr, outcome.message + u'\n');
         return outcome.ok ? 0 : 1;
     }
@@ -120,7 +120,8 @@ int main(int argc, char *argv[])
     // and ends before it reads or writes any file of the folder.
     SingleInstance instance(Folders::programFolderPath(), Folders::programFolderRealPath());
     QPointer<MainForm> mainWindow;
-    QObject::connect(&instance, &SingleInstance::activationRequested, [&mainWindow] { bringForward(mainWindow); });
+    QObject::connect(&instance, &SingleInstance::activationRequested,
+                     [&mainWindow] { bringForward(mainWindow); });
     switch (instance.claim()) {
     case SingleInstance::Outcome::First:
         break;

@@ -36,9 +36,8 @@ void CenterForm(QWidget *window)
 {
     const auto centre = [window] {
         const WindowGeometry::Outer outer = WindowGeometry::outer(window);
-        const CenteredPosition p = centeredPosition(WindowGeometry::screenWidth(window),
-                                                    WindowGeometry::screenHeight(window),
-                                                    outer.width, outer.height);
+        const CenteredPosition p = centeredPosition(
+            WindowGeometry::screenWidth(window), WindowGeometry::screenHeight(window), outer.width, outer.height);
         WindowGeometry::setOuterPosition(window, p.left, p.top);
     };
     centre();

@@ -24,8 +24,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         else {
             result.m_action = Action::Error;
             result.m_problem = argument.startsWith(u'-')
-                                   ? QStringLiteral("unknown option '%1'").arg(argument)
-                                   : QStringLiteral("unexpected argument '%1': Brevlo opens no files").arg(argument);
+                ? QStringLiteral("unknown option '%1'").arg(argument)
+                : QStringLiteral("unexpected argument '%1': Brevlo opens no files").arg(argument);
             return result;
         }
         if (!actions.contains(action))
@@ -43,16 +43,15 @@ CommandLine CommandLine::parse(const QStringList &arguments)
 
 QString CommandLine::usage()
 {
-    return QStringLiteral(
-        "Usage: brevlo [OPTION]\n"
-        "Keeps short records and finds them as you type. Without an option it opens\n"
-        "its window; the records are kept in list.dat beside the program.\n"
-        "\n"
-        "  -h, --help            print this help and exit\n"
-        "      --version         print the version and exit\n"
-        "      --add-to-menu     add this installation to your desktop's menu\n"
-        "      --remove-from-menu\n"
-        "                        remove this installation's entry from the menu\n");
+    return QStringLiteral("Usage: brevlo [OPTION]\n"
+                          "Keeps short records and finds them as you type. Without an option it opens\n"
+                          "its window; the records are kept in list.dat beside the program.\n"
+                          "\n"
+                          "  -h, --help            print this help and exit\n"
+                          "      --version         print the version and exit\n"
+                          "      --add-to-menu     add this installation to your desktop's menu\n"
+                          "      --remove-from-menu\n"
+                          "                        remove this installation's entry from the menu\n");
 }
 
 QString CommandLine::versionLine()

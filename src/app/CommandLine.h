@@ -10,12 +10,12 @@ class CommandLine
 {
 public:
     enum class Action {
-        Start,           // no option: open the window
-        Help,            // print the usage, exit 0
-        Version,         // print the version line, exit 0
-        AddToMenu,       // write this installation's menu entry
+        Start,  // no option: open the window
+        Help,  // print the usage, exit 0
+        Version,  // print the version line, exit 0
+        AddToMenu,  // write this installation's menu entry
         RemoveFromMenu,  // remove it
-        Error,           // print the problem and the usage on stderr, exit 2
+        Error,  // print the problem and the usage on stderr, exit 2
     };
 
     // Reads the arguments that follow the program's own name.

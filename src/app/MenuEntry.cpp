@@ -41,7 +41,9 @@ struct Existing
 Existing existingAt(const QString &path)
 {
     Existing existing;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
         if (errno != ENOENT) {
             existing.exists = true;
@@ -250,8 +252,8 @@ Outcome add(const QByteArray &programFolder, const QString &applications)
         return outcome;
     }
     if (applications.isEmpty()) {
-        outcome.message =
-            QStringLiteral("Brevlo cannot add itself to the menu: neither XDG_DATA_HOME nor HOME names a folder.");
+        outcome.message = QStringLiteral(
+            "Brevlo cannot add itself to the menu: neither XDG_DATA_HOME nor HOME names a folder.");
         return outcome;
     }
     const QString folder = withoutTrailingSlash(QString::fromUtf8(programFolder));
@@ -287,8 +289,9 @@ Outcome add(const QByteArray &programFolder, const QString &applications)
         return outcome;
     }
     outcome.ok = true;
-    outcome.message = QStringLiteral("%1 the menu entry for the installation in %2:\n  %3")
-                          .arg(existing.exists ? QStringLiteral("Replaced") : QStringLiteral("Added"), folder, path);
+    outcome.message =
+        QStringLiteral("%1 the menu entry for the installation in %2:\n  %3")
+            .arg(existing.exists ? QStringLiteral("Replaced") : QStringLiteral("Added"), folder, path);
     return outcome;
 }
 
@@ -320,11 +323,13 @@ Outcome remove(const QByteArray &programFolder, const QString &applications)
         return outcome;
     }
     if (::unlink(QFile::encodeName(path).constData()) != 0) {
-        outcome.message = QStringLiteral("Brevlo could not remove its menu entry %1: %2.").arg(path, systemReason(errno));
+        outcome.message =
+            QStringLiteral("Brevlo could not remove its menu entry %1: %2.").arg(path, systemReason(errno));
         return outcome;
     }
     outcome.ok = true;
-    outcome.message = QStringLiteral("Removed the menu entry for the installation in %1:\n  %2").arg(folder, path);
+    outcome.message =
+        QStringLiteral("Removed the menu entry for the installation in %1:\n  %2").arg(folder, path);
     return outcome;
 }
 }

@@ -54,7 +54,9 @@ bool fits(const QString &folder, const QString &name)
 QString notPrivate(const QString &folder, bool followLink)
 {
     const QByteArray path = QFile::encodeName(folder);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(path.constData(), &st) != 0)
         return QStringLiteral("the folder %1 cannot be used: %2").arg(folder, systemError(errno));
     if (S_ISLNK(st.st_mode)) {
@@ -74,7 +76,7 @@ QString notPrivate(const QString &folder, bool followLink)
 
 struct ChannelFolder
 {
-    QString path;     // where the channel lies; empty when none may be used
+    QString path;  // where the channel lies; empty when none may be used
     QString problem;  // why none
 };
 
@@ -107,7 +109,7 @@ ChannelFolder channelFolder(const QString &name)
 
 sockaddr_un addressOf(const QByteArray &path)
 {
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.constData(), size_t(qMin<qsizetype>(path.size(), kMaxSocketPath)));
     return address;
@@ -116,7 +118,7 @@ sockaddr_un addressOf(const QByteArray &path)
 // The user the process at the other end of a local connection runs as.
 bool peerIsUs(int fd)
 {
-    ucred peer {};
+    ucred peer{};
     socklen_t size = sizeof peer;
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
 }
@@ -174,7 +176,9 @@ public:
             ::close(fd);
             return false;
         }
-        struct stat st {};
+        struct stat st
+        {
+        };
         m_inode = ::lstat(m_path.constData(), &st) == 0 ? st.st_ino : 0;
         m_fd = fd;
         m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
@@ -196,7 +200,9 @@ public:
             ::close(m_fd);
             m_fd = -1;
             // The socket goes with the program, unless another took its name.
-            struct stat st {};
+            struct stat st
+            {
+            };
             if (::lstat(m_path.constData(), &st) == 0 && st.st_ino == m_inode)
                 ::unlink(m_path.constData());
         }
@@ -341,7 +347,9 @@ private:
     // a careless hand, may have removed it.
     void check()
     {
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::lstat(m_path.constData(), &st) != 0 || st.st_ino != m_inode || !S_ISSOCK(st.st_mode)) {
             qCWarning(lcInstance) << "The channel's socket was gone; it is made again";
             restart();
@@ -391,7 +399,8 @@ SingleInstance::SingleInstance(const QString &folder, const QByteArray &realPath
     const ChannelFolder channel = channelFolder(name);
     m_runtimeFolder = channel.path;
     if (channel.path.isEmpty())
-        m_problem = QStringLiteral("Brevlo's channel between its starts cannot be used: %1.").arg(channel.problem);
+        m_problem =
+            QStringLiteral("Brevlo's channel between its starts cannot be used: %1.").arg(channel.problem);
     else
         m_channelPath = channel.path + u'/' + name;
 }
@@ -442,7 +451,8 @@ bool SingleInstance::tryLock()
     if (m_runtimeFolder.isEmpty())
         return true;
     m_lockInRuntimeFolder = true;
-    m_lock = std::make_unique<QLockFile>(m_runtimeFolder + u'/' + channelName(m_realPath) + QStringLiteral(".lock"));
+    m_lock =
+        std::make_unique<QLockFile>(m_runtimeFolder + u'/' + channelName(m_realPath) + QStringLiteral(".lock"));
     m_lock->setStaleLockTime(0);
     return tryLock();
 }
@@ -498,11 +508,11 @@ SingleInstance::Asked SingleInstance::askFirst()
             return done(Asked::NotReached);
         if (waited.hasExpired(1000))
             return done(Asked::NotReached);
-        pollfd p {fd, POLLOUT, 0};
+        pollfd p{fd, POLLOUT, 0};
         ::poll(&p, 1, 100);
     }
     // The first program closes the connection once it has read the line.
-    pollfd p {fd, POLLIN, 0};
+    pollfd p{fd, POLLIN, 0};
     ::poll(&p, 1, 500);
     return done(Asked::Sent);
 }

@@ -29,16 +29,16 @@ class SingleInstance : public QObject
 
 public:
     enum class Outcome {
-        First,      // this program runs; later starts reach it
+        First,  // this program runs; later starts reach it
         Forwarded,  // another program runs in the folder and has been asked forward
-        NoAnswer,   // another program holds the folder but could not be reached; problem() says why where known
+        NoAnswer,  // another program holds the folder but could not be reached; problem() says why where known
     };
 
     // What a connection has sent so far comes to.
     enum class Request {
         Incomplete,  // no whole line yet, and still short enough
-        Activate,    // the program is asked to the front
-        Invalid,     // anything else: the connection is dropped
+        Activate,  // the program is asked to the front
+        Invalid,  // anything else: the connection is dropped
     };
     static constexpr qsizetype MaxRequestBytes = 256;
     static constexpr int MaxRequestMs = 2000;

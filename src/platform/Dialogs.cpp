@@ -20,8 +20,8 @@ QWidget *windowOnTop()
 }
 }
 
-Dialogs::Answer QtDialogs::message(QWidget *parent, const QString &text, const QString &title,
-                                   Icon icon, Buttons buttons)
+Dialogs::Answer QtDialogs::message(QWidget *parent, const QString &text, const QString &title, Icon icon,
+                                   Buttons buttons)
 {
     QMessageBox box(parent);
     if (QWidget *onTop = windowOnTop()) {
@@ -36,9 +36,15 @@ Dialogs::Answer QtDialogs::message(QWidget *parent, const QString &text, const Q
     box.setText(text);
     box.setTextFormat(Qt::PlainText);
     switch (icon) {
-    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case Icon::Stop: box.setIcon(QMessageBox::Critical); break;
+    case Icon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case Icon::Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Icon::Stop:
+        box.setIcon(QMessageBox::Critical);
+        break;
     }
     if (buttons == Buttons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

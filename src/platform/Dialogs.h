@@ -14,8 +14,8 @@ public:
     enum class Answer { Ok, Yes, No };
 
     virtual ~Dialogs() = default;
-    virtual Answer message(QWidget *parent, const QString &text, const QString &title,
-                           Icon icon = Icon::None, Buttons buttons = Buttons::Ok) = 0;
+    virtual Answer message(QWidget *parent, const QString &text, const QString &title, Icon icon = Icon::None,
+                           Buttons buttons = Buttons::Ok) = 0;
 };
 
 // The real message boxes, QMessageBox. While a window of the program is

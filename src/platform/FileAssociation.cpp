@@ -37,9 +37,8 @@ QString programOfCommandLine(const QString &commandLine)
     if (!argv[word] || !*argv[word])
         return QString();
     const QString program = QString::fromUtf8(argv[word]);
-    static const QStringList launchers{QStringLiteral("flatpak"), QStringLiteral("snap"),
-                                       QStringLiteral("sh"), QStringLiteral("bash"),
-                                       QStringLiteral("dash")};
+    static const QStringList launchers{QStringLiteral("flatpak"), QStringLiteral("snap"), QStringLiteral("sh"),
+                                       QStringLiteral("bash"), QStringLiteral("dash")};
     if (launchers.contains(QFileInfo(program).fileName()))
         return QString();
     return program;
@@ -51,8 +50,7 @@ namespace {
 // program that can open the file for the user here.
 bool needsTerminal(GAppInfo *app)
 {
-    return G_IS_DESKTOP_APP_INFO(app)
-        && g_desktop_app_info_get_boolean(G_DESKTOP_APP_INFO(app), "Terminal");
+    return G_IS_DESKTOP_APP_INFO(app) && g_desktop_app_info_get_boolean(G_DESKTOP_APP_INFO(app), "Terminal");
 }
 
 // The program of an application's command line. GIO's own
@@ -90,8 +88,7 @@ int writeProgramOf(GAppInfo *app, QString &buffer)
 }
 }
 
-int GioFileAssociation::findExecutable(const QString &file, const QString &directory,
-                                       QString &buffer)
+int GioFileAssociation::findExecutable(const QString &file, const QString &directory, QString &buffer)
 {
     const QString path = QDir::isAbsolutePath(file) ? file : QDir(directory).filePath(file);
     const QByteArray encoded = QFile::encodeName(path);
@@ -103,8 +100,8 @@ int GioFileAssociation::findExecutable(const QString &file, const QString &direc
     // has none.
     g_autoptr(GFile) gfile = g_file_new_for_path(encoded.constData());
     g_autoptr(GError) error = nullptr;
-    g_autoptr(GFileInfo) info = g_file_query_info(gfile, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
-                                                  G_FILE_QUERY_INFO_NONE, nullptr, &error);
+    g_autoptr(GFileInfo) info =
+        g_file_query_info(gfile, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, &error);
     if (!info)
         return FindExecutableResult::FileNotFound;
     const char *contentType = g_file_info_get_content_type(info);

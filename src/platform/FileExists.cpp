@@ -35,7 +35,9 @@ bool FileExists(QString path)
     if (encoded.contains('\0'))
         return openAndClose(encoded);
 
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(encoded.constData(), &st) == 0)
         return S_ISREG(st.st_mode);
 

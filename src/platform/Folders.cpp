@@ -56,7 +56,9 @@ ProgramFolder folderOfExecutable(const QByteArray &executableRealPath)
     QByteArray real = executableRealPath.left(slash);
     if (real.isEmpty())
         real = "/";
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(real.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return folder;
 

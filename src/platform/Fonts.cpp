@@ -119,7 +119,8 @@ QSize captionShortfall(const QWidget *control)
         const QFontMetrics fm(box->font());
         const int frame = box->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box) : 0;
         const QMargins margins = box->textMargins();
-        const QSize need(fm.horizontalAdvance(box->text()) + 2 * 2 + 2 * frame + margins.left() + margins.right() + 1,
+        const QSize need(fm.horizontalAdvance(box->text()) + 2 * 2 + 2 * frame + margins.left() + margins.right()
+                             + 1,
                          fm.height() + 2 * 1 + 2 * frame + margins.top() + margins.bottom());
         return shortfallOf(need, box->rect());
     }

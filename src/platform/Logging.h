@@ -7,9 +7,9 @@
 //   QT_LOGGING_RULES="brevlo.*.debug=true" brevlo
 #include <QLoggingCategory>
 
-Q_DECLARE_LOGGING_CATEGORY(lcStore)       // brevlo.store: the record store
-Q_DECLARE_LOGGING_CATEGORY(lcFiles)       // brevlo.files: reading and writing files
-Q_DECLARE_LOGGING_CATEGORY(lcClipboard)   // brevlo.clipboard: the clipboard and its keeper
-Q_DECLARE_LOGGING_CATEGORY(lcInstance)    // brevlo.instance: one program per folder
-Q_DECLARE_LOGGING_CATEGORY(lcPrinting)    // brevlo.printing: the printer
-Q_DECLARE_LOGGING_CATEGORY(lcUninstaller) // brevlo.uninstaller: starting the uninstaller
+Q_DECLARE_LOGGING_CATEGORY(lcStore)  // brevlo.store: the record store
+Q_DECLARE_LOGGING_CATEGORY(lcFiles)  // brevlo.files: reading and writing files
+Q_DECLARE_LOGGING_CATEGORY(lcClipboard)  // brevlo.clipboard: the clipboard and its keeper
+Q_DECLARE_LOGGING_CATEGORY(lcInstance)  // brevlo.instance: one program per folder
+Q_DECLARE_LOGGING_CATEGORY(lcPrinting)  // brevlo.printing: the printer
+Q_DECLARE_LOGGING_CATEGORY(lcUninstaller)  // brevlo.uninstaller: starting the uninstaller

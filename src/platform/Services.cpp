@@ -7,8 +7,7 @@
 #include "platform/Terminator.h"
 
 namespace {
-template<typename Interface, typename Real>
-struct Slot
+template <typename Interface, typename Real> struct Slot
 {
     Interface *current = nullptr;
     Interface &get()
@@ -26,18 +25,48 @@ Slot<ProgramStarter, QtProgramStarter> g_programStarter;
 }
 
 namespace Services {
-Dialogs &dialogs() { return g_dialogs.get(); }
-void setDialogs(Dialogs *d) { g_dialogs.current = d; }
+Dialogs &dialogs()
+{
+    return g_dialogs.get();
+}
+void setDialogs(Dialogs *d)
+{
+    g_dialogs.current = d;
+}
 
-Terminator &terminator() { return g_terminator.get(); }
-void setTerminator(Terminator *t) { g_terminator.current = t; }
+Terminator &terminator()
+{
+    return g_terminator.get();
+}
+void setTerminator(Terminator *t)
+{
+    g_terminator.current = t;
+}
 
-LinePrinter &linePrinter() { return g_linePrinter.get(); }
-void setLinePrinter(LinePrinter *p) { g_linePrinter.current = p; }
+LinePrinter &linePrinter()
+{
+    return g_linePrinter.get();
+}
+void setLinePrinter(LinePrinter *p)
+{
+    g_linePrinter.current = p;
+}
 
-ProgramStarter &programStarter() { return g_programStarter.get(); }
-void setProgramStarter(ProgramStarter *s) { g_programStarter.current = s; }
+ProgramStarter &programStarter()
+{
+    return g_programStarter.get();
+}
+void setProgramStarter(ProgramStarter *s)
+{
+    g_programStarter.current = s;
+}
 
-FileAssociation &fileAssociation() { return g_fileAssociation.get(); }
-void setFileAssociation(FileAssociation *f) { g_fileAssociation.current = f; }
+FileAssociation &fileAssociation()
+{
+    return g_fileAssociation.get();
+}
+void setFileAssociation(FileAssociation *f)
+{
+    g_fileAssociation.current = f;
+}
 }

@@ -31,8 +31,8 @@ constexpr size_t kDigestSeed = 0x6272'6576'6c6f'0001;
 // write that cannot swap files gives up.
 constexpr int kMaxAttempts = 20;
 
-std::atomic<bool> g_forgoExchange {false};
-std::atomic<bool> g_toldNoExchange {false};
+std::atomic<bool> g_forgoExchange{false};
+std::atomic<bool> g_toldNoExchange{false};
 
 QString systemError(int error)
 {
@@ -89,7 +89,7 @@ WholeFile::Stamp stampOf(const struct stat &st)
     s.size = qint64(st.st_size);
     s.modifiedNs = nanoseconds(st.st_mtim);
     s.changedNs = nanoseconds(st.st_ctim);
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     const qint64 age = nanoseconds(now) - qMax(s.modifiedNs, s.changedNs);
     // A time ahead of the clock (a file server whose clock runs fast)
@@ -124,10 +124,7 @@ public:
         }
     }
 
-    size_t value() const
-    {
-        return m_filled == 0 ? m_value : qHash(QByteArrayView(m_block, m_filled), m_value);
-    }
+    size_t value() const { return m_filled == 0 ? m_value : qHash(QByteArrayView(m_block, m_filled), m_value); }
 
 private:
     static constexpr qsizetype kBlock = 16 * 1024;
@@ -208,7 +205,8 @@ bool writeAll(int fd, const QList<QByteArrayView> &pieces)
             std::memcpy(at, piece.data(), size_t(piece.size()));
             used += piece.size();
             // Next to the gathered bytes before: one vector for both.
-            if (count > 0 && static_cast<char *>(vectors[count - 1].iov_base) + vectors[count - 1].iov_len == at) {
+            if (count > 0
+                && static_cast<char *>(vectors[count - 1].iov_base) + vectors[count - 1].iov_len == at) {
                 vectors[count - 1].iov_len += size_t(piece.size());
                 continue;
             }
@@ -339,7 +337,9 @@ QByteArray keepSwappedOut(int dirFd, const QByteArray &name, const QByteArray &f
             return QByteArray();
         }
         // No renaming without replacing here: a name nothing stands at.
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::fstatat(dirFd, kept.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
         if (::renameat(dirFd, name.constData(), dirFd, kept.constData()) == 0)
@@ -361,8 +361,8 @@ QString notWrittenOver()
 // `target`, both named in the folder `dirFd`, by swapping the two; what was
 // swapped out is kept when it differs from the expected file, else removed.
 // Returns 0, an errno, or -1 when the file system cannot swap files.
-int exchangeInPlace(int dirFd, const QByteArray &folder, const QByteArray &temporary, const QByteArray &target, int fd,
-                    WholeFile::Replacement *replacement, QString *problem)
+int exchangeInPlace(int dirFd, const QByteArray &folder, const QByteArray &temporary, const QByteArray &target,
+                    int fd, WholeFile::Replacement *replacement, QString *problem)
 {
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         if (::renameat2(dirFd, temporary.constData(), dirFd, target.constData(), RENAME_EXCHANGE) != 0) {
@@ -380,7 +380,9 @@ int exchangeInPlace(int dirFd, const QByteArray &folder, const QByteArray &tempo
         }
         // The temporary name now holds what stood in the place.
         const WholeFile::Stamp expected = replacement ? replacement->expected : WholeFile::Stamp();
-        struct stat out {};
+        struct stat out
+        {
+        };
         const bool there = ::fstatat(dirFd, temporary.constData(), &out, AT_SYMLINK_NOFOLLOW) == 0;
         const int outFd = there && S_ISREG(out.st_mode)
             ? ::openat(dirFd, temporary.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
@@ -406,7 +408,9 @@ int exchangeInPlace(int dirFd, const QByteArray &folder, const QByteArray &tempo
         // own file, back at the temporary name, goes.
         qCWarning(lcFiles) << "A file changed by another program could not be kept:" << systemError(error);
         if (::renameat2(dirFd, temporary.constData(), dirFd, target.constData(), RENAME_EXCHANGE) == 0) {
-            struct stat own {}, back {};
+            struct stat own
+            {
+            }, back{};
             if (::fstat(fd, &own) == 0 && ::fstatat(dirFd, temporary.constData(), &back, AT_SYMLINK_NOFOLLOW) == 0
                 && own.st_dev == back.st_dev && own.st_ino == back.st_ino)
                 ::unlinkat(dirFd, temporary.constData(), 0);
@@ -427,13 +431,16 @@ int renameInPlace(int dirFd, const QByteArray &folder, const QByteArray &tempora
                   WholeFile::Replacement *replacement, QString *problem)
 {
     if (!g_toldNoExchange.exchange(true))
-        qCWarning(lcFiles) << "The file system of" << shown(folder)
-                           << "cannot swap two files in one step; files are compared just before they are replaced";
+        qCWarning(lcFiles)
+            << "The file system of" << shown(folder)
+            << "cannot swap two files in one step; files are compared just before they are replaced";
     if (replacement)
         replacement->exchanged = false;
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         const int inPlace = ::openat(dirFd, target.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        struct stat seen {};
+        struct stat seen
+        {
+        };
         const bool there = inPlace >= 0 && ::fstat(inPlace, &seen) == 0;
         if (inPlace < 0 && errno != ENOENT)
             return errno;
@@ -456,7 +463,9 @@ int renameInPlace(int dirFd, const QByteArray &folder, const QByteArray &tempora
             replacement->expected = WholeFile::Stamp::ofOpenFile(inPlace, bytes);
         }
         // Nothing may have come in its place since it was looked at.
-        struct stat now {};
+        struct stat now
+        {
+        };
         const bool stillThere = ::fstatat(dirFd, target.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0;
         const bool unchanged = there ? stillThere && sameFile(seen, now) : !stillThere && errno == ENOENT;
         if (inPlace >= 0)
@@ -490,7 +499,9 @@ Target inspect(const QString &path)
         target.problem = QStringLiteral("it is not a name a file can have");
         return target;
     }
-    struct stat st {};
+    struct stat st
+    {
+    };
     for (int links = 0;; ++links) {
         if (::lstat(current.constData(), &st) != 0) {
             const int error = errno;
@@ -533,16 +544,17 @@ Target inspect(const QString &path)
     }
     target.kind = Target::Kind::Other;
     const QByteArray given = QFile::encodeName(path);
-    target.problem = current == given
-        ? QStringLiteral("it is %1, not a regular file").arg(whatItIs(st.st_mode))
-        : QStringLiteral("it is a link to %1, which is %2, not a regular file")
-              .arg(shown(current), whatItIs(st.st_mode));
+    target.problem = current == given ? QStringLiteral("it is %1, not a regular file").arg(whatItIs(st.st_mode))
+                                      : QStringLiteral("it is a link to %1, which is %2, not a regular file")
+                                            .arg(shown(current), whatItIs(st.st_mode));
     return target;
 }
 
 Stamp Stamp::ofOpenFile(int fd, QByteArrayView bytes)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0)
         return Stamp();
     Stamp s = stampOf(st);
@@ -552,7 +564,9 @@ Stamp Stamp::ofOpenFile(int fd, QByteArrayView bytes)
 
 Stamp Stamp::ofOpenFile(int fd, const QList<QByteArrayView> &pieces)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0)
         return Stamp();
     Stamp s = stampOf(st);
@@ -585,7 +599,9 @@ Change changeSince(const Stamp &then, const QString &path)
     if (!then.known)
         return Change::None;
     const QByteArray encoded = QFile::encodeName(path);
-    struct stat st {};
+    struct stat st
+    {
+    };
     Stamp now = Stamp::missing();
     if (::stat(encoded.constData(), &st) == 0) {
         // Only a regular file is compared, or ever read here; anything else
@@ -631,7 +647,9 @@ bool write(const QString &path, const QList<QByteArrayView> &bytes, QString *why
         return fail(target.problem);
 
     const QByteArray finalPath = target.finalPath;
-    struct stat existing {};
+    struct stat existing
+    {
+    };
     const bool exists = target.kind == Target::Kind::Regular && ::stat(finalPath.constData(), &existing) == 0
         && S_ISREG(existing.st_mode);
 
@@ -669,8 +687,9 @@ bool write(const QString &path, const QList<QByteArrayView> &bytes, QString *why
     const QByteArray temporaryName = nameOf(temporary);
     const QByteArray targetName = nameOf(finalPath);
     QString problem;
-    int placed = g_forgoExchange ? -1
-                                 : exchangeInPlace(dirFd, folder, temporaryName, targetName, fd, replacement, &problem);
+    int placed = g_forgoExchange
+        ? -1
+        : exchangeInPlace(dirFd, folder, temporaryName, targetName, fd, replacement, &problem);
     if (placed < 0)
         placed = renameInPlace(dirFd, folder, temporaryName, targetName, replacement, &problem);
     ::close(dirFd);
@@ -679,7 +698,9 @@ bool write(const QString &path, const QList<QByteArrayView> &bytes, QString *why
             return abandon(placed);
         // The temporary name may hold another program's file by now, which
         // stays; only the program's own file goes.
-        struct stat own {}, atName {};
+        struct stat own
+        {
+        }, atName{};
         if (::fstat(fd, &own) == 0 && ::lstat(temporary.constData(), &atName) == 0 && own.st_dev == atName.st_dev
             && own.st_ino == atName.st_ino)
             ::unlink(temporary.constData());
@@ -705,7 +726,9 @@ QString keptCopyPath(const QString &path, const QString &word)
     const QByteArray when = timeForNames();
     for (int number = 1;; ++number) {
         const QByteArray candidate = folder + '/' + keptName(name, word.toUtf8(), when, number);
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::lstat(candidate.constData(), &st) != 0 && errno == ENOENT)
             return shown(candidate);
     }
@@ -716,7 +739,8 @@ QRegularExpression keptCopyNames(const QString &fileName)
     return QRegularExpression(QRegularExpression::anchoredPattern(
         QRegularExpression::escape(fileName)
         + QStringLiteral("\\.(%1|%2|%3)-[0-9]{8}-[0-9]{6}(-[0-9]+)?")
-              .arg(QLatin1StringView(ChangedWord), QLatin1StringView(DamagedWord), QLatin1StringView(BrevloWord))));
+              .arg(QLatin1StringView(ChangedWord), QLatin1StringView(DamagedWord),
+                   QLatin1StringView(BrevloWord))));
 }
 
 namespace testing {
@@ -745,7 +769,9 @@ int removeLeftovers(const QString &folder, const QRegularExpression &names)
         if (!whole.match(target).hasMatch())
             continue;
         const QByteArray full = encodedFolder + '/' + name;
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::lstat(full.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(full.constData()) == 0)
             ++removed;
     }
@@ -762,7 +788,8 @@ int removeLeftoversOf(const QString &path)
     int removed = removeLeftovers(QFile::decodeName(folderOf(encoded)), exactly(nameOf(encoded)));
     const Target target = inspect(path);
     if (target.finalPath != encoded)
-        removed += removeLeftovers(QFile::decodeName(folderOf(target.finalPath)), exactly(nameOf(target.finalPath)));
+        removed +=
+            removeLeftovers(QFile::decodeName(folderOf(target.finalPath)), exactly(nameOf(target.finalPath)));
     return removed;
 }
 }

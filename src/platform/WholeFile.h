@@ -14,11 +14,11 @@ struct Target
     enum class Kind {
         Missing,  // nothing of that name
         Regular,  // a regular file, or a link that ends at one
-        Other,    // anything else: a folder, a pipe, a device, a link to nothing…
+        Other,  // anything else: a folder, a pipe, a device, a link to nothing…
     };
     Kind kind = Kind::Missing;
     QByteArray finalPath;  // where the links end; the path itself when it is no link
-    QString problem;       // for Other, what it is, in words for the user
+    QString problem;  // for Other, what it is, in words for the user
 };
 Target inspect(const QString &path);
 
@@ -26,7 +26,7 @@ Target inspect(const QString &path);
 // made by another program since can be told apart from the program's own.
 struct Stamp
 {
-    bool known = false;   // false: nothing has been read or written yet
+    bool known = false;  // false: nothing has been read or written yet
     bool exists = false;  // the file was there
     quint64 device = 0;
     quint64 inode = 0;
@@ -104,7 +104,7 @@ bool write(const QString &path, const QList<QByteArrayView> &pieces, QString *wh
 // `list.dat.changed-20261220-154500`, `list.dat.changed-20261220-154500-2`.
 inline constexpr char ChangedWord[] = "changed";  // another program's version, replaced
 inline constexpr char DamagedWord[] = "damaged";  // a file that did not read back whole
-inline constexpr char BrevloWord[] = "brevlo";    // the program's own records, where another's file stands
+inline constexpr char BrevloWord[] = "brevlo";  // the program's own records, where another's file stands
 // The first free name for such a copy of the file at `path`, beside it.
 QString keptCopyPath(const QString &path, const QString &word);
 // Every name such copies of a file called `fileName` can have, whole.

@@ -72,9 +72,9 @@ public:
     {
         if (!inNormalState(m_window))
             return false;
-        if (outer.width() < 0 || outer.height() < 0 || outer.width() > kSizeMax
-            || outer.height() > kSizeMax || outer.left() < kCoordMin || outer.left() > kCoordMax
-            || outer.top() < kCoordMin || outer.top() > kCoordMax)
+        if (outer.width() < 0 || outer.height() < 0 || outer.width() > kSizeMax || outer.height() > kSizeMax
+            || outer.left() < kCoordMin || outer.left() > kCoordMax || outer.top() < kCoordMin
+            || outer.top() > kCoordMax)
             return false;
         apply(outer);
         if (!m_framed) {
@@ -139,8 +139,7 @@ protected:
             default:
                 break;
             }
-        } else if (watched == m_native && event->type() == QEvent::Expose && !m_framed
-                   && m_native->isExposed()) {
+        } else if (watched == m_native && event->type() == QEvent::Expose && !m_framed && m_native->isExposed()) {
             frameKnown();
         }
         return false;
@@ -256,9 +255,8 @@ QRect currentOuter(const QWidget *window)
         return QRect();
     if (const Tracker *t = trackerOf(window))
         return t->outerPixels();
-    const QMargins m = window->isVisible() && window->windowHandle()
-        ? window->windowHandle()->frameMargins()
-        : QMargins();
+    const QMargins m = window->isVisible() && window->windowHandle() ? window->windowHandle()->frameMargins()
+                                                                     : QMargins();
     return window->geometry().marginsAdded(m);
 }
 
@@ -466,8 +464,8 @@ QList<QRectF> screens()
     QList<QRectF> all;
     for (const QScreen *s : QGuiApplication::screens()) {
         const QRect g = s->geometry();
-        all.append(QRectF(Twips::fromPixels(g.left()), Twips::fromPixels(g.top()),
-                          Twips::fromPixels(g.width()), Twips::fromPixels(g.height())));
+        all.append(QRectF(Twips::fromPixels(g.left()), Twips::fromPixels(g.top()), Twips::fromPixels(g.width()),
+                          Twips::fromPixels(g.height())));
     }
     return all;
 }

@@ -33,7 +33,7 @@ struct Outer
 constexpr float DesignedBorder = 60;
 constexpr float DesignedCaption = 285;
 constexpr float DesignedMenuRow = 285;
-constexpr float AllowanceWidth = 2 * DesignedBorder;                      // 120
+constexpr float AllowanceWidth = 2 * DesignedBorder;  // 120
 constexpr float AllowanceHeight = 2 * DesignedBorder + DesignedCaption;  // 405
 constexpr float AllowanceMenuHeight = AllowanceHeight + DesignedMenuRow;  // 690
 

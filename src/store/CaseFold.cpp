@@ -107,7 +107,7 @@ char *foldSse2(const unsigned char *p, const unsigned char *end, const unsigned 
 
 // The same sixty-four bytes at a time.
 __attribute__((target("avx512bw"))) char *foldAvx512(const unsigned char *p, const unsigned char *end,
-                                                      const unsigned char *readable, char *dst, FoldCheck *check)
+                                                     const unsigned char *readable, char *dst, FoldCheck *check)
 {
     const __m512i a = _mm512_set1_epi8('A');
     const __m512i letters = _mm512_set1_epi8(25);
@@ -144,8 +144,7 @@ __attribute__((target("avx512bw"))) char *foldAvx512(const unsigned char *p, con
 char *foldPlain(const unsigned char *p, const unsigned char *end, const unsigned char *, char *dst,
                 FoldCheck *check)
 {
-    while (p < end && foldLetter(p, end, dst, check)) {
-    }
+    while (p < end && foldLetter(p, end, dst, check)) { }
     return dst;
 }
 #endif

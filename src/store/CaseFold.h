@@ -24,7 +24,7 @@ inline QString foldCase(const QString &text)
 // What folding found out about a text it was not sure of.
 struct FoldCheck
 {
-    bool utf8 = true;             // false: the text is not valid UTF-8, and what was written is void
+    bool utf8 = true;  // false: the text is not valid UTF-8, and what was written is void
     bool carriageReturn = false;  // the text holds a CR
 };
 

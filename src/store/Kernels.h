@@ -8,9 +8,9 @@
 // results. A kernel the CPU lacks is never taken.
 namespace Kernels {
 enum class Kind {
-    Plain,   // one byte at a time: the only one where the CPU is no x86
-    Sse2,    // sixteen bytes
-    Avx2,    // thirty-two bytes (the scan only)
+    Plain,  // one byte at a time: the only one where the CPU is no x86
+    Sse2,  // sixteen bytes
+    Avx2,  // thirty-two bytes (the scan only)
     Avx512,  // sixty-four bytes, with AVX-512BW
 };
 

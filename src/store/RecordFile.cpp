@@ -225,7 +225,8 @@ Parsed parse(const QByteArray &bytes)
         int first = 0, last = 0;
         QByteArrayView line;
         while (reader.readLine(line)) {
-            const bool empty = std::all_of(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; });
+            const bool empty =
+                std::all_of(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; });
             if (empty)
                 continue;
             const int number = reader.linesRead();
@@ -235,7 +236,8 @@ Parsed parse(const QByteArray &bytes)
         }
         if (first != 0) {
             out.damaged = true;
-            const QString records = count == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(count);
+            const QString records = count == 1 ? QStringLiteral("1 record")
+                                               : QStringLiteral("%1 records").arg(count);
             out.problem = first == last
                 ? QStringLiteral("it holds more lines than its count of %1 needs; line %2 was not loaded")
                       .arg(records)

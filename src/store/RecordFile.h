@@ -20,9 +20,9 @@ struct Parsed
     RecordTexts texts;
     // Records 1 to count folded, built in the same pass over the bytes.
     SearchColumns columns;
-    int count = 0;           // the records read
-    bool damaged = false;    // the file did not read back whole
-    QString problem;         // what was wrong, for the user
+    int count = 0;  // the records read
+    bool damaged = false;  // the file did not read back whole
+    QString problem;  // what was wrong, for the user
 };
 
 // bytes must own its data: the texts keep pointing into it.

@@ -39,7 +39,8 @@ void masksSse2(const char *at, qsizetype words, const Needle &needle, quint64 *o
         for (int i = 0; i < 4; ++i) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * i));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * i + shift));
-            word |= quint64(quint32(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last)))))
+            word |= quint64(quint32(
+                        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last)))))
                 << (16 * i);
         }
         out[k] = word;
@@ -51,7 +52,8 @@ __attribute__((target("avx2"))) inline __m256i load(const char *p)
     return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
 }
 
-__attribute__((target("avx2"))) void masksAvx2(const char *at, qsizetype words, const Needle &needle, quint64 *out)
+__attribute__((target("avx2"))) void masksAvx2(const char *at, qsizetype words, const Needle &needle,
+                                               quint64 *out)
 {
     const __m256i first = _mm256_set1_epi8(needle.bytes[0]);
     const __m256i last = _mm256_set1_epi8(needle.bytes[needle.size - 1]);
@@ -65,15 +67,16 @@ __attribute__((target("avx2"))) void masksAvx2(const char *at, qsizetype words, 
         return;
     }
     for (qsizetype k = 0; k < words; ++k, at += 64) {
-        const __m256i m0 = _mm256_and_si256(_mm256_cmpeq_epi8(load(at), first), _mm256_cmpeq_epi8(load(at + shift), last));
-        const __m256i m1 =
-            _mm256_and_si256(_mm256_cmpeq_epi8(load(at + 32), first), _mm256_cmpeq_epi8(load(at + 32 + shift), last));
+        const __m256i m0 =
+            _mm256_and_si256(_mm256_cmpeq_epi8(load(at), first), _mm256_cmpeq_epi8(load(at + shift), last));
+        const __m256i m1 = _mm256_and_si256(_mm256_cmpeq_epi8(load(at + 32), first),
+                                            _mm256_cmpeq_epi8(load(at + 32 + shift), last));
         out[k] = quint64(quint32(_mm256_movemask_epi8(m0))) | (quint64(quint32(_mm256_movemask_epi8(m1))) << 32);
     }
 }
 
 __attribute__((target("avx512bw"))) void masksAvx512(const char *at, qsizetype words, const Needle &needle,
-                                                      quint64 *out)
+                                                     quint64 *out)
 {
     const __m512i first = _mm512_set1_epi8(needle.bytes[0]);
     const __m512i last = _mm512_set1_epi8(needle.bytes[needle.size - 1]);
@@ -180,7 +183,7 @@ qint16 *walk(const char *bytes, const qsizetype *start, int first, int end, cons
         return words[w - stretch];
     };
 
-    int k = first;                // the record (from 0) the walk is in
+    int k = first;  // the record (from 0) the walk is in
     qsizetype pos = start[2 * k];  // where the walk goes on
     for (;;) {
         qsizetype w = pos >> 6;
@@ -218,7 +221,8 @@ qint16 *walk(const char *bytes, const qsizetype *start, int first, int end, cons
 }
 
 template <int BeginAt, int EndAt>
-qint16 *walkField(const char *bytes, const qsizetype *start, int first, int end, const Needle &needle, qint16 *out)
+qint16 *walkField(const char *bytes, const qsizetype *start, int first, int end, const Needle &needle,
+                  qint16 *out)
 {
     return needle.size <= 2 ? walk<BeginAt, EndAt, true>(bytes, start, first, end, needle, out)
                             : walk<BeginAt, EndAt, false>(bytes, start, first, end, needle, out);
@@ -365,8 +369,7 @@ qint16 RecordSearch::findResultLine(const QString &line) const
         const QByteArrayView d = columns.foldedData(n);
         if (h.size() + 2 + d.size() != l.size())
             continue;
-        if (l.startsWith(h) && l.at(h.size()) == ':' && l.at(h.size() + 1) == ' '
-            && l.sliced(h.size() + 2) == d)
+        if (l.startsWith(h) && l.at(h.size()) == ':' && l.at(h.size() + 1) == ' ' && l.sliced(h.size() + 2) == d)
             return qint16(n);
     }
     return 0;

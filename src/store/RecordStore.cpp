@@ -329,7 +329,8 @@ bool RecordStore::holdsTheSameRecords(const QByteArray &bytes) const
     if (parsed.damaged || parsed.count != m_count)
         return false;
     for (int n = 1; n <= m_count; ++n) {
-        if (parsed.texts.handleBytes(n) != m_texts.handleBytes(n) || parsed.texts.dataBytes(n) != m_texts.dataBytes(n))
+        if (parsed.texts.handleBytes(n) != m_texts.handleBytes(n)
+            || parsed.texts.dataBytes(n) != m_texts.dataBytes(n))
             return false;
     }
     return true;

@@ -26,8 +26,8 @@ public:
     struct LoadResult
     {
         bool damaged = false;  // the file did not read back whole
-        QString problem;       // what was wrong with it
-        QString keptAs;        // where the file as it was has been kept; empty if that failed
+        QString problem;  // what was wrong with it
+        QString keptAs;  // where the file as it was has been kept; empty if that failed
         // list.dat is something else than a regular file (a pipe, a device,
         // a link to nothing…): it is neither read nor ever written, and
         // problem says what it is.

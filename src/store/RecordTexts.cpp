@@ -14,7 +14,6 @@ QString RecordTexts::data(int n) const
     return TextCodec::fromUtf8(dataBytes(n));
 }
 
-
 void RecordTexts::resizeSlots(qsizetype count)
 {
     m_slots.resize(count);

@@ -108,4 +108,3 @@ void SearchColumns::remove(int n)
         m_start[i] -= removed;
     m_used -= removed;
 }
-

@@ -71,7 +71,7 @@ private:
     // Makes room for at least extra more bytes behind size(), padding kept.
     void reserveMore(qsizetype extra);
 
-    QByteArray m_text;    // at least m_used + kPadding bytes
+    QByteArray m_text;  // at least m_used + kPadding bytes
     qsizetype m_used = 0;
     // m_start[2k] and m_start[2k + 1]: where record k + 1's handle and data
     // begin; the last entry, m_used.

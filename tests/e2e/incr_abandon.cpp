@@ -29,7 +29,8 @@ const xcb_screen_t *screen;
 
 xcb_atom_t atom(const std::string &name)
 {
-    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, name.size(), name.c_str()), nullptr);
+    xcb_intern_atom_reply_t *r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, name.size(), name.c_str()), nullptr);
     const xcb_atom_t a = r ? r->atom : XCB_NONE;
     std::free(r);
     return a;
@@ -65,10 +66,11 @@ xcb_generic_event_t *next(uint8_t type, int ms)
                 return e;
             std::free(e);
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return nullptr;
-        pollfd p {xcb_get_file_descriptor(c), POLLIN, 0};
+        pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
         ::poll(&p, 1, int(left.count()));
     }
 }
@@ -87,8 +89,8 @@ bool ask(xcb_window_t w, const std::vector<xcb_atom_t> &properties, xcb_atom_t c
         if (!e)
             return false;
         const auto *n = reinterpret_cast<xcb_selection_notify_event_t *>(e);
-        xcb_get_property_reply_t *r =
-            xcb_get_property_reply(c, xcb_get_property(c, 0, w, n->property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
+        xcb_get_property_reply_t *r = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, n->property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
         all = all && r && r->type == incr;
         std::free(r);
         std::free(e);

@@ -16,7 +16,8 @@ xcb_connection_t *c;
 
 xcb_atom_t atom(const std::string &name)
 {
-    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, name.size(), name.c_str()), nullptr);
+    xcb_intern_atom_reply_t *r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, name.size(), name.c_str()), nullptr);
     const xcb_atom_t a = r ? r->atom : XCB_NONE;
     std::free(r);
     return a;
@@ -87,7 +88,8 @@ int main(int argc, char *argv[])
         }
         std::printf(" %s", name(v->type).c_str());
         if (v->format == 8)
-            std::printf(" %.*s", xcb_get_property_value_length(v), static_cast<const char *>(xcb_get_property_value(v)));
+            std::printf(" %.*s", xcb_get_property_value_length(v),
+                        static_cast<const char *>(xcb_get_property_value(v)));
         std::printf("\n");
         std::free(v);
     }

@@ -27,7 +27,7 @@ namespace {
 class FakeAssociation : public FileAssociation
 {
 public:
-    QString program;      // for the file; empty: no program associated
+    QString program;  // for the file; empty: no program associated
     QString linkHandler;  // for the scheme; empty: none
     QString askedFile, askedFolder;
     QStringList askedSchemes;
@@ -78,8 +78,8 @@ QPoint outerPlace(const QWidget *w)
 QPoint centredPlace(const QWidget *w)
 {
     const WindowGeometry::Outer o = WindowGeometry::outer(w);
-    const CenteredPosition p = centeredPosition(WindowGeometry::screenWidth(w),
-                                                WindowGeometry::screenHeight(w), o.width, o.height);
+    const CenteredPosition p =
+        centeredPosition(WindowGeometry::screenWidth(w), WindowGeometry::screenHeight(w), o.width, o.height);
     return QPoint(Twips::toPixels(p.left), Twips::toPixels(p.top));
 }
 
@@ -252,7 +252,8 @@ private slots:
         QTest::addColumn<QStringList>("tried");
         QTest::addColumn<bool>("told");
         const QString a = QStringLiteral("/opt/My Browser/bin/browser"), b = QStringLiteral("/usr/bin/web");
-        QTest::newRow("browser with blanks in its path") << a << QString() << QStringList() << QStringList{a} << false;
+        QTest::newRow("browser with blanks in its path")
+            << a << QString() << QStringList() << QStringList{a} << false;
         QTest::newRow("the file's program comes first") << a << b << QStringList() << QStringList{a} << false;
         QTest::newRow("no program for the file: the link handler")
             << QString() << b << QStringList() << QStringList{b} << false;

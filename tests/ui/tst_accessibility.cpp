@@ -147,8 +147,7 @@ private slots:
         QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
         m_starter.started.clear();
         actions->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(m_starter.started,
-                 (QList<QStringList>{{QStringLiteral("/usr/bin/browser"), HomePageAddress}}));
+        QCOMPARE(m_starter.started, (QList<QStringList>{{QStringLiteral("/usr/bin/browser"), HomePageAddress}}));
         box.close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

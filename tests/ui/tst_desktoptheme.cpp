@@ -84,7 +84,7 @@ struct Control
     const char *name;
     QWidget *widget;
     double left, top, width, height;  // as designed, in twips
-    bool sizesToText;                  // a label that sizes itself to its caption
+    bool sizesToText;  // a label that sizes itself to its caption
 };
 }
 
@@ -122,7 +122,8 @@ class TestDesktopTheme : public QObject
                                     .arg(room.height())));
             // Inside its window.
             const QRect inWindow(w->mapTo(w->window(), QPoint(0, 0)), w->size());
-            QVERIFY2(w->window()->rect().contains(inWindow), qPrintable(what + QStringLiteral(" leaves its window")));
+            QVERIFY2(w->window()->rect().contains(inWindow),
+                     qPrintable(what + QStringLiteral(" leaves its window")));
         }
     }
 
@@ -136,7 +137,8 @@ class TestDesktopTheme : public QObject
             const QColor text = w->palette().color(group, role);
             const QColor behind = w->palette().color(group, background);
             const double ratio = ReadableColour::contrastRatio(text, behind);
-            QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3").arg(text.name(), behind.name()).arg(ratio)));
+            QVERIFY2(ratio >= 4.5,
+                     qPrintable(QStringLiteral("%1 on %2: %3").arg(text.name(), behind.name()).arg(ratio)));
             QCOMPARE(text.hsvHue(), 240);
             if (g_dark)
                 QVERIFY(text != QColor(0, 0, 255));
@@ -246,7 +248,8 @@ int main(int argc, char **argv)
     // qt6ct reads its settings from the test's own folder, once, when the
     // program starts.
     QTemporaryDir config;
-    const QStringList font = qEnvironmentVariable("BREVLO_THEME_FONT", QStringLiteral("DejaVu Sans,14")).split(u',');
+    const QStringList font =
+        qEnvironmentVariable("BREVLO_THEME_FONT", QStringLiteral("DejaVu Sans,14")).split(u',');
     g_themeFamily = font.value(0);
     g_themePoints = font.value(1).toInt();
     const QString scheme = qEnvironmentVariable("BREVLO_THEME_SCHEME");
@@ -256,7 +259,8 @@ int main(int argc, char **argv)
     QFile conf(config.path() + QStringLiteral("/qt6ct/qt6ct.conf"));
     if (!conf.open(QIODevice::WriteOnly))
         qFatal("cannot write the qt6ct settings");
-    const QString fontText = QStringLiteral("%1,%2,-1,5,400,0,0,0,0,0,0,0,0,0,0,1").arg(g_themeFamily).arg(g_themePoints);
+    const QString fontText =
+        QStringLiteral("%1,%2,-1,5,400,0,0,0,0,0,0,0,0,0,0,1").arg(g_themeFamily).arg(g_themePoints);
     conf.write(QStringLiteral("[Appearance]\nstyle=Fusion\ncustom_palette=%1\ncolor_scheme_path=%2\n"
                               "standard_dialogs=default\n\n[Fonts]\ngeneral=\"%3\"\nfixed=\"%3\"\n")
                    .arg(g_dark ? QStringLiteral("true") : QStringLiteral("false"), scheme, fontText)

@@ -83,10 +83,7 @@ class TestEditForm : public QObject
     }
 
     static QWidget *focused() { return QApplication::focusWidget(); }
-    static void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
-    {
-        QTest::keyClick(focused(), k, m);
-    }
+    static void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(focused(), k, m); }
     static void type(const QString &text) { QTest::keyClicks(focused(), text); }
 
     void clickLine(int row)
@@ -107,8 +104,7 @@ class TestEditForm : public QObject
     }
     bool noLineSelected() const
     {
-        return m_form->List1->selectionModel()->selectedIndexes().isEmpty()
-            && m_form->SelectedRecord() == 0;
+        return m_form->List1->selectionModel()->selectedIndexes().isEmpty() && m_form->SelectedRecord() == 0;
     }
 
     // Replaces what a box holds, as a user does: into it, select all, type.
@@ -208,10 +204,14 @@ private slots:
     {
         QTest::addColumn<QString>("handle");
         QTest::addColumn<QString>("data");
-        QTest::newRow("plain") << "bank" << "12 34";
-        QTest::newRow("blanks only are not empty") << " " << "   ";
-        QTest::newRow("a handle that exists already") << "cat" << "Felix";
-        QTest::newRow("quotes and commas") << "\"a, b\"" << " x ,";
+        QTest::newRow("plain") << "bank"
+                               << "12 34";
+        QTest::newRow("blanks only are not empty") << " "
+                                                   << "   ";
+        QTest::newRow("a handle that exists already") << "cat"
+                                                      << "Felix";
+        QTest::newRow("quotes and commas") << "\"a, b\""
+                                           << " x ,";
     }
     void keyboardOnlyAdd()
     {
@@ -231,8 +231,9 @@ private slots:
         QCOMPARE(m_store->RecordCount(), 4);
         QCOMPARE(listLines().last(), handle + ": " + data);
         QCOMPARE(listLines().size(), 4);
-        QCOMPARE(fileBytes(), QByteArray(" 4 \r\ncat\r\nTom\r\ndog\r\nRex\r\nemu\r\nEd\r\n")
-                                  + handle.toUtf8() + "\r\n" + data.toUtf8() + "\r\n");
+        QCOMPARE(fileBytes(),
+                 QByteArray(" 4 \r\ncat\r\nTom\r\ndog\r\nRex\r\nemu\r\nEd\r\n") + handle.toUtf8() + "\r\n"
+                     + data.toUtf8() + "\r\n");
         QVERIFY(m_form->Text1->text().isEmpty());
         QVERIFY(m_form->Text2->text().isEmpty());
         QCOMPARE(focused(), m_form->Text1);
@@ -280,12 +281,18 @@ private slots:
         QTest::addColumn<QString>("data");
         QTest::addColumn<Press>("press");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no handle, mouse on Add") << "" << "Tom" << Press::MouseOnAdd << kNoHandle;
-        QTest::newRow("no handle, Enter in data") << "" << "Tom" << Press::EnterInData << kNoHandle;
-        QTest::newRow("neither, Enter in handle") << "" << "" << Press::EnterInHandle << kNoHandle;
-        QTest::newRow("neither, mouse on Add") << "" << "" << Press::MouseOnAdd << kNoHandle;
-        QTest::newRow("no data, mouse on Add") << "pet" << "" << Press::MouseOnAdd << kNoData;
-        QTest::newRow("no data, Enter in data") << "pet" << "" << Press::EnterInData << kNoData;
+        QTest::newRow("no handle, mouse on Add") << ""
+                                                 << "Tom" << Press::MouseOnAdd << kNoHandle;
+        QTest::newRow("no handle, Enter in data") << ""
+                                                  << "Tom" << Press::EnterInData << kNoHandle;
+        QTest::newRow("neither, Enter in handle") << ""
+                                                  << "" << Press::EnterInHandle << kNoHandle;
+        QTest::newRow("neither, mouse on Add") << ""
+                                               << "" << Press::MouseOnAdd << kNoHandle;
+        QTest::newRow("no data, mouse on Add") << "pet"
+                                               << "" << Press::MouseOnAdd << kNoData;
+        QTest::newRow("no data, Enter in data") << "pet"
+                                                << "" << Press::EnterInData << kNoData;
     }
     void validationMessages()
     {
@@ -301,7 +308,9 @@ private slots:
         QVERIFY(m_form->HandleActive());
 
         switch (press) {
-        case Press::MouseOnAdd: click(m_form->Command1); break;
+        case Press::MouseOnAdd:
+            click(m_form->Command1);
+            break;
         case Press::EnterInHandle:
             m_form->Text1->setFocus();
             key(Qt::Key_Return);
@@ -514,12 +523,18 @@ private slots:
         QTest::addColumn<QString>("data");
         QTest::addColumn<bool>("fromHelp");
         QTest::addColumn<bool>("landsInData");
-        QTest::newRow("Shift+Tab, handle only") << "pet" << "" << false << true;
-        QTest::newRow("Shift+Tab, both empty") << "" << "" << false << false;
-        QTest::newRow("Shift+Tab, both filled") << "pet" << "Rex" << false << false;
-        QTest::newRow("Shift+Tab, data only") << "" << "Rex" << false << false;
-        QTest::newRow("Tab from Help, handle only") << "pet" << "" << true << true;
-        QTest::newRow("Tab from Help, both empty") << "" << "" << true << false;
+        QTest::newRow("Shift+Tab, handle only") << "pet"
+                                                << "" << false << true;
+        QTest::newRow("Shift+Tab, both empty") << ""
+                                               << "" << false << false;
+        QTest::newRow("Shift+Tab, both filled") << "pet"
+                                                << "Rex" << false << false;
+        QTest::newRow("Shift+Tab, data only") << ""
+                                              << "Rex" << false << false;
+        QTest::newRow("Tab from Help, handle only") << "pet"
+                                                    << "" << true << true;
+        QTest::newRow("Tab from Help, both empty") << ""
+                                                   << "" << true << false;
     }
     void addModeTabIntoTheList()
     {
@@ -664,7 +679,8 @@ private slots:
         struct AtMessage : RecordingDialogs
         {
             std::function<void()> seen;
-            Answer message(QWidget *w, const QString &text, const QString &title, Icon icon, Buttons buttons) override
+            Answer message(QWidget *w, const QString &text, const QString &title, Icon icon,
+                           Buttons buttons) override
             {
                 seen();
                 return RecordingDialogs::message(w, text, title, icon, buttons);
@@ -696,7 +712,8 @@ private slots:
         click(m_form->Command1);
 
         QCOMPARE(dialogs.messages.size(), 1);
-        QVERIFY2(dialogs.messages[0].text.contains(QStringLiteral("list.dat")), qPrintable(dialogs.messages[0].text));
+        QVERIFY2(dialogs.messages[0].text.contains(QStringLiteral("list.dat")),
+                 qPrintable(dialogs.messages[0].text));
         QCOMPARE(rowsDrawnAtMessage, linesAfter);
         QVERIFY2(!handleAtMessage.isEmpty() && handleAtMessage != QStringLiteral("<not told>"),
                  qPrintable(handleAtMessage));
@@ -948,9 +965,15 @@ private slots:
         click(edit->Option3);
         clickLine(0);
         switch (route) {
-        case 0: click(edit->Command2); break;
-        case 1: QTest::keyClick(edit->List1, Qt::Key_Escape); break;
-        case 2: edit->close(); break;
+        case 0:
+            click(edit->Command2);
+            break;
+        case 1:
+            QTest::keyClick(edit->List1, Qt::Key_Escape);
+            break;
+        case 2:
+            edit->close();
+            break;
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(edit.isNull());

@@ -30,16 +30,15 @@ const QString kEditEnd = QStringLiteral("The main screen");
 // A small instruction file in which each section can be told apart: the
 // end marker also stands in front of the edit section, and the markers'
 // words come in small letters before the real ones.
-const QByteArray kFixture =
-    "Brevlo\r\n"
-    "what brevlo does (not the marker)\r\n"
-    "The main screen comes first here.\r\n"
-    "What Brevlo Does\r\n"
-    "Search and copy.\r\n"
-    "     This form allows you to add data, edit it and delete it.\r\n"
-    "Add, Replace, Delete.\r\n"
-    "The main screen\r\n"
-    "Print and the rest.";
+const QByteArray kFixture = "Brevlo\r\n"
+                            "what brevlo does (not the marker)\r\n"
+                            "The main screen comes first here.\r\n"
+                            "What Brevlo Does\r\n"
+                            "Search and copy.\r\n"
+                            "     This form allows you to add data, edit it and delete it.\r\n"
+                            "Add, Replace, Delete.\r\n"
+                            "The main screen\r\n"
+                            "Print and the rest.";
 
 // How the viewer shows a text: every line end a line break.
 QString shown(QString text)
@@ -64,8 +63,8 @@ void unloadAll()
 QPoint centredPlace(const QWidget *w)
 {
     const WindowGeometry::Outer o = WindowGeometry::outer(w);
-    const CenteredPosition p = centeredPosition(WindowGeometry::screenWidth(w),
-                                                WindowGeometry::screenHeight(w), o.width, o.height);
+    const CenteredPosition p =
+        centeredPosition(WindowGeometry::screenWidth(w), WindowGeometry::screenHeight(w), o.width, o.height);
     return QPoint(Twips::toPixels(p.left), Twips::toPixels(p.top));
 }
 
@@ -106,15 +105,15 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("main window")
-            << kMain << QString()
-            << QStringLiteral("What Brevlo Does\nSearch and copy.\n"
-                              "     This form allows you to add data, edit it and delete it.\n"
-                              "Add, Replace, Delete.\nThe main screen\nPrint and the rest.");
-        QTest::newRow("edit window")
-            << kEdit << kEditEnd
-            << QStringLiteral("     This form allows you to add data, edit it and delete it.\n"
-                              "Add, Replace, Delete.\n");
+        QTest::newRow("main window") << kMain << QString()
+                                     << QStringLiteral(
+                                            "What Brevlo Does\nSearch and copy.\n"
+                                            "     This form allows you to add data, edit it and delete it.\n"
+                                            "Add, Replace, Delete.\nThe main screen\nPrint and the rest.");
+        QTest::newRow("edit window") << kEdit << kEditEnd
+                                     << QStringLiteral(
+                                            "     This form allows you to add data, edit it and delete it.\n"
+                                            "Add, Replace, Delete.\n");
     }
     void showsTheCallersSection()
     {

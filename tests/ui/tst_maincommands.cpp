@@ -34,7 +34,11 @@ class CloseSpy : public QObject
 {
 public:
     QStringList *log;
-    CloseSpy(QStringList *l, QObject *parent) : QObject(parent), log(l) {}
+    CloseSpy(QStringList *l, QObject *parent)
+        : QObject(parent)
+        , log(l)
+    {
+    }
     bool eventFilter(QObject *, QEvent *e) override
     {
         if (e->type() == QEvent::Close)
@@ -187,7 +191,8 @@ private slots:
         QTest::newRow("shrinks") << QStringLiteral("shrink")
                                  << QStringList{QStringLiteral("one"), QStringLiteral("TWO")};
         QTest::newRow("emptied") << QStringLiteral("empty") << QStringList{QStringLiteral("one")};
-        QTest::newRow("grows: only the first count") << QStringLiteral("grow")
+        QTest::newRow("grows: only the first count")
+            << QStringLiteral("grow")
             << QStringList{QStringLiteral("one"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
         QTest::newRow("model destroyed") << QStringLiteral("delete") << QStringList{QStringLiteral("one")};
     }
@@ -273,8 +278,9 @@ private slots:
         QVERIFY(chosen);
         QCOMPARE(m_printer.calls, printed({QStringLiteral("a: 1")}) << QStringLiteral("abandon"));
         QCOMPARE(m_terminator.ended, 1);
-        QCOMPARE(m_log, uninstall ? QStringList{QStringLiteral("end")}
-                                  : (QStringList{QStringLiteral("close"), QStringLiteral("end")}));
+        QCOMPARE(m_log,
+                 uninstall ? QStringList{QStringLiteral("end")}
+                           : (QStringList{QStringLiteral("close"), QStringLiteral("end")}));
         // The confirmation at most; no printing error.
         QCOMPARE(m_dialogs.messages.size(), uninstall ? 1 : 0);
         m_form->List1->setModel(nullptr);
@@ -288,8 +294,9 @@ private slots:
         m_form->mnuUninstallBrevlo->trigger();
         QCOMPARE(m_dialogs.messages.size(), 1);
         const RecordedMessage &m = m_dialogs.messages[0];
-        QCOMPARE(m.text, QStringLiteral("This option completely removes Brevlo from your system. "
-                                        "Are you sure you want to do this?"));
+        QCOMPARE(m.text,
+                 QStringLiteral("This option completely removes Brevlo from your system. "
+                                "Are you sure you want to do this?"));
         QCOMPARE(m.title, QStringLiteral("ATTENTION!"));
         QCOMPARE(m.icon, Dialogs::Icon::Stop);
         QCOMPARE(m.buttons, Dialogs::Buttons::YesNo);

@@ -142,7 +142,7 @@ private slots:
         QFETCH(int, from);
         MainForm &f = open();
         QWidget *start = from == 0 ? static_cast<QWidget *>(f.List1)
-                       : from == 1 ? static_cast<QWidget *>(f.Option2)
+            : from == 1            ? static_cast<QWidget *>(f.Option2)
                                    : static_cast<QWidget *>(f.Text1);
         start->setFocus(Qt::OtherFocusReason);
         QTRY_VERIFY(start->hasFocus());

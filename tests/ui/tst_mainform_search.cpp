@@ -260,8 +260,7 @@ private slots:
             << QStringList{"a: b", "c", "a", "b: c"} << "a" << 1 << "c";
         QTest::newRow("same line from two records, first")
             << QStringList{"a: b", "c", "a", "b: c"} << "a" << 0 << "c";
-        QTest::newRow("non-ASCII data") << QStringList{"Köln", "Straße 5 — ÄÖÜ"} << "KÖ" << 0
-                                        << "Straße 5 — ÄÖÜ";
+        QTest::newRow("non-ASCII data") << QStringList{"Köln", "Straße 5 — ÄÖÜ"} << "KÖ" << 0 << "Straße 5 — ÄÖÜ";
     }
     void resultClick()
     {
@@ -424,8 +423,10 @@ private slots:
                 tip = w;
         }
         QVERIFY(tip);
-        QVERIFY2(qAbs(tip->geometry().top() - global.bottom()) <= 30,
-                 qPrintable(QStringLiteral("tip at %1, line bottom at %2").arg(tip->geometry().top()).arg(global.bottom())));
+        QVERIFY2(
+            qAbs(tip->geometry().top() - global.bottom()) <= 30,
+            qPrintable(
+                QStringLiteral("tip at %1, line bottom at %2").arg(tip->geometry().top()).arg(global.bottom())));
         QVERIFY(f.List1->hasFocus());
         QCOMPARE(QApplication::activeWindow(), &f);
         for (QWidget *w : QApplication::topLevelWidgets())

@@ -97,11 +97,14 @@ private slots:
         const RecordedMessage &m = m_dialogs.messages.first();
         QCOMPARE(m.title, QStringLiteral("Brevlo"));
         QCOMPARE(m.icon, Dialogs::Icon::Exclamation);
-        QVERIFY2(m.text.contains(QStringLiteral("list.dat")) && m.text.contains(QStringLiteral("not a regular file"))
+        QVERIFY2(m.text.contains(QStringLiteral("list.dat"))
+                     && m.text.contains(QStringLiteral("not a regular file"))
                      && m.text.contains(QStringLiteral("named pipe")),
                  qPrintable(m.text));
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("list.dat"))).isSymLink());
-        struct stat st {};
+        struct stat st
+        {
+        };
         QVERIFY(::stat(pipe.constData(), &st) == 0 && S_ISFIFO(st.st_mode));
     }
 
@@ -128,7 +131,8 @@ private slots:
             other.write(theirs);
             other.close();
             QVERIFY(::rename(QFile::encodeName(list + QStringLiteral(".new")).constData(),
-                             QFile::encodeName(list).constData()) == 0);
+                             QFile::encodeName(list).constData())
+                    == 0);
             QVERIFY(m_dialogs.messages.isEmpty());
             form.close();
             QFile back(list);

@@ -77,8 +77,7 @@ class TestMainFormGeometry : public QObject
         const float W = clientWidth + 120, H = clientHeight + 690;
         QCOMPARE(form.List1->geometry(), Twips::toPixelRect(120, 1320, W - 360, H - 2120));
         QCOMPARE(form.Text1->geometry(), Twips::toPixelRect(960, 960, W - 1200, 285));
-        QCOMPARE(form.lblNomatchesFound->geometry(),
-                 Twips::toPixelRect((W - 1695) / 2, 1420, 1695, 285));
+        QCOMPARE(form.lblNomatchesFound->geometry(), Twips::toPixelRect((W - 1695) / 2, 1420, 1695, 285));
         QCOMPARE(form.Frame1->geometry(), Twips::toPixelRect(120, 240, W - 360, 615));
         QCOMPARE(form.Option3->geometry(), Twips::toPixelRect(W - 1315, 240, 735, 255));
         QCOMPARE(form.Option2->geometry(), Twips::toPixelRect((W - 1095) / 2, 240, 735, 255));
@@ -86,9 +85,9 @@ class TestMainFormGeometry : public QObject
         // ends 110 twips above its bottom, the list, search box and frame
         // 120 twips from its right.
         QCOMPARE(form.List1->geometry().bottom() + 1, Twips::toPixels(clientHeight - 110));
-        for (const QWidget *w : {static_cast<const QWidget *>(form.List1),
-                                 static_cast<const QWidget *>(form.Text1),
-                                 static_cast<const QWidget *>(form.Frame1)})
+        for (const QWidget *w :
+             {static_cast<const QWidget *>(form.List1), static_cast<const QWidget *>(form.Text1),
+              static_cast<const QWidget *>(form.Frame1)})
             QCOMPARE(w->geometry().right() + 1, Twips::toPixels(clientWidth - 120));
     }
 
@@ -221,8 +220,8 @@ private slots:
         QTest::newRow("higher than X holds") << QByteArray("7200,600000,1200,900") << int(AsDesigned);
         QTest::newRow("mostly left of the screen") << QByteArray("7200,4500,1200,-7185") << int(AsSaved);
         QTest::newRow("title bar partly above") << QByteArray("7200,4500,-330,900") << int(AsSaved);
-        QTest::newRow("reaching past the right edge") << "7200,4500,1200," + QByteArray::number(
-            Twips::fromPixels(screen.right())) << int(AsSaved);
+        QTest::newRow("reaching past the right edge")
+            << "7200,4500,1200," + QByteArray::number(Twips::fromPixels(screen.right())) << int(AsSaved);
     }
     void outOfReachIsBroughtBack()
     {
@@ -317,13 +316,15 @@ private slots:
         // what was asked for.
         const qint32 width = qint32(std::nearbyint(client.width() * twipsPerPixel + 120));
         const qint32 height = qint32(std::nearbyint(client.height() * twipsPerPixel + 690));
-        QCOMPARE(WindowSettings::apply(saved[0], [&](WindowSettings::Field f, qint32 v) {
-            const qint32 asked[] = {7201, 4503, 1201, 901};
-            if ((f == WindowSettings::Field::Width && v != width)
-                || (f == WindowSettings::Field::Height && v != height))
-                return false;
-            return std::abs(v - asked[int(f)]) <= twipsPerPixel / 2 + 1;
-        }), 4);
+        QCOMPARE(WindowSettings::apply(saved[0],
+                                       [&](WindowSettings::Field f, qint32 v) {
+                                           const qint32 asked[] = {7201, 4503, 1201, 901};
+                                           if ((f == WindowSettings::Field::Width && v != width)
+                                               || (f == WindowSettings::Field::Height && v != height))
+                                               return false;
+                                           return std::abs(v - asked[int(f)]) <= twipsPerPixel / 2 + 1;
+                                       }),
+                 4);
     }
 
     // No window is no frame and no size, and nothing can be set on it; a

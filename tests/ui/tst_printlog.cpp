@@ -25,10 +25,10 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QtLinePrinter printer(m_dir.filePath(QStringLiteral("no such folder/list.pdf")));
-        QTest::ignoreMessage(
-            QtWarningMsg,
-            QRegularExpression(QStringLiteral("^Printing failed: A not-ready printer \\(\".*/no such folder/list\\.pdf\"\\)"
-                                              ".*the printer is (idle|active|aborted|in error)")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral(
+                                 "^Printing failed: A not-ready printer \\(\".*/no such folder/list\\.pdf\"\\)"
+                                 ".*the printer is (idle|active|aborted|in error)")));
         const bool printed = printer.beginDocument() && printer.printLine(QStringLiteral("cat: Tom"))
             && printer.endDocument();
         QVERIFY(!printed);

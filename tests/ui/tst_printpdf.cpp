@@ -37,8 +37,8 @@ struct PrintedLine
 // The PDF's lines, page by page, from the words' bounding boxes.
 QList<QList<PrintedLine>> pdfPages(const QString &pdf)
 {
-    const QString html = runPdftotext({QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                                       pdf, QStringLiteral("-")});
+    const QString html = runPdftotext(
+        {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     QList<QList<PrintedLine>> pages;
     static const QRegularExpression tag(
         QStringLiteral(R"re(<page\b|<word xMin="[^"]*" yMin="([^"]*)"[^>]*>([^<]*)</word>)re"));
@@ -51,8 +51,10 @@ QList<QList<PrintedLine>> pdfPages(const QString &pdf)
         if (pages.isEmpty())
             continue;
         QString word = m.captured(2);
-        word.replace(QStringLiteral("&amp;"), QStringLiteral("&")).replace(QStringLiteral("&lt;"), QStringLiteral("<"))
-            .replace(QStringLiteral("&gt;"), QStringLiteral(">")).replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+        word.replace(QStringLiteral("&amp;"), QStringLiteral("&"))
+            .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\""));
         const double top = m.captured(1).toDouble();
         QList<PrintedLine> &lines = pages.last();
         if (!lines.isEmpty() && qAbs(lines.last().top - top) < 0.5)
@@ -88,7 +90,7 @@ private slots:
         QVERIFY(dialogs.messages.isEmpty());
 
         const QList<QList<PrintedLine>> pages = pdfPages(pdf);
-                QStringList found;
+        QStringList found;
         for (const auto &page : pages)
             for (const PrintedLine &l : page)
                 found << l.text;

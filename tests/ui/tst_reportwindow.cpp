@@ -17,8 +17,9 @@ class TestReportWindow : public QObject
 private slots:
     void showsTheReport()
     {
-        ReportWindow window(QStringLiteral("The removal of Brevlo from /opt/b is incomplete: 1 file could not be removed."),
-                            QStringLiteral("Could not remove:\n  brevlo: Permission denied\n"), false);
+        ReportWindow window(
+            QStringLiteral("The removal of Brevlo from /opt/b is incomplete: 1 file could not be removed."),
+            QStringLiteral("Could not remove:\n  brevlo: Permission denied\n"), false);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.windowTitle(), QStringLiteral("Uninstall Brevlo"));
@@ -28,10 +29,12 @@ private slots:
         for (const QLabel *label : window.findChildren<QLabel *>())
             if (!label->text().isEmpty())
                 labels << label->text();
-        QCOMPARE(labels, QStringList{"The removal of Brevlo from /opt/b is incomplete: 1 file could not be removed."});
+        QCOMPARE(labels,
+                 QStringList{"The removal of Brevlo from /opt/b is incomplete: 1 file could not be removed."});
         const auto details = window.findChildren<QPlainTextEdit *>();
         QCOMPARE(details.size(), 1);
-        QCOMPARE(details.first()->toPlainText(), QStringLiteral("Could not remove:\n  brevlo: Permission denied\n"));
+        QCOMPARE(details.first()->toPlainText(),
+                 QStringLiteral("Could not remove:\n  brevlo: Permission denied\n"));
         QVERIFY(details.first()->isReadOnly());
 
         const auto buttons = window.findChildren<QPushButton *>();
@@ -46,8 +49,9 @@ private slots:
     {
         ReportWindow window(QStringLiteral("Brevlo has been removed from /opt/b."), QString(), true);
         const QIcon icon = window.windowIcon();
-        QCOMPARE(icon.availableSizes(),
-                 (QList<QSize>{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+        QCOMPARE(
+            icon.availableSizes(),
+            (QList<QSize>{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
         for (const int size : {16, 64, 256}) {
             const QString file = QStringLiteral(":/brevlo/icons/hicolor/%1x%1/apps/brevlo.png").arg(size);
             QImage got = icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -58,8 +62,9 @@ private slots:
 
     void withoutDetailsOnlyTheHeadline()
     {
-        ReportWindow window(QStringLiteral("Nothing was removed: the list of installed files, /x, is a pipe, not a file."),
-                            QString(), false);
+        ReportWindow window(
+            QStringLiteral("Nothing was removed: the list of installed files, /x, is a pipe, not a file."),
+            QString(), false);
         QVERIFY(window.findChildren<QPlainTextEdit *>().isEmpty());
     }
 
@@ -73,8 +78,8 @@ private slots:
     void ends()
     {
         QFETCH(QString, how);
-        ReportWindow window(QStringLiteral("Brevlo has been removed from /opt/b."), QStringLiteral("Removed:\n  brevlo\n"),
-                            true);
+        ReportWindow window(QStringLiteral("Brevlo has been removed from /opt/b."),
+                            QStringLiteral("Removed:\n  brevlo\n"), true);
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));

@@ -154,8 +154,8 @@ private slots:
 
         // The keys that move the current line, from the lines that matter.
         for (const int from : {0, 1, lines / 2, lines - 1}) {
-            for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Home,
-                                      Qt::Key_End}) {
+            for (const Qt::Key key :
+                 {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Home, Qt::Key_End}) {
                 if (from < 0 || from >= lines)
                     continue;
                 // From no current line, so that both scroll to it.

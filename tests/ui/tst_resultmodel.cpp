@@ -101,7 +101,8 @@ private slots:
         model.setLines(store.texts(), {});
         QCOMPARE(model.rowCount(), 0);
         model.setLines(store.texts(), {2, 1});
-        QCOMPARE(linesOf(model), (QStringList{QStringLiteral("handle 2: data 2"), QStringLiteral("handle 1: data 1")}));
+        QCOMPARE(linesOf(model),
+                 (QStringList{QStringLiteral("handle 2: data 2"), QStringLiteral("handle 1: data 1")}));
         // Outside the list there is nothing, whatever is asked.
         QVERIFY(!model.index(2, 0).isValid());
         QVERIFY(!model.index(0, 1).isValid());

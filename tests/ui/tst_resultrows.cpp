@@ -174,7 +174,8 @@ private slots:
             const auto [fromTable, fromTableText] = render(true, width);
             ResultLineDelegate::useGlyphTables(true);
             QCOMPARE(fromTableText, laidOutText);
-            QVERIFY2(fromTable == laidOut, qPrintable(QStringLiteral("width %1: %2").arg(width).arg(laidOutText)));
+            QVERIFY2(fromTable == laidOut,
+                     qPrintable(QStringLiteral("width %1: %2").arg(width).arg(laidOutText)));
         }
     }
 
@@ -192,7 +193,8 @@ private slots:
         QCOMPARE(RowText::drawn(QStringLiteral("h: x"), metrics, 2000), QStringLiteral("h: x"));
         QCOMPARE(RowText::drawn(QStringLiteral("h: x\ny"), metrics, 2000), QStringLiteral("h: x \u2026"));
         // A first line too wide for the row is cut with the ellipsis.
-        const QString cut = RowText::drawn(QStringLiteral("h: ") + kLongData + QStringLiteral("\nnext"), metrics, 200);
+        const QString cut =
+            RowText::drawn(QStringLiteral("h: ") + kLongData + QStringLiteral("\nnext"), metrics, 200);
         QVERIFY2(cut.endsWith(QChar(0x2026)) && !cut.contains(QStringLiteral("next")), qPrintable(cut));
     }
 
@@ -204,7 +206,8 @@ private slots:
         QCOMPARE(model->data(model->index(0, 0), Qt::DisplayRole).toString(), whole);
         QCOMPARE(model->data(model->index(0, 0), Qt::ToolTipRole).toString(), whole);
         QCOMPARE(f.resultLines()->line(0), whole);
-        QCOMPARE(model->data(model->index(2, 0), Qt::ToolTipRole).toString(), QStringLiteral("wide: ") + kLongData);
+        QCOMPARE(model->data(model->index(2, 0), Qt::ToolTipRole).toString(),
+                 QStringLiteral("wide: ") + kLongData);
     }
 
     void resultListRows()
@@ -253,7 +256,8 @@ private slots:
             f.List1->selectionModel()->clearSelection();
             const QRect r = f.List1->visualRect(f.resultLines()->index(row));
             QTest::mouseClick(f.List1->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-            QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard), row == 0 ? kMultiLineData : kLongData);
+            QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard),
+                     row == 0 ? kMultiLineData : kLongData);
         }
     }
 

@@ -69,7 +69,7 @@ int hold(QCoreApplication &app)
 int squat(const char *path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const size_t length = std::min(std::strlen(path), sizeof address.sun_path - 1);
     std::memcpy(address.sun_path, path, length);

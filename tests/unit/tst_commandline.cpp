@@ -32,11 +32,12 @@ private slots:
                                      << QStringLiteral("only one option at a time");
         QTest::newRow("unknown") << QStringList{"--versoin"} << Action::Error
                                  << QStringLiteral("unknown option '--versoin'");
-        QTest::newRow("unknown before help") << QStringList{"-x", "--help"} << Action::Error
-                                             << QStringLiteral("unknown option '-x'");
+        QTest::newRow("unknown before help")
+            << QStringList{"-x", "--help"} << Action::Error << QStringLiteral("unknown option '-x'");
         QTest::newRow("with a value") << QStringList{"--version=2"} << Action::Error
                                       << QStringLiteral("unknown option '--version=2'");
-        QTest::newRow("case") << QStringList{"--HELP"} << Action::Error << QStringLiteral("unknown option '--HELP'");
+        QTest::newRow("case") << QStringList{"--HELP"} << Action::Error
+                              << QStringLiteral("unknown option '--HELP'");
         QTest::newRow("Qt's own option") << QStringList{"-platform", "offscreen"} << Action::Error
                                          << QStringLiteral("unknown option '-platform'");
         QTest::newRow("a file") << QStringList{"list.dat"} << Action::Error

@@ -17,10 +17,9 @@ bool operator==(const Rect &a, const Rect &b)
 
 bool sameLayout(const Controls &a, const Controls &b)
 {
-    return a.Frame1 == b.Frame1 && a.Option1 == b.Option1 && a.Option2 == b.Option2
-        && a.Option3 == b.Option3 && a.List1 == b.List1 && a.Label1 == b.Label1
-        && a.Text1 == b.Text1 && a.Label2 == b.Label2 && a.Text2 == b.Text2
-        && a.Command1 == b.Command1 && a.Command3 == b.Command3 && a.Command2 == b.Command2;
+    return a.Frame1 == b.Frame1 && a.Option1 == b.Option1 && a.Option2 == b.Option2 && a.Option3 == b.Option3
+        && a.List1 == b.List1 && a.Label1 == b.Label1 && a.Text1 == b.Text1 && a.Label2 == b.Label2
+        && a.Text2 == b.Text2 && a.Command1 == b.Command1 && a.Command3 == b.Command3 && a.Command2 == b.Command2;
 }
 }
 
@@ -165,8 +164,8 @@ private slots:
             << 6570.f << 5535.f << 6330.f << 3035.f << 3855.f << 4330.f << 5045.f << 2797.5f;
         QTest::newRow("the client minimum")
             << 3000.f << 2865.f << 2760.f << 365.f << 1185.f << 1660.f << 2375.f << 1012.5f;
-        QTest::newRow("halves")
-            << 9001.f << 7000.5f << 8761.f << 4500.5f << 5320.5f << 5795.5f << 6510.5f << 4013.f;
+        QTest::newRow("halves") << 9001.f << 7000.5f << 8761.f << 4500.5f << 5320.5f << 5795.5f << 6510.5f
+                                << 4013.f;
     }
     void clientArea()
     {

@@ -37,8 +37,7 @@ private slots:
         writeFile(m_browser, "#!/bin/sh\nexit 0\n");
         QFile::setPermissions(m_browser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         writeFile(root + QStringLiteral("/data/applications/brevlo-test-browser.desktop"),
-                  "[Desktop Entry]\nType=Application\nName=Test Browser\nExec=\""
-                      + QFile::encodeName(m_browser)
+                  "[Desktop Entry]\nType=Application\nName=Test Browser\nExec=\"" + QFile::encodeName(m_browser)
                       + "\" %u\nMimeType=text/html;x-scheme-handler/http;\n");
 
         // A handler that runs in a terminal, registered for plain text: a
@@ -121,17 +120,28 @@ private slots:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("program");
-        QTest::newRow("plain") << "/usr/bin/firefox-esr %u" << "/usr/bin/firefox-esr";
-        QTest::newRow("options behind it") << "chromium --new-window %U" << "chromium";
-        QTest::newRow("quoted path with blanks") << "\"/opt/my browser/web\" %u" << "/opt/my browser/web";
-        QTest::newRow("through env") << "env MOZ_ENABLE_WAYLAND=1 -u X firefox %u" << "firefox";
-        QTest::newRow("through /usr/bin/env") << "/usr/bin/env A=1 B=2 /usr/bin/epiphany %U" << "/usr/bin/epiphany";
-        QTest::newRow("env alone") << "env A=1" << "";
-        QTest::newRow("flatpak") << "/usr/bin/flatpak run --branch=stable org.mozilla.firefox @@u %u @@" << "";
-        QTest::newRow("snap") << "snap run firefox %u" << "";
-        QTest::newRow("shell") << "sh -c \"firefox $1\" sh %u" << "";
-        QTest::newRow("unbalanced quote") << "\"/opt/browser %u" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("plain") << "/usr/bin/firefox-esr %u"
+                               << "/usr/bin/firefox-esr";
+        QTest::newRow("options behind it") << "chromium --new-window %U"
+                                           << "chromium";
+        QTest::newRow("quoted path with blanks") << "\"/opt/my browser/web\" %u"
+                                                 << "/opt/my browser/web";
+        QTest::newRow("through env") << "env MOZ_ENABLE_WAYLAND=1 -u X firefox %u"
+                                     << "firefox";
+        QTest::newRow("through /usr/bin/env") << "/usr/bin/env A=1 B=2 /usr/bin/epiphany %U"
+                                              << "/usr/bin/epiphany";
+        QTest::newRow("env alone") << "env A=1"
+                                   << "";
+        QTest::newRow("flatpak") << "/usr/bin/flatpak run --branch=stable org.mozilla.firefox @@u %u @@"
+                                 << "";
+        QTest::newRow("snap") << "snap run firefox %u"
+                              << "";
+        QTest::newRow("shell") << "sh -c \"firefox $1\" sh %u"
+                               << "";
+        QTest::newRow("unbalanced quote") << "\"/opt/browser %u"
+                                          << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void programOfCommandLine()
     {
@@ -145,8 +155,7 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("size");
         QTest::newRow("missing file") << m_folder + QStringLiteral("Gone.html") << 255;
-        QTest::newRow("no program for the type")
-            << m_folder + QStringLiteral("blob.unknown-to-brevlo") << 255;
+        QTest::newRow("no program for the type") << m_folder + QStringLiteral("blob.unknown-to-brevlo") << 255;
         // Started with no terminal, it would show nothing at all.
         QTest::newRow("handler that runs in a terminal") << m_folder + QStringLiteral("notes.txt") << 255;
         QTest::newRow("path longer than the buffer") << m_folder + QStringLiteral("Pointer.html") << 8;

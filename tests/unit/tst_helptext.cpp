@@ -40,32 +40,29 @@ private slots:
         QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("section");
 
-        const QString file = QStringLiteral("Intro\r\n") + kMain + QStringLiteral("\r\nmain\r\n")
-            + kEdit + QStringLiteral(" it.\r\nedit\r\n") + kEditEnd + QStringLiteral("\r\nrest");
+        const QString file = QStringLiteral("Intro\r\n") + kMain + QStringLiteral("\r\nmain\r\n") + kEdit
+            + QStringLiteral(" it.\r\nedit\r\n") + kEditEnd + QStringLiteral("\r\nrest");
         QTest::newRow("main section runs to the end")
             << file << kMain << QString() << file.mid(file.indexOf(kMain));
         QTest::newRow("edit section stops in front of the end marker")
             << file << kEdit << kEditEnd << kEdit + QStringLiteral(" it.\r\nedit\r\n");
         QTest::newRow("no markers: whole") << file << QString() << QString() << file;
-        QTest::newRow("start marker missing: whole") << file << QStringLiteral("Nowhere") << QString()
-                                                     << file;
+        QTest::newRow("start marker missing: whole") << file << QStringLiteral("Nowhere") << QString() << file;
         QTest::newRow("end marker missing: to the end")
             << file << kMain << QStringLiteral("Nowhere") << file.mid(file.indexOf(kMain));
-        QTest::newRow("case counts")
-            << QStringLiteral("what brevlo does\r\nx") << kMain << QString()
-            << QStringLiteral("what brevlo does\r\nx");
+        QTest::newRow("case counts") << QStringLiteral("what brevlo does\r\nx") << kMain << QString()
+                                     << QStringLiteral("what brevlo does\r\nx");
         QTest::newRow("first of two start markers")
             << QStringLiteral("a What Brevlo Does b What Brevlo Does c") << kMain << QString()
             << QStringLiteral("What Brevlo Does b What Brevlo Does c");
         QTest::newRow("end marker only in front of the start marker")
-            << QStringLiteral("The main screen\r\n") + kEdit + QStringLiteral(" it.\r\nmore") << kEdit
-            << kEditEnd << kEdit + QStringLiteral(" it.\r\nmore");
+            << QStringLiteral("The main screen\r\n") + kEdit + QStringLiteral(" it.\r\nmore") << kEdit << kEditEnd
+            << kEdit + QStringLiteral(" it.\r\nmore");
         QTest::newRow("end marker searched behind the start marker only")
-            << QStringLiteral("The main screen ") + kEdit + QStringLiteral(" x The main screen y")
-            << kEdit << kEditEnd << kEdit + QStringLiteral(" x ");
+            << QStringLiteral("The main screen ") + kEdit + QStringLiteral(" x The main screen y") << kEdit
+            << kEditEnd << kEdit + QStringLiteral(" x ");
         QTest::newRow("file begins with the start marker")
-            << kMain + QStringLiteral(" and more") << kMain << QString()
-            << kMain + QStringLiteral(" and more");
+            << kMain + QStringLiteral(" and more") << kMain << QString() << kMain + QStringLiteral(" and more");
         QTest::newRow("end marker at the first character: empty")
             << QStringLiteral("ab") << QStringLiteral("b") << QStringLiteral("b") << QString();
         QTest::newRow("end marker alone, at the start: empty")
@@ -174,8 +171,8 @@ private slots:
                                   "Esc in the search box: empties it", "back it up", "copy \"list.dat\""})
             QVERIFY2(mainSection.contains(QLatin1String(words)), words);
         const QString editSection = InstructionText::cutSection(text, kEdit, kEditEnd);
-        for (const char *words : {"Keys in this window", "Enter:", "Ctrl+Enter:", "Tab", "arrow", "Esc:",
-                                  "Alt+A", "click the line again"})
+        for (const char *words : {"Keys in this window", "Enter:", "Ctrl+Enter:", "Tab", "arrow", "Esc:", "Alt+A",
+                                  "click the line again"})
             QVERIFY2(editSection.contains(QLatin1String(words)), words);
     }
 
@@ -197,14 +194,11 @@ private slots:
     {
         QTest::addColumn<QString>("buffer");
         QTest::addColumn<QString>("path");
-        auto filled = [](const QString &head) {
-            return head + QString(255 - head.size(), u' ');
-        };
+        auto filled = [](const QString &head) { return head + QString(255 - head.size(), u' '); };
         QTest::newRow("path, NUL, blanks")
             << filled(QStringLiteral("/usr/bin/firefox") + kNul) << QStringLiteral("/usr/bin/firefox");
         QTest::newRow("blanks inside the path stay")
-            << filled(QStringLiteral("/opt/My Browser/run") + kNul)
-            << QStringLiteral("/opt/My Browser/run");
+            << filled(QStringLiteral("/opt/My Browser/run") + kNul) << QStringLiteral("/opt/My Browser/run");
         QTest::newRow("leading blanks") << filled(QStringLiteral("   /bin/b") + kNul) << QStringLiteral("/bin/b");
         QTest::newRow("nothing found") << QString(255, u' ') << QString();
         QTest::newRow("only a NUL") << filled(QString(kNul)) << QString();

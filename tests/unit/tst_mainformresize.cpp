@@ -22,17 +22,16 @@ private slots:
         QTest::addColumn<float>("bothLeft");
         QTest::addColumn<float>("dataLeft");
         // W H | window W H | list w h | text w | notice left | frame w | Both | Data
-        QTest::newRow("the minimum") << 3015.f << 2430.f << 3015.f << 2430.f << 2655.f << 310.f
-                                     << 1815.f << 660.f << 2655.f << 1700.f << 960.f;
-        QTest::newRow("dragged below it") << 2000.f << 1000.f << 3015.f << 2430.f << 2655.f << 310.f
-                                          << 1815.f << 660.f << 2655.f << 1700.f << 960.f;
-        QTest::newRow("only too narrow") << 3014.f << 5000.f << 3015.f << 5000.f << 2655.f << 2880.f
-                                         << 1815.f << 660.f << 2655.f << 1700.f << 960.f;
-        QTest::newRow("6735 wide") << 6735.f << 2430.f << 6735.f << 2430.f << 6375.f << 310.f
-                                   << 5535.f << 2520.f << 6375.f << 5420.f << 2820.f;
-        QTest::newRow("3016 wide keeps its halves") << 3016.f << 2431.f << 3016.f << 2431.f << 2656.f
-                                                    << 311.f << 1816.f << 660.5f << 2656.f << 1701.f
-                                                    << 960.5f;
+        QTest::newRow("the minimum") << 3015.f << 2430.f << 3015.f << 2430.f << 2655.f << 310.f << 1815.f << 660.f
+                                     << 2655.f << 1700.f << 960.f;
+        QTest::newRow("dragged below it") << 2000.f << 1000.f << 3015.f << 2430.f << 2655.f << 310.f << 1815.f
+                                          << 660.f << 2655.f << 1700.f << 960.f;
+        QTest::newRow("only too narrow") << 3014.f << 5000.f << 3015.f << 5000.f << 2655.f << 2880.f << 1815.f
+                                         << 660.f << 2655.f << 1700.f << 960.f;
+        QTest::newRow("6735 wide") << 6735.f << 2430.f << 6735.f << 2430.f << 6375.f << 310.f << 5535.f << 2520.f
+                                   << 6375.f << 5420.f << 2820.f;
+        QTest::newRow("3016 wide keeps its halves") << 3016.f << 2431.f << 3016.f << 2431.f << 2656.f << 311.f
+                                                    << 1816.f << 660.5f << 2656.f << 1701.f << 960.5f;
     }
     void layout()
     {

@@ -47,9 +47,12 @@ private slots:
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("name");
-        QTest::newRow("plain") << "/opt/Brevlo" << "net.brevlo.Brevlo-41d9bfe9.desktop";
-        QTest::newRow("trailing slash") << "/opt/Brevlo/" << "net.brevlo.Brevlo-41d9bfe9.desktop";
-        QTest::newRow("blank") << "/home/ann/My Brevlo" << "net.brevlo.Brevlo-c7ef8fe2.desktop";
+        QTest::newRow("plain") << "/opt/Brevlo"
+                               << "net.brevlo.Brevlo-41d9bfe9.desktop";
+        QTest::newRow("trailing slash") << "/opt/Brevlo/"
+                                        << "net.brevlo.Brevlo-41d9bfe9.desktop";
+        QTest::newRow("blank") << "/home/ann/My Brevlo"
+                               << "net.brevlo.Brevlo-c7ef8fe2.desktop";
     }
     void fileName()
     {
@@ -63,16 +66,36 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("escaped");
         QTest::addColumn<QString>("execArgument");
-        QTest::newRow("plain") << "/opt/b" << "/opt/b" << "\"/opt/b\"";
-        QTest::newRow("blank") << "/a b/c" << "/a b/c" << "\"/a b/c\"";
-        QTest::newRow("quote") << "/a\"b" << "/a\"b" << "\"/a\\\"b\"";
-        QTest::newRow("dollar") << "/a$HOME" << "/a$HOME" << "\"/a\\$HOME\"";
-        QTest::newRow("backquote") << "/a`x`" << "/a`x`" << "\"/a\\`x\\`\"";
-        QTest::newRow("backslash") << "/a\\b" << "/a\\\\b" << "\"/a\\\\b\"";
-        QTest::newRow("percent") << "/100%f" << "/100%f" << "\"/100%%f\"";
-        QTest::newRow("single quote, semicolon") << "/it's;x" << "/it's;x" << "\"/it's;x\"";
-        QTest::newRow("line break, tab") << "a\nb\tc\r" << "a\\nb\\tc\\r" << "\"a\nb\tc\r\"";
-        QTest::newRow("leading blank") << " x" << "\\sx" << "\" x\"";
+        QTest::newRow("plain") << "/opt/b"
+                               << "/opt/b"
+                               << "\"/opt/b\"";
+        QTest::newRow("blank") << "/a b/c"
+                               << "/a b/c"
+                               << "\"/a b/c\"";
+        QTest::newRow("quote") << "/a\"b"
+                               << "/a\"b"
+                               << "\"/a\\\"b\"";
+        QTest::newRow("dollar") << "/a$HOME"
+                                << "/a$HOME"
+                                << "\"/a\\$HOME\"";
+        QTest::newRow("backquote") << "/a`x`"
+                                   << "/a`x`"
+                                   << "\"/a\\`x\\`\"";
+        QTest::newRow("backslash") << "/a\\b"
+                                   << "/a\\\\b"
+                                   << "\"/a\\\\b\"";
+        QTest::newRow("percent") << "/100%f"
+                                 << "/100%f"
+                                 << "\"/100%%f\"";
+        QTest::newRow("single quote, semicolon") << "/it's;x"
+                                                 << "/it's;x"
+                                                 << "\"/it's;x\"";
+        QTest::newRow("line break, tab") << "a\nb\tc\r"
+                                         << "a\\nb\\tc\\r"
+                                         << "\"a\nb\tc\r\"";
+        QTest::newRow("leading blank") << " x"
+                                       << "\\sx"
+                                       << "\" x\"";
     }
     void escapes()
     {
@@ -118,7 +141,8 @@ private slots:
         QCOMPARE(valuesOf(text, "Icon"), QStringList{"/srv/a b\\\\c $d/icons/hicolor/256x256/apps/brevlo.png"});
         QCOMPARE(valuesOf(text, MenuEntry::InstallationKey), QStringList{"/srv/a b\\\\c $d"});
         QCOMPARE(MenuEntry::installationOf(text), folder);
-        for (const char *key : {"Type", "Name", "Comment", "Keywords", "Categories", "StartupWMClass", "Terminal"})
+        for (const char *key :
+             {"Type", "Name", "Comment", "Keywords", "Categories", "StartupWMClass", "Terminal"})
             QCOMPARE(valuesOf(text, key), valuesOf(shipped, key));
         QCOMPARE(valuesOf(text, "StartupWMClass"), QStringList{"Brevlo"});
         // Made again from its own text, it comes out the same.
@@ -140,8 +164,8 @@ private slots:
         QTest::newRow("XDG_DATA_HOME") << QByteArray("/x/data/") << QByteArray("/home/u")
                                        << "/x/data/applications";
         QTest::newRow("unset") << QByteArray() << QByteArray("/home/u") << "/home/u/.local/share/applications";
-        QTest::newRow("relative is ignored") << QByteArray("data") << QByteArray("/home/u/")
-                                             << "/home/u/.local/share/applications";
+        QTest::newRow("relative is ignored")
+            << QByteArray("data") << QByteArray("/home/u/") << "/home/u/.local/share/applications";
         QTest::newRow("nothing known") << QByteArray() << QByteArray() << QString();
     }
     void applicationsFolder()

@@ -46,8 +46,9 @@ const QByteArray kMarker(" 1 \r\nmarker\r\nhere\r\n");
 // bytes that are not UTF-8 is removed by its bytes.
 void removeTree(const QByteArray &root)
 {
-    ::nftw(root.constData(), [](const char *path, const struct stat *, int, FTW *) { return ::remove(path); },
-           16, FTW_DEPTH | FTW_PHYS);
+    ::nftw(
+        root.constData(), [](const char *path, const struct stat *, int, FTW *) { return ::remove(path); }, 16,
+        FTW_DEPTH | FTW_PHYS);
 }
 }
 
@@ -76,7 +77,8 @@ private slots:
         const Folders::ProgramFolder folder = Folders::folderOfExecutable(executable);
         QCOMPARE(!folder.path.isEmpty(), found);
         if (found)
-            QCOMPARE(QFile::encodeName(folder.path), executable.left(qMax<qsizetype>(1, executable.lastIndexOf('/'))));
+            QCOMPARE(QFile::encodeName(folder.path),
+                     executable.left(qMax<qsizetype>(1, executable.lastIndexOf('/'))));
     }
 
     // A Latin-1 "é" in the folder's name: the path given for it reaches
@@ -126,7 +128,9 @@ private slots:
         QString program = QStringLiteral("/proc/%1/fd/%2/brevlo_probe").arg(::getpid()).arg(handle);
         if (throughLink) {
             QVERIFY(::mkdir((root + "/elsewhere").constData(), 0700) == 0);
-            QVERIFY(::symlink((folder + "/brevlo_probe").constData(), (root + "/elsewhere/brevlo_probe").constData()) == 0);
+            QVERIFY(
+                ::symlink((folder + "/brevlo_probe").constData(), (root + "/elsewhere/brevlo_probe").constData())
+                == 0);
             program = dir.path() + QStringLiteral("/elsewhere/brevlo_probe");
         }
         QProcess run;
@@ -137,8 +141,10 @@ private slots:
         const QString out = QString::fromUtf8(run.readAllStandardOutput());
         QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
                  qPrintable(out + QString::fromLocal8Bit(run.readAllStandardError())));
-        QVERIFY2(out.contains(QStringLiteral("folder ") + dir.path() + QStringLiteral("/caf\u00e9\n")), qPrintable(out));
-        QCOMPARE(readBytes(folder + "/list.dat"), QByteArray(" 2 \r\nmarker\r\nhere\r\nadded\r\nby the probe\r\n"));
+        QVERIFY2(out.contains(QStringLiteral("folder ") + dir.path() + QStringLiteral("/caf\u00e9\n")),
+                 qPrintable(out));
+        QCOMPARE(readBytes(folder + "/list.dat"),
+                 QByteArray(" 2 \r\nmarker\r\nhere\r\nadded\r\nby the probe\r\n"));
         if (throughLink)
             QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/elsewhere/list.dat")));
         QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/list.dat")));

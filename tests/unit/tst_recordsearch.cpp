@@ -90,7 +90,8 @@ private slots:
         QTest::newRow("blank, both") << blanks << Field::Both << " " << QList<int>{1, 2};
         QTest::newRow("trailing blank kept") << blanks << Field::Handle << "a " << QList<int>{1};
 
-        QTest::newRow("umlaut") << QStringList{"ÄRGER", "x", "arg", "y"} << Field::Handle << "är" << QList<int>{1};
+        QTest::newRow("umlaut") << QStringList{"ÄRGER", "x", "arg", "y"} << Field::Handle << "är"
+                                << QList<int>{1};
         QTest::newRow("accent") << QStringList{"x", "école", "y", "ecole"} << Field::Data << "É" << QList<int>{1};
         QTest::newRow("Greek") << QStringList{"ΣΟΦΊΑ", "x"} << Field::Handle << "σοφ" << QList<int>{1};
         const QStringList dotted{"İstanbul", "x", "istanbul", "y", "Izmir", "z"};
@@ -103,15 +104,14 @@ private slots:
         QTest::newRow("not across two data") << split << Field::Data << "dg" << QList<int>{};
         QTest::newRow("whole text") << split << Field::Data << "GH" << QList<int>{2};
         QTest::newRow("longer than every text") << split << Field::Both << "abc" << QList<int>{};
-        QTest::newRow("empty texts from the file") << QStringList{"", "", "a", ""} << Field::Both << "a"
-                                                   << QList<int>{2};
+        QTest::newRow("empty texts from the file")
+            << QStringList{"", "", "a", ""} << Field::Both << "a" << QList<int>{2};
 
         const QString lng = QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJ");
-        QTest::newRow("long text over many blocks")
-            << QStringList{"x", "y", lng, "z", "q", lng.right(5)} << Field::Both << "MNOPQRSTUVWXYZABCDEFG"
-            << QList<int>{2};
-        QTest::newRow("at the very end") << QStringList{"x", "y", "q", lng} << Field::Data << "hij"
-                                         << QList<int>{2};
+        QTest::newRow("long text over many blocks") << QStringList{"x", "y", lng, "z", "q", lng.right(5)}
+                                                    << Field::Both << "MNOPQRSTUVWXYZABCDEFG" << QList<int>{2};
+        QTest::newRow("at the very end")
+            << QStringList{"x", "y", "q", lng} << Field::Data << "hij" << QList<int>{2};
         QTest::newRow("one letter everywhere")
             << QStringList{"e", "e", "be", "E", "xe", "ee", "no", "no", "Eel", "y"} << Field::Both << "e"
             << QList<int>{1, 2, 3, 5};
@@ -119,9 +119,8 @@ private slots:
         // A search text that holds the character which ends each text in the
         // scan buffers still finds it inside a text, and never across two.
         const QChar sep(0xFFFF);
-        QTest::newRow("odd character inside a text")
-            << QStringList{QString(u'a') + sep + u'b', "x", "a", "b"} << Field::Handle << QString(sep) + u'b'
-            << QList<int>{1};
+        QTest::newRow("odd character inside a text") << QStringList{QString(u'a') + sep + u'b', "x", "a", "b"}
+                                                     << Field::Handle << QString(sep) + u'b' << QList<int>{1};
         QTest::newRow("odd character never across")
             << QStringList{"a", "b", "c", "d"} << Field::Both << QString(u'a') + sep << QList<int>{};
     }
@@ -288,7 +287,8 @@ private slots:
             if (folded != expected.toUtf8())
                 QFAIL(qPrintable(QStringLiteral("U+%1 folds to %2 instead of %3")
                                      .arg(quint32(c), 4, 16, QLatin1Char('0'))
-                                     .arg(QString::fromLatin1(folded.toHex()), QString::fromLatin1(expected.toUtf8().toHex()))));
+                                     .arg(QString::fromLatin1(folded.toHex()),
+                                          QString::fromLatin1(expected.toUtf8().toHex()))));
             if (c < 0x3000 || c % 17 == 0) {
                 all += one;
                 if (c % 3 == 0)
@@ -314,7 +314,14 @@ private slots:
 
         const QString grows = QStringLiteral("\u023A\u023A\u023A");  // folds to three bytes a letter
         QRandomGenerator rng(14);
-        const QStringList texts{"", "a", "Bank", "ÄRGER über", grows, "İSTANBUL", "K\u212A", QString(300, u'X'),
+        const QStringList texts{"",
+                                "a",
+                                "Bank",
+                                "ÄRGER über",
+                                grows,
+                                "İSTANBUL",
+                                "K\u212A",
+                                QString(300, u'X'),
                                 "\U0001F600 \U00010400"};
         const auto text = [&] { return texts.at(int(rng.bounded(int(texts.size())))); };
         for (int step = 0; step < 400; ++step) {
@@ -377,8 +384,7 @@ private slots:
             << QStringList{"x", "y", "anna", "Data", "ANNA", "DATA"} << "ANNA: DATA" << 2;
         QTest::newRow("first of two with the same line")
             << QStringList{"a: b", "c", "a", "b: c"} << "a: b: c" << 1;
-        QTest::newRow("same line, other order")
-            << QStringList{"a", "b: c", "a: b", "c"} << "a: b: c" << 1;
+        QTest::newRow("same line, other order") << QStringList{"a", "b: c", "a: b", "c"} << "a: b: c" << 1;
         QTest::newRow("non-ASCII letters") << QStringList{"Ärger", "über"} << "ärger: ÜBER" << 1;
         QTest::newRow("empty texts") << QStringList{"a", "", "", ""} << ": " << 2;
     }

@@ -53,7 +53,9 @@ enum class Elsewhere { Untouched, Replaced, EditedInPlace, Created, Removed };
 
 int modeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 07777);
@@ -128,7 +130,9 @@ private:
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            struct stat st {};
+            struct stat st
+            {
+            };
             ::lstat(QFile::encodeName(path).constData(), &st);
             QString entry = path + QStringLiteral(" mode=%1 rdev=%2").arg(st.st_mode, 0, 8).arg(st.st_rdev);
             if (S_ISLNK(st.st_mode))
@@ -215,19 +219,20 @@ private slots:
         QTest::addColumn<QString>("handle");
         QTest::addColumn<QString>("data");
         QTest::addColumn<QByteArray>("bytes");  // the file, when it is fixed
-        QTest::newRow("blanks at both ends") << QStringLiteral("  a ") << QStringLiteral(" b  ")
-                                             << QByteArray(" 1 \r\n  a \r\n b  \r\n");
+        QTest::newRow("blanks at both ends")
+            << QStringLiteral("  a ") << QStringLiteral(" b  ") << QByteArray(" 1 \r\n  a \r\n b  \r\n");
         QTest::newRow("quotes and commas") << QStringLiteral("\"x\", y") << QStringLiteral("1,2,\"3\"")
                                            << QByteArray(" 1 \r\n\"x\", y\r\n1,2,\"3\"\r\n");
         QTest::newRow("only blanks") << QStringLiteral("   ") << QStringLiteral(" ")
                                      << QByteArray(" 1 \r\n   \r\n \r\n");
         QTest::newRow("empty texts") << QString() << QString() << QByteArray(" 1 \r\n\r\n\r\n");
-        QTest::newRow("line break kept as LF") << QStringLiteral("h") << QStringLiteral("one\ntwo\n")
-                                               << QByteArray(" 1 \r\nh\r\none\ntwo\n\r\n");
+        QTest::newRow("line break kept as LF")
+            << QStringLiteral("h") << QStringLiteral("one\ntwo\n") << QByteArray(" 1 \r\nh\r\none\ntwo\n\r\n");
         QTest::newRow("non-ASCII in UTF-8") << QStringLiteral("Ärger") << QStringLiteral("école €")
-                                            << QByteArray(" 1 \r\n\xC3\x84rger\r\n\xC3\xA9" "cole \xE2\x82\xAC\r\n");
-        QTest::newRow("looks like a count") << QStringLiteral(" 5 ") << QStringLiteral("7")
-                                            << QByteArray(" 1 \r\n 5 \r\n7\r\n");
+                                            << QByteArray(" 1 \r\n\xC3\x84rger\r\n\xC3\xA9"
+                                                          "cole \xE2\x82\xAC\r\n");
+        QTest::newRow("looks like a count")
+            << QStringLiteral(" 5 ") << QStringLiteral("7") << QByteArray(" 1 \r\n 5 \r\n7\r\n");
     }
     void awkwardTextsRoundTrip()
     {
@@ -276,12 +281,12 @@ private slots:
             << QByteArray(" 1 \r\ncat\r\nTom\r\n\n") << QStringList{"cat", "Tom"};
         QTest::newRow("LF line ends, an empty line at the end")
             << QByteArray(" 1 \ncat\nTom\n\n") << QStringList{"cat", "Tom"};
-        QTest::newRow("LF line ends")
-            << QByteArray(" 2 \ncat\nTom\ndog\nRex\n") << QStringList{"cat", "Tom", "dog", "Rex"};
+        QTest::newRow("LF line ends") << QByteArray(" 2 \ncat\nTom\ndog\nRex\n")
+                                      << QStringList{"cat", "Tom", "dog", "Rex"};
         QTest::newRow("UTF-8 byte-order mark")
             << QByteArray("\xEF\xBB\xBF 1 \r\n\xC3\xA9t\xC3\xA9\r\nsummer\r\n") << QStringList{"été", "summer"};
-        QTest::newRow("Windows-1252")
-            << QByteArray(" 1 \r\n\xC4rger\r\n\x80 5 \x93ok\x94\r\n") << QStringList{"Ärger", "€ 5 “ok”"};
+        QTest::newRow("Windows-1252") << QByteArray(" 1 \r\n\xC4rger\r\n\x80 5 \x93ok\x94\r\n")
+                                      << QStringList{"Ärger", "€ 5 “ok”"};
         // Decided line by line: a line pasted in from an old file keeps its
         // letters, and so does every UTF-8 line around it.
         QTest::newRow("UTF-8 with one Windows-1252 line")
@@ -290,7 +295,8 @@ private slots:
         QTest::newRow("byte-order mark before Windows-1252")
             << QByteArray("\xEF\xBB\xBF 1 \r\n\xC4rger\r\nsch\xF6n\r\n") << QStringList{"Ärger", "schön"};
         QTest::newRow("byte-order mark inside a text is kept")
-            << QByteArray(" 1 \r\n\xEF\xBB\xBFh\r\nd\r\n") << QStringList{QChar(0xFEFF) + QStringLiteral("h"), "d"};
+            << QByteArray(" 1 \r\n\xEF\xBB\xBFh\r\nd\r\n")
+            << QStringList{QChar(0xFEFF) + QStringLiteral("h"), "d"};
         QTest::newRow("lone CR inside a line becomes LF")
             << QByteArray(" 1 \r\na\rb\r\n\xC4\r\r\n") << QStringList{"a\nb", "Ä\n"};
         QTest::newRow("LF inside a CR LF line is kept")
@@ -333,8 +339,8 @@ private slots:
             << QByteArray(" 1 \r\ncat\r\nTom\r\n\r\ndog\r\n\r\n\r\n") << QStringLiteral("line 5 was not loaded");
         QTest::newRow("count after empty lines, LF line ends")
             << QByteArray("\n\n 0 \na\nb\n\nc") << QStringLiteral("lines 4 to 7 were not loaded");
-        QTest::newRow("a line of blanks is a text") << QByteArray(" 0 \r\n  \r\n")
-                                                    << QStringLiteral("line 2 was not loaded");
+        QTest::newRow("a line of blanks is a text")
+            << QByteArray(" 0 \r\n  \r\n") << QStringLiteral("line 2 was not loaded");
     }
     void extraLinesAreNamed()
     {
@@ -353,7 +359,8 @@ private slots:
     void mixedFileIsSavedAsUtf8()
     {
         RecordStore store;
-        load(store, QByteArray("\xEF\xBB\xBF 3 \r\ncaf\xC3\xA9\r\nna\xEFve\r\nplain\r\na\rb\r\n\xC4\r\r\nx\ny\r\n"));
+        load(store,
+             QByteArray("\xEF\xBB\xBF 3 \r\ncaf\xC3\xA9\r\nna\xEFve\r\nplain\r\na\rb\r\n\xC4\r\r\nx\ny\r\n"));
         QCOMPARE(store.RecordCount(), qint16(3));
         QVERIFY(store.SaveRecords().ok);
         QCOMPARE(readAll(listPath()),
@@ -380,9 +387,10 @@ private slots:
         store.ReplaceRecord(4, QStringLiteral("changed"), QStringLiteral("line\none"));
         store.DeleteRecord(2);
         for (int i = 0; i < appended; ++i)
-            QVERIFY(store.AppendRecord(QStringLiteral("h%1").arg(i), i % 7 == 6 ? QString(600 + i % 50, u'x')
-                                           : i % 3                    ? QStringLiteral("d")
-                                                                      : QString()));
+            QVERIFY(store.AppendRecord(QStringLiteral("h%1").arg(i),
+                                       i % 7 == 6  ? QString(600 + i % 50, u'x')
+                                           : i % 3 ? QStringLiteral("d")
+                                                   : QString()));
         QByteArray expected = RecordFile::countLine(store.RecordCount());
         for (int n = 1; n <= store.RecordCount(); ++n)
             expected += store.HandleText(n).toUtf8() + "\r\n" + store.DataText(n).toUtf8() + "\r\n";
@@ -410,8 +418,8 @@ private slots:
         QVERIFY(store.AppendRecord(QStringLiteral("d"), QStringLiteral("4")));
         const QStringList now{store.HandleText(1), store.DataText(1), store.HandleText(2), store.HandleText(3)};
         QCOMPARE(now, (QStringList{"A", "one", "c", "d"}));
-        const QStringList kept{before.handle(1), before.data(1), before.handle(2), before.data(2),
-                               before.handle(3), before.data(3)};
+        const QStringList kept{before.handle(1), before.data(1),   before.handle(2),
+                               before.data(2),   before.handle(3), before.data(3)};
         QCOMPARE(kept, (QStringList{"a", "1", "b", "2", "c", "3"}));
     }
 
@@ -642,8 +650,7 @@ private slots:
             QFile filler(mountPoint.path() + QStringLiteral("/filler"));
             QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
             const QByteArray block(512, 'f');
-            while (filler.write(block) == block.size()) {
-            }
+            while (filler.write(block) == block.size()) { }
             QFETCH(int, room);
             QVERIFY(filler.resize(qMax<qint64>(0, filler.size() - room)));
         }
@@ -674,10 +681,12 @@ private slots:
     {
         QTest::addColumn<int>("thing");
         QTest::addColumn<QString>("words");  // what the user is told it is
-        QTest::newRow("named pipe") << int(Thing::Fifo) << QStringLiteral("is a named pipe (FIFO), not a regular file");
+        QTest::newRow("named pipe") << int(Thing::Fifo)
+                                    << QStringLiteral("is a named pipe (FIFO), not a regular file");
         QTest::newRow("link to a named pipe")
             << int(Thing::LinkToFifo) << QStringLiteral("which is a named pipe (FIFO), not a regular file");
-        QTest::newRow("device node") << int(Thing::Device) << QStringLiteral("is a character device, not a regular file");
+        QTest::newRow("device node") << int(Thing::Device)
+                                     << QStringLiteral("is a character device, not a regular file");
         QTest::newRow("link to a device node")
             << int(Thing::LinkToDevice) << QStringLiteral("which is a character device, not a regular file");
         QTest::newRow("link to nothing") << int(Thing::LinkToNothing) << QStringLiteral("which does not exist");
@@ -721,8 +730,8 @@ private slots:
     void savedFilesModes_data()
     {
         QTest::addColumn<int>("existing");  // mode of the file there before, -1: none
-        QTest::addColumn<bool>("linked");   // list.dat is a link to the file
-        QTest::addColumn<int>("mode");      // mode of the file afterwards
+        QTest::addColumn<bool>("linked");  // list.dat is a link to the file
+        QTest::addColumn<int>("mode");  // mode of the file afterwards
         QTest::newRow("new file") << -1 << false << 0600;
         QTest::newRow("existing, the user's mode") << 0640 << false << 0640;
         QTest::newRow("existing, readable by all") << 0644 << false << 0644;
@@ -778,7 +787,11 @@ private slots:
     {
         QTest::addColumn<int>("how");
         QTest::addColumn<bool>("savedFirst");  // the store has written the file itself before
-        const struct { const char *name; Elsewhere how; } cases[] = {
+        const struct
+        {
+            const char *name;
+            Elsewhere how;
+        } cases[] = {
             {"untouched", Elsewhere::Untouched},
             {"replaced by a new file", Elsewhere::Replaced},
             {"edited in place, same size and time", Elsewhere::EditedInPlace},
@@ -814,14 +827,17 @@ private slots:
             theirs = QByteArray(" 1 \r\nfox\r\nRed\r\n");
             const QString temporary = listPath() + QStringLiteral(".new");
             writeAll(temporary, theirs);
-            QVERIFY(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(listPath()).constData()) == 0);
+            QVERIFY(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(listPath()).constData())
+                    == 0);
             break;
         }
         case Elsewhere::EditedInPlace: {
             // Same inode, same size, and the modification time set back:
             // only the bytes tell.
             theirs = readAll(listPath()).replace("Tom", "Tim");
-            struct stat st {};
+            struct stat st
+            {
+            };
             QVERIFY(::stat(QFile::encodeName(listPath()).constData(), &st) == 0);
             QFile file(listPath());
             QVERIFY(file.open(QIODevice::ReadWrite));
@@ -893,7 +909,11 @@ private slots:
     {
         QTest::addColumn<bool>("exchange");
         QTest::addColumn<int>("how");
-        const struct { const char *name; Elsewhere how; } cases[] = {
+        const struct
+        {
+            const char *name;
+            Elsewhere how;
+        } cases[] = {
             {"untouched", Elsewhere::Untouched},
             {"replaced", Elsewhere::Replaced},
             {"edited in place", Elsewhere::EditedInPlace},
@@ -927,12 +947,15 @@ private slots:
             writeAll(path + QStringLiteral(".new"), theirs);
             QVERIFY(::chmod(QFile::encodeName(path + QStringLiteral(".new")).constData(), 0644) == 0);
             QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
-                             QFile::encodeName(path).constData()) == 0);
+                             QFile::encodeName(path).constData())
+                    == 0);
             break;
         case Elsewhere::EditedInPlace: {
             // Same inode, size and modification time, within the clock's grain.
             theirs = QByteArray(ours).replace("5000", "6000");
-            struct stat st {};
+            struct stat st
+            {
+            };
             QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadWrite));
@@ -954,7 +977,8 @@ private slots:
         QVERIFY2(WholeFile::write(path, next, &why, nullptr, &replacement), qPrintable(why));
         QCOMPARE(readAll(path), next);
         QCOMPARE(replacement.exchanged, exchange);
-        const QStringList kept = QDir(m_dir.path()).entryList({QStringLiteral("QZ.ini.*")}, QDir::Files | QDir::Hidden);
+        const QStringList kept =
+            QDir(m_dir.path()).entryList({QStringLiteral("QZ.ini.*")}, QDir::Files | QDir::Hidden);
         if (theirs.isNull()) {
             QVERIFY(replacement.keptAs.isEmpty());
             QVERIFY2(kept.isEmpty(), qPrintable(kept.join(u' ')));
@@ -978,8 +1002,8 @@ private slots:
         const QByteArray dir = QFile::encodeName(m_dir.path());
         writeAll(listPath(), kCatDog);
         writeAll(m_dir.path() + QStringLiteral("/probe"), "x");
-        if (::renameat2(AT_FDCWD, (dir + "/probe").constData(), AT_FDCWD, QFile::encodeName(listPath()).constData(),
-                        RENAME_EXCHANGE)
+        if (::renameat2(AT_FDCWD, (dir + "/probe").constData(), AT_FDCWD,
+                        QFile::encodeName(listPath()).constData(), RENAME_EXCHANGE)
             != 0)
             QSKIP("the file system of the temporary folder cannot swap files in one step");
         QVERIFY(::rename((dir + "/probe").constData(), QFile::encodeName(listPath()).constData()) == 0);
@@ -992,7 +1016,7 @@ private slots:
             return QByteArray(" 1 \r\nv") + QByteArray::number(i) + "\r\n" + QByteArray(i, 'x') + "\r\n";
         };
         constexpr int kVersions = 600;
-        std::atomic<bool> done {false};
+        std::atomic<bool> done{false};
         std::set<QByteArray> replacedByItself;
         std::thread writer([&] {
             const QByteArray target = QFile::encodeName(listPath());
@@ -1002,7 +1026,8 @@ private slots:
                 FILE *f = std::fopen(temporary.constData(), "wb");
                 std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
                 std::fclose(f);
-                if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) != 0) {
+                if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE)
+                    != 0) {
                     ::rename(temporary.constData(), target.constData());
                     continue;
                 }
@@ -1024,7 +1049,7 @@ private slots:
         writer.join();
         QVERIFY(allSaved);
 
-        std::set<QByteArray> found {readAll(listPath())};
+        std::set<QByteArray> found{readAll(listPath())};
         for (const QString &copy : changedCopies())
             found.insert(readAll(m_dir.path() + u'/' + copy));
         QStringList lost;
@@ -1032,18 +1057,19 @@ private slots:
             if (!replacedByItself.count(version(i)) && !found.count(version(i)))
                 lost << QString::number(i);
         }
-        QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("%1 of %2 versions lost in %3 saves: %4")
-                                                .arg(lost.size())
-                                                .arg(kVersions)
-                                                .arg(saves)
-                                                .arg(lost.join(u' '))));
+        QVERIFY2(lost.isEmpty(),
+                 qPrintable(QStringLiteral("%1 of %2 versions lost in %3 saves: %4")
+                                .arg(lost.size())
+                                .arg(kVersions)
+                                .arg(saves)
+                                .arg(lost.join(u' '))));
     }
 
     // At the end, records the store wrote and another program's list.dat
     // no longer holds are kept beside it; list.dat stays that program's.
     void ownRecordsAreKeptAtTheEnd_data()
     {
-        QTest::addColumn<bool>("saved");       // the store wrote the file itself
+        QTest::addColumn<bool>("saved");  // the store wrote the file itself
         QTest::addColumn<QString>("elsewhere");  // what another program did then
         QTest::addColumn<bool>("kept");
         QTest::newRow("untouched") << true << QStringLiteral("nothing") << false;
@@ -1078,7 +1104,8 @@ private slots:
         } else if (elsewhere != u"nothing") {
             writeAll(listPath() + QStringLiteral(".new"), theirs);
             QVERIFY(::rename(QFile::encodeName(listPath() + QStringLiteral(".new")).constData(),
-                             QFile::encodeName(listPath()).constData()) == 0);
+                             QFile::encodeName(listPath()).constData())
+                    == 0);
         }
         if (elsewhere == u"same") {
             RecordStore check;
@@ -1087,7 +1114,8 @@ private slots:
         }
 
         const RecordStore::EndResult end = store.keepOwnRecordsAtEnd();
-        const QStringList copies = QDir(m_dir.path()).entryList({QStringLiteral("list.dat.brevlo-*")}, QDir::Files);
+        const QStringList copies =
+            QDir(m_dir.path()).entryList({QStringLiteral("list.dat.brevlo-*")}, QDir::Files);
         QCOMPARE(end.needed, kept);
         QCOMPARE(readAll(listPath()), elsewhere == u"removed" ? QByteArray("<missing>") : theirs);
         if (!kept) {
@@ -1111,11 +1139,13 @@ private slots:
         QTest::addColumn<QString>("difference");
         QTest::addColumn<int>("verdict");
         QTest::newRow("the same, times settled") << QStringLiteral("none") << int(WholeFile::Verdict::Same);
-        QTest::newRow("the same, times recent") << QStringLiteral("recent") << int(WholeFile::Verdict::CompareBytes);
+        QTest::newRow("the same, times recent")
+            << QStringLiteral("recent") << int(WholeFile::Verdict::CompareBytes);
         QTest::newRow("other device") << QStringLiteral("device") << int(WholeFile::Verdict::Changed);
         QTest::newRow("other inode") << QStringLiteral("inode") << int(WholeFile::Verdict::Changed);
         QTest::newRow("other size") << QStringLiteral("size") << int(WholeFile::Verdict::Changed);
-        QTest::newRow("other modification time") << QStringLiteral("modified") << int(WholeFile::Verdict::Changed);
+        QTest::newRow("other modification time")
+            << QStringLiteral("modified") << int(WholeFile::Verdict::Changed);
         QTest::newRow("other change time") << QStringLiteral("changed") << int(WholeFile::Verdict::Changed);
         QTest::newRow("now missing") << QStringLiteral("gone") << int(WholeFile::Verdict::Changed);
         QTest::newRow("was missing, now there") << QStringLiteral("new") << int(WholeFile::Verdict::Changed);
@@ -1188,7 +1218,9 @@ private slots:
         for (const QString &name : removed + kept)
             writeAll(d + name, kCatDog);
         // Only files: a link or a folder of such a name stays too.
-        QVERIFY(::symlink("elsewhere/records.dat", QFile::encodeName(d + QStringLiteral("list.dat.brevlo-save-Lnk123")).constData()) == 0);
+        QVERIFY(::symlink("elsewhere/records.dat",
+                          QFile::encodeName(d + QStringLiteral("list.dat.brevlo-save-Lnk123")).constData())
+                == 0);
         QVERIFY(QDir(d).mkdir(QStringLiteral("list.dat.brevlo-save-Dir123")));
 
         RecordStore store;

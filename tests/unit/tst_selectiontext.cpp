@@ -16,9 +16,14 @@ private slots:
         QTest::addColumn<bool>("exact");
         QTest::newRow("ASCII") << QByteArray("Tom, 42\n") << QByteArray("Tom, 42\n") << true;
         QTest::newRow("empty") << QByteArray() << QByteArray() << true;
-        QTest::newRow("Latin-1 letters") << QByteArray("Stra\xc3\x9f" "e \xc3\xb6\xc3\xbf")
-                                         << QByteArray("Stra\xdf" "e \xf6\xff") << true;
-        QTest::newRow("beyond Latin-1") << QByteArray("a\xe2\x82\xac" "b") << QByteArray("a?b") << false;
+        QTest::newRow("Latin-1 letters") << QByteArray("Stra\xc3\x9f"
+                                                       "e \xc3\xb6\xc3\xbf")
+                                         << QByteArray("Stra\xdf"
+                                                       "e \xf6\xff")
+                                         << true;
+        QTest::newRow("beyond Latin-1") << QByteArray("a\xe2\x82\xac"
+                                                      "b")
+                                        << QByteArray("a?b") << false;
         QTest::newRow("four bytes") << QByteArray("\xf0\x9f\x98\x80!") << QByteArray("?!") << false;
         QTest::newRow("overlong") << QByteArray("\xc1\x81") << QByteArray("?") << false;
         QTest::newRow("cut short") << QByteArray("ab\xc3") << QByteArray("ab?") << false;

@@ -90,10 +90,7 @@ private slots:
         QCOMPARE(int(p.top), top);
     }
 
-    void versionText()
-    {
-        QCOMPARE(BuildVersionText(), QStringLiteral("2.2.0"));
-    }
+    void versionText() { QCOMPARE(BuildVersionText(), QStringLiteral("2.2.0")); }
 
     void foldersEndInOneSlash()
     {
@@ -105,7 +102,8 @@ private slots:
         Folders::setProgramFolderPathForTesting(QStringLiteral("/"));
         InitApplication();
         QCOMPARE(AppFolder, QStringLiteral("//"));
-        QVERIFY(FileExists(AppFolder + QStringLiteral("etc/hostname")) == QFile::exists(QStringLiteral("/etc/hostname")));
+        QVERIFY(FileExists(AppFolder + QStringLiteral("etc/hostname"))
+                == QFile::exists(QStringLiteral("/etc/hostname")));
         Folders::setProgramFolderPathForTesting(QString());
     }
 };

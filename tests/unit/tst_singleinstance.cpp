@@ -29,10 +29,11 @@ int connectTo(const QString &path)
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return -1;
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray encoded = QFile::encodeName(path);
-    std::memcpy(address.sun_path, encoded.constData(), size_t(qMin<qsizetype>(encoded.size(), sizeof address.sun_path - 1)));
+    std::memcpy(address.sun_path, encoded.constData(),
+                size_t(qMin<qsizetype>(encoded.size(), sizeof address.sun_path - 1)));
     if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
         ::close(fd);
         return -1;
@@ -47,7 +48,7 @@ bool closedByPeer(int fd, int ms)
     t.start();
     while (!t.hasExpired(ms)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        pollfd p {fd, POLLIN, 0};
+        pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 10) > 0) {
             char buffer[64];
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
@@ -72,7 +73,9 @@ qint64 residentKb()
 
 int openDescriptors()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)
+                   .size());
 }
 }
 
@@ -82,7 +85,7 @@ class TestSingleInstance : public QObject
 
     QTemporaryDir m_dir;
     QString m_runtime;  // the user's runtime folder, for the probes
-    QString m_tmp;      // the folder for temporary files, for the probes
+    QString m_tmp;  // the folder for temporary files, for the probes
     std::vector<std::unique_ptr<QProcess>> m_running;
 
     // A program folder of its own with the probe in it.
@@ -119,7 +122,8 @@ class TestSingleInstance : public QObject
     static QStringList contents(const QString &path)
     {
         QStringList entries;
-        for (const QFileInfo &fi : QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        for (const QFileInfo &fi :
+             QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
             entries << fi.fileName() + u' ' + QString::number(fi.size()) + u' '
                     + fi.lastModified().toString(Qt::ISODateWithMs);
         return entries;
@@ -293,7 +297,8 @@ private slots:
             QElapsedTimer t;
             t.start();
             while (sent < request.size() && !t.hasExpired(3000)) {
-                const ssize_t n = ::send(fd, request.constData() + sent, size_t(request.size() - sent), MSG_DONTWAIT | MSG_NOSIGNAL);
+                const ssize_t n = ::send(fd, request.constData() + sent, size_t(request.size() - sent),
+                                         MSG_DONTWAIT | MSG_NOSIGNAL);
                 if (n > 0)
                     sent += n;
                 else if (errno != EAGAIN)
@@ -312,7 +317,8 @@ private slots:
             QElapsedTimer t;
             t.start();
             QVERIFY(closedByPeer(fd, 4000));
-            QVERIFY2(t.elapsed() >= SingleInstance::MaxRequestMs - 300 && t.elapsed() < SingleInstance::MaxRequestMs + 1000,
+            QVERIFY2(t.elapsed() >= SingleInstance::MaxRequestMs - 300
+                         && t.elapsed() < SingleInstance::MaxRequestMs + 1000,
                      qPrintable(QString::number(t.elapsed())));
             ::close(fd);
         } else if (abuse == u"flood") {
@@ -338,7 +344,7 @@ private slots:
         } else if (abuse == u"descriptors") {
             // As under a low `ulimit -n`: the process has a few descriptors
             // to spare, and connections take them all.
-            rlimit was {};
+            rlimit was{};
             QVERIFY(::getrlimit(RLIMIT_NOFILE, &was) == 0);
             rlimit low = was;
             low.rlim_cur = rlim_t(openDescriptors() + 12);
@@ -408,17 +414,18 @@ private slots:
         } else {
             const QString taken = m_tmp + QStringLiteral("/brevlo-%1").arg(::geteuid());
             QProcess mk;
-            mk.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                                  QStringLiteral("--clear-groups"), QStringLiteral("mkdir"),
-                                                  QStringLiteral("-m"), QStringLiteral("0777"), taken});
+            mk.start(QStringLiteral("setpriv"),
+                     {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                      QStringLiteral("--clear-groups"), QStringLiteral("mkdir"), QStringLiteral("-m"),
+                      QStringLiteral("0777"), taken});
             QVERIFY(mk.waitForFinished(5000));
             QCOMPARE(mk.exitCode(), 0);
             where = taken + u'/' + name;
         }
         auto stranger = std::make_unique<QProcess>();
-        stranger->start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                                     QStringLiteral("--clear-groups"), squatter,
-                                                     QStringLiteral("squat"), where});
+        stranger->start(QStringLiteral("setpriv"),
+                        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                         QStringLiteral("--clear-groups"), squatter, QStringLiteral("squat"), where});
         QProcess *s = stranger.get();
         m_running.push_back(std::move(stranger));
         QCOMPARE(nextLine(s), QStringLiteral("listening"));

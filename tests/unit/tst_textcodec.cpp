@@ -26,18 +26,24 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
-        QTest::newRow("UTF-8") << QByteArray("caf\xC3\xA9\r\n\xE2\x82\xAC\r\n") << QStringLiteral("café\r\n€\r\n");
-        QTest::newRow("Windows-1252") << QByteArray("caf\xE9\r\n\x80\x93\r\n") << QStringLiteral("café\r\n€“\r\n");
+        QTest::newRow("UTF-8") << QByteArray("caf\xC3\xA9\r\n\xE2\x82\xAC\r\n")
+                               << QStringLiteral("café\r\n€\r\n");
+        QTest::newRow("Windows-1252") << QByteArray("caf\xE9\r\n\x80\x93\r\n")
+                                      << QStringLiteral("café\r\n€“\r\n");
         QTest::newRow("one Windows-1252 line among UTF-8 lines")
-            << QByteArray("caf\xC3\xA9\r\nna\xEFve\r\n\xC3\xBC" "ber") << QStringLiteral("café\r\nnaïve\r\nüber");
+            << QByteArray("caf\xC3\xA9\r\nna\xEFve\r\n\xC3\xBC"
+                          "ber")
+            << QStringLiteral("café\r\nnaïve\r\nüber");
         QTest::newRow("a UTF-8 sequence cut by the line end")
             << QByteArray("\xC3\n\xA9x\n") << QStringLiteral("Ã\n©x\n");
-        QTest::newRow("byte-order mark before UTF-8") << QByteArray("\xEF\xBB\xBF\xC3\xA9t\xC3\xA9")
-                                                      << QStringLiteral("été");
-        QTest::newRow("byte-order mark before Windows-1252") << QByteArray("\xEF\xBB\xBF 1 \r\n\xC4rger\r\n")
-                                                             << QStringLiteral(" 1 \r\nÄrger\r\n");
+        QTest::newRow("byte-order mark before UTF-8")
+            << QByteArray("\xEF\xBB\xBF\xC3\xA9t\xC3\xA9") << QStringLiteral("été");
+        QTest::newRow("byte-order mark before Windows-1252")
+            << QByteArray("\xEF\xBB\xBF 1 \r\n\xC4rger\r\n") << QStringLiteral(" 1 \r\nÄrger\r\n");
         QTest::newRow("byte-order mark on a later line is text")
-            << QByteArray("a\n\xEF\xBB\xBF" "b") << (QStringLiteral("a\n") + QChar(0xFEFF) + u'b');
+            << QByteArray("a\n\xEF\xBB\xBF"
+                          "b")
+            << (QStringLiteral("a\n") + QChar(0xFEFF) + u'b');
         QTest::newRow("undefined Windows-1252 bytes keep their value")
             << QByteArray("\x81\x8D\x8F\x90\x9D") << QStringLiteral("\u0081\u008D\u008F\u0090\u009D");
         QTest::newRow("empty") << QByteArray() << QString();
@@ -80,14 +86,24 @@ private slots:
                     const char three[] = {char(a), char(b), char(c)};
                     const QByteArrayView v(three, 3);
                     if (TextCodec::isUtf8(v) != qtReadsAsUtf8(v))
-                        QFAIL(qPrintable(QStringLiteral("disagree on %1").arg(QString::fromLatin1(v.toByteArray().toHex()))));
+                        QFAIL(qPrintable(
+                            QStringLiteral("disagree on %1").arg(QString::fromLatin1(v.toByteArray().toHex()))));
                 }
             }
         }
         QRandomGenerator rng(1252);
-        const char *const pieces[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF",
-                                  "\xF4\x90", "\xED\xA0\x80", "\xC0\xAF", "\x80", "\xEF\xBB\xBF", "\xFF",
-                                  "0123456789abcdef"};
+        const char *const pieces[] = {"a",
+                                      "\xC3\xA9",
+                                      "\xE2\x82\xAC",
+                                      "\xF0\x9F\x98\x80",
+                                      "\xF4\x8F\xBF\xBF",
+                                      "\xF4\x90",
+                                      "\xED\xA0\x80",
+                                      "\xC0\xAF",
+                                      "\x80",
+                                      "\xEF\xBB\xBF",
+                                      "\xFF",
+                                      "0123456789abcdef"};
         for (int round = 0; round < 20000; ++round) {
             QByteArray bytes;
             const int parts = int(rng.bounded(12));

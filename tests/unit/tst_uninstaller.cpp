@@ -139,7 +139,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QStringList>("entries");
-        QTest::newRow("lines") << QByteArray("brevlo\nhelpers/VORPX.EXE\n") << QStringList{"brevlo", "helpers/VORPX.EXE"};
+        QTest::newRow("lines") << QByteArray("brevlo\nhelpers/VORPX.EXE\n")
+                               << QStringList{"brevlo", "helpers/VORPX.EXE"};
         QTest::newRow("CRLF") << QByteArray("brevlo\r\nBrevlo.txt\r\n") << QStringList{"brevlo", "Brevlo.txt"};
         QTest::newRow("no last line end") << QByteArray("a\nb") << QStringList{"a", "b"};
         QTest::newRow("comments, empty lines") << QByteArray("# x\n\n\r\n#\nb\n \n") << QStringList{"b", " "};
@@ -154,7 +155,8 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(QStringList, entries);
         QStringList got;
-        for (const std::string &e : Uninstall::parseManifest(std::string_view(text.constData(), size_t(text.size()))))
+        for (const std::string &e :
+             Uninstall::parseManifest(std::string_view(text.constData(), size_t(text.size()))))
             got << QString::fromLatin1(e.data(), qsizetype(e.size()));
         QCOMPARE(got, entries);
     }
@@ -212,10 +214,20 @@ private slots:
         fs::create_symlink(m_outside / "victim", m_root / "victimlink");
         fs::create_directories(m_root / "afolder");
 
-        const std::vector<std::string> entries{
-            "brevlo", "Brevlo.txt", "helpers/VORPX.EXE", "helpers/installed-files.txt", "sub/deeper/file",
-            "shared/ours", "list.dat", "QZ.ini", "../outside/victim", "/" + (m_outside / "victim").relative_path().string(),
-            "link/victim", "victimlink", "afolder", "gone/already"};
+        const std::vector<std::string> entries{"brevlo",
+                                               "Brevlo.txt",
+                                               "helpers/VORPX.EXE",
+                                               "helpers/installed-files.txt",
+                                               "sub/deeper/file",
+                                               "shared/ours",
+                                               "list.dat",
+                                               "QZ.ini",
+                                               "../outside/victim",
+                                               "/" + (m_outside / "victim").relative_path().string(),
+                                               "link/victim",
+                                               "victimlink",
+                                               "afolder",
+                                               "gone/already"};
         const Uninstall::Outcome outcome = Uninstall::removeInstallation(m_root, entries);
 
         QCOMPARE(tree(m_root), (QStringList{"QZ.ini", "afolder", "link", "list.dat", "shared", "shared/theirs"}));
@@ -242,11 +254,21 @@ private slots:
         QTest::addColumn<QString>("exeFolder");
         QTest::addColumn<QString>("helperDir");
         QTest::addColumn<QString>("root");  // empty: not an installation
-        QTest::newRow("helpers") << "/opt/brevlo/helpers" << "helpers" << "/opt/brevlo";
-        QTest::newRow("trailing slash") << "/opt/brevlo/helpers/" << "helpers" << "/opt/brevlo";
-        QTest::newRow("two levels") << "/opt/brevlo/lib/helpers" << "lib/helpers" << "/opt/brevlo";
-        QTest::newRow("another folder") << "/opt/brevlo/bin" << "helpers" << "";
-        QTest::newRow("half of two levels") << "/opt/brevlo/helpers" << "lib/helpers" << "";
+        QTest::newRow("helpers") << "/opt/brevlo/helpers"
+                                 << "helpers"
+                                 << "/opt/brevlo";
+        QTest::newRow("trailing slash") << "/opt/brevlo/helpers/"
+                                        << "helpers"
+                                        << "/opt/brevlo";
+        QTest::newRow("two levels") << "/opt/brevlo/lib/helpers"
+                                    << "lib/helpers"
+                                    << "/opt/brevlo";
+        QTest::newRow("another folder") << "/opt/brevlo/bin"
+                                        << "helpers"
+                                        << "";
+        QTest::newRow("half of two levels") << "/opt/brevlo/helpers"
+                                            << "lib/helpers"
+                                            << "";
     }
     void installationRoot()
     {
@@ -281,8 +303,8 @@ private slots:
         write(m_root / "list.dat");
         write(helpers / BREVLO_UNINSTALLER_NAME);
         write(helpers / BREVLO_INSTALL_MANIFEST,
-              std::string("# comment\r\nbrevlo\r\n\r\n" BREVLO_HELPER_DIR "/" BREVLO_UNINSTALLER_NAME "\n"
-                          BREVLO_HELPER_DIR "/" BREVLO_INSTALL_MANIFEST "\n"));
+              std::string("# comment\r\nbrevlo\r\n\r\n" BREVLO_HELPER_DIR "/" BREVLO_UNINSTALLER_NAME
+                          "\n" BREVLO_HELPER_DIR "/" BREVLO_INSTALL_MANIFEST "\n"));
         const QStringList before = tree(m_root);
 
         std::vector<std::string> argv;
@@ -308,17 +330,21 @@ private slots:
         const std::string root = fs::canonical(m_root).string();
         QCOMPARE(result.status, 0);
         QCOMPARE(result.text(),
-                 "Brevlo has been removed from " + root + ".\n\n"
-                 "Removed:\n"
-                 "  brevlo\n  Brevlo.txt\n  " BREVLO_HELPER_DIR "/" BREVLO_UNINSTALLER_NAME "\n"
-                 "  " BREVLO_HELPER_DIR "/" BREVLO_INSTALL_MANIFEST "\n\n"
-                 "Kept in " + root + ":\n"
-                 "  QZ.ini (your window settings)\n"
-                 "  " BREVLO_HELPER_DIR "/other-helper (not installed by Brevlo)\n"
-                 "  list.dat (your records)\n"
-                 "  notes.txt (not installed by Brevlo)\n");
-        QCOMPARE(tree(m_root), (QStringList{"QZ.ini", BREVLO_HELPER_DIR, BREVLO_HELPER_DIR "/other-helper",
-                                            "list.dat", "notes.txt"}));
+                 "Brevlo has been removed from " + root
+                     + ".\n\n"
+                       "Removed:\n"
+                       "  brevlo\n  Brevlo.txt\n  " BREVLO_HELPER_DIR "/" BREVLO_UNINSTALLER_NAME "\n"
+                       "  " BREVLO_HELPER_DIR "/" BREVLO_INSTALL_MANIFEST "\n\n"
+                       "Kept in "
+                     + root
+                     + ":\n"
+                       "  QZ.ini (your window settings)\n"
+                       "  " BREVLO_HELPER_DIR "/other-helper (not installed by Brevlo)\n"
+                       "  list.dat (your records)\n"
+                       "  notes.txt (not installed by Brevlo)\n");
+        QCOMPARE(tree(m_root),
+                 (QStringList{"QZ.ini", BREVLO_HELPER_DIR, BREVLO_HELPER_DIR "/other-helper", "list.dat",
+                              "notes.txt"}));
     }
 
     void reportOfAnEmptiedFolder()
@@ -335,8 +361,10 @@ private slots:
         QVERIFY2(text.find("\n  icons/hicolor/16x16/apps/brevlo.png\n"
                            "  " BREVLO_HELPER_DIR "/ (the folder, which was left empty)\n"
                            "  icons/ (the folder, which was left empty)\n"
-                           "  the folder " + m_root.string() + " itself, which was left empty\n")
-                     != std::string::npos, text.c_str());
+                           "  the folder "
+                           + m_root.string() + " itself, which was left empty\n")
+                     != std::string::npos,
+                 text.c_str());
         QVERIFY(!fs::exists(m_root));
     }
 
@@ -357,16 +385,20 @@ private slots:
         fs::permissions(m_root, fs::perms(0755));
         const std::string root = fs::canonical(m_root).string();
         QCOMPARE(text,
-                 "1\nThe removal of Brevlo from " + root + " is incomplete: 2 files and 1 folder could not be removed.\n\n"
-                 "Could not remove:\n"
-                 "  brevlo: Permission denied\n  Brevlo.txt: Permission denied\n  " BREVLO_HELPER_DIR "/: Permission denied\n\n"
-                 "Removed:\n"
-                 "  " BREVLO_HELPER_DIR "/" BREVLO_UNINSTALLER_NAME "\n"
-                 "  " BREVLO_HELPER_DIR "/" BREVLO_INSTALL_MANIFEST "\n\n"
-                 "Kept in " + root + ":\n"
-                 "  QZ.ini (your window settings)\n"
-                 "  list.dat (your records)\n"
-                 "  notes.txt (not installed by Brevlo)\n");
+                 "1\nThe removal of Brevlo from " + root
+                     + " is incomplete: 2 files and 1 folder could not be removed.\n\n"
+                       "Could not remove:\n"
+                       "  brevlo: Permission denied\n  Brevlo.txt: Permission denied\n  " BREVLO_HELPER_DIR
+                       "/: Permission denied\n\n"
+                       "Removed:\n"
+                       "  " BREVLO_HELPER_DIR "/" BREVLO_UNINSTALLER_NAME "\n"
+                       "  " BREVLO_HELPER_DIR "/" BREVLO_INSTALL_MANIFEST "\n\n"
+                       "Kept in "
+                     + root
+                     + ":\n"
+                       "  QZ.ini (your window settings)\n"
+                       "  list.dat (your records)\n"
+                       "  notes.txt (not installed by Brevlo)\n");
     }
 
     void reportOfEntriesLeftAlone()
@@ -379,7 +411,10 @@ private slots:
         QVERIFY2(text.rfind("The removal of Brevlo from " + m_root.string()
                                 + " is incomplete: 1 entry of the list of installed files was left alone.\n\n"
                                   "Left alone:\n  ../outside/victim (not a file of the installation)\n\n"
-                                  "Removed:\n  brevlo\n", 0) == 0, text.c_str());
+                                  "Removed:\n  brevlo\n",
+                            0)
+                     == 0,
+                 text.c_str());
     }
 
     // A manifest that is not a small regular file is not read at all, and
@@ -388,13 +423,20 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("link to /dev/zero") << "zero" << "is a link, not a file";
-        QTest::newRow("link to a good list") << "link" << "is a link, not a file";
-        QTest::newRow("pipe") << "fifo" << "is a pipe, not a file";
-        QTest::newRow("folder") << "folder" << "is a folder, not a file";
-        QTest::newRow("huge") << "huge" << "is far too large for a list of installed files (1048577 bytes)";
-        QTest::newRow("missing") << "missing" << "No such file or directory";
-        QTest::newRow("empty") << "empty" << "lists no files";
+        QTest::newRow("link to /dev/zero") << "zero"
+                                           << "is a link, not a file";
+        QTest::newRow("link to a good list") << "link"
+                                             << "is a link, not a file";
+        QTest::newRow("pipe") << "fifo"
+                              << "is a pipe, not a file";
+        QTest::newRow("folder") << "folder"
+                                << "is a folder, not a file";
+        QTest::newRow("huge") << "huge"
+                              << "is far too large for a list of installed files (1048577 bytes)";
+        QTest::newRow("missing") << "missing"
+                                 << "No such file or directory";
+        QTest::newRow("empty") << "empty"
+                               << "lists no files";
     }
     void tamperedManifest()
     {
@@ -423,7 +465,8 @@ private slots:
         QCOMPARE(result.status, 1);
         QCOMPARE(QString::fromStdString(result.headline),
                  QString::fromStdString("Nothing was removed: the list of installed files, " + manifest.string()
-                                        + ", ") + problem + ".");
+                                        + ", ")
+                     + problem + ".");
         QCOMPARE(tree(m_root), before);
         QCOMPARE(read(m_outside / "victim"), std::string("keep me"));
     }
@@ -465,8 +508,9 @@ private slots:
 
         const std::string root = fs::canonical(m_root).string();
         QCOMPARE(report.status, 1);
-        QCOMPARE(report.headline, "The removal of Brevlo from " + root
-                                      + " is incomplete: 10 entries of the list of installed files were left alone.");
+        QCOMPARE(report.headline,
+                 "The removal of Brevlo from " + root
+                     + " is incomplete: 10 entries of the list of installed files were left alone.");
         std::string leftAlone = "Left alone:\n";
         // Sorted as listed: the settings' names, the helper folder, the records' names.
         std::string kept = "Kept in " + root + ":\n  QZ.ini (your window settings)\n";
@@ -525,15 +569,24 @@ private slots:
     {
         QTest::addColumn<QString>("exec");
         QTest::addColumn<QString>("program");
-        QTest::newRow("plain") << "/opt/brevlo/brevlo" << "/opt/brevlo/brevlo";
-        QTest::newRow("with arguments") << "/opt/brevlo/brevlo %f --x" << "/opt/brevlo/brevlo";
-        QTest::newRow("quoted blank") << "\"/opt/my brevlo/brevlo\" %U" << "/opt/my brevlo/brevlo";
-        QTest::newRow("quoted escapes") << "\"/opt/a\\\\$b\\\\\\\\c\\\\\"d/brevlo\"" << "/opt/a$b\\c\"d/brevlo";
-        QTest::newRow("percent") << "\"/opt/100%%/brevlo\"" << "/opt/100%/brevlo";
-        QTest::newRow("space escape separates") << "/opt/a\\sb/brevlo" << "/opt/a";
-        QTest::newRow("leading blanks") << "   brevlo" << "brevlo";
-        QTest::newRow("unclosed quote") << "\"/opt/brevlo" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("plain") << "/opt/brevlo/brevlo"
+                               << "/opt/brevlo/brevlo";
+        QTest::newRow("with arguments") << "/opt/brevlo/brevlo %f --x"
+                                        << "/opt/brevlo/brevlo";
+        QTest::newRow("quoted blank") << "\"/opt/my brevlo/brevlo\" %U"
+                                      << "/opt/my brevlo/brevlo";
+        QTest::newRow("quoted escapes") << "\"/opt/a\\\\$b\\\\\\\\c\\\\\"d/brevlo\""
+                                        << "/opt/a$b\\c\"d/brevlo";
+        QTest::newRow("percent") << "\"/opt/100%%/brevlo\""
+                                 << "/opt/100%/brevlo";
+        QTest::newRow("space escape separates") << "/opt/a\\sb/brevlo"
+                                                << "/opt/a";
+        QTest::newRow("leading blanks") << "   brevlo"
+                                        << "brevlo";
+        QTest::newRow("unclosed quote") << "\"/opt/brevlo"
+                                        << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void desktopExecProgram()
     {
@@ -557,13 +610,15 @@ private slots:
         write(apps / "sub" / "copy.desktop", "[Desktop Entry]\nExec=\"" + escaped + "\" %f\n");
         write(apps / "other.desktop", "[Desktop Entry]\nExec=/opt/other/brevlo\n");
         write(apps / "relative.desktop", "[Desktop Entry]\nExec=brevlo\n");
-        write(apps / "action.desktop", "[Desktop Entry]\nExec=/opt/x\n[Desktop Action y]\nExec=" + root.string() + "/brevlo\n");
+        write(apps / "action.desktop",
+              "[Desktop Entry]\nExec=/opt/x\n[Desktop Action y]\nExec=" + root.string() + "/brevlo\n");
         write(apps / "notes.txt", "Exec=" + root.string() + "/brevlo\n");
         const Uninstall::Report result = Uninstall::perform({BREVLO_UNINSTALL_SWITCH}, uninstallerOf(root));
         QCOMPARE(result.status, 0);
-        const std::string tail = "These menu entries, which you added, start this installation and no longer work; "
-                                 "you can remove them:\n  " + (apps / "brevlo.desktop").string() + "\n  "
-                                 + (apps / "sub" / "copy.desktop").string() + "\n";
+        const std::string tail =
+            "These menu entries, which you added, start this installation and no longer work; "
+            "you can remove them:\n  "
+            + (apps / "brevlo.desktop").string() + "\n  " + (apps / "sub" / "copy.desktop").string() + "\n";
         QVERIFY2(result.details.size() >= tail.size()
                      && result.details.compare(result.details.size() - tail.size(), tail.size(), tail) == 0,
                  result.details.c_str());
@@ -583,21 +638,30 @@ private slots:
         const QString own = "net.brevlo.Brevlo-1a2b3c4d.desktop";
         const QString head = "[Desktop Entry]\nType=Application\nName=Brevlo\nExec=\"{root}/brevlo\"\n";
         QTest::newRow("own") << own << "file" << head + "X-Brevlo-Installation={root}\n" << true;
-        QTest::newRow("own, blanks escaped") << own << "file" << head + "X-Brevlo-Installation={root\\s}\n" << true;
-        QTest::newRow("own, blanks around =") << own << "file" << head + "X-Brevlo-Installation = {root}\r\n" << true;
+        QTest::newRow("own, blanks escaped") << own << "file" << head + "X-Brevlo-Installation={root\\s}\n"
+                                             << true;
+        QTest::newRow("own, blanks around =") << own << "file" << head + "X-Brevlo-Installation = {root}\r\n"
+                                              << true;
         QTest::newRow("own, trailing slash") << own << "file" << head + "X-Brevlo-Installation={root}/\n" << true;
-        QTest::newRow("own, another hash") << "net.brevlo.Brevlo-ffffffff.desktop" << "file"
-                                           << "[Desktop Entry]\nX-Brevlo-Installation={root}\n" << true;
-        QTest::newRow("another installation") << own << "file" << head + "X-Brevlo-Installation={root}-2\n" << false;
+        QTest::newRow("own, another hash") << "net.brevlo.Brevlo-ffffffff.desktop"
+                                           << "file"
+                                           << "[Desktop Entry]\nX-Brevlo-Installation={root}\n"
+                                           << true;
+        QTest::newRow("another installation") << own << "file" << head + "X-Brevlo-Installation={root}-2\n"
+                                              << false;
         QTest::newRow("the folder above") << own << "file" << head + "X-Brevlo-Installation={parent}\n" << false;
-        QTest::newRow("a folder inside") << own << "file" << head + "X-Brevlo-Installation={root}/helpers\n" << false;
+        QTest::newRow("a folder inside") << own << "file" << head + "X-Brevlo-Installation={root}/helpers\n"
+                                         << false;
         QTest::newRow("relative") << own << "file" << head + "X-Brevlo-Installation=my $brevlo\n" << false;
         QTest::newRow("no key") << own << "file" << head << false;
-        QTest::newRow("key of an action") << own << "file"
-                                          << head + "[Desktop Action new]\nX-Brevlo-Installation={root}\n" << false;
-        QTest::newRow("another program's name") << "org.example.Other.desktop" << "file"
-                                                << head + "X-Brevlo-Installation={root}\n" << false;
-        QTest::newRow("not a desktop file") << own + ".bak" << "file" << head + "X-Brevlo-Installation={root}\n"
+        QTest::newRow("key of an action")
+            << own << "file" << head + "[Desktop Action new]\nX-Brevlo-Installation={root}\n"
+            << false;
+        QTest::newRow("another program's name") << "org.example.Other.desktop"
+                                                << "file" << head + "X-Brevlo-Installation={root}\n"
+                                                << false;
+        QTest::newRow("not a desktop file") << own + ".bak"
+                                            << "file" << head + "X-Brevlo-Installation={root}\n"
                                             << false;
         QTest::newRow("in a folder below") << "sub/" + own << "file" << head + "X-Brevlo-Installation={root}\n"
                                            << false;
@@ -616,7 +680,8 @@ private slots:
         escaped.replace(escaped.find(' '), 1, "\\s");
         std::string content = text.toStdString();
         for (const auto &[from, to] : {std::pair<std::string, std::string>{"{root\\s}", escaped},
-                                       {"{root}", root.string()}, {"{parent}", m_base.string()}})
+                                       {"{root}", root.string()},
+                                       {"{parent}", m_base.string()}})
             for (std::size_t at; (at = content.find(from)) != std::string::npos;)
                 content.replace(at, from.size(), to);
         const fs::path apps = m_base / "data" / "applications";
@@ -660,15 +725,21 @@ private slots:
         install(m_root);
         const fs::path apps = m_base / "data" / "applications";
         const fs::path own = apps / "net.brevlo.Brevlo-0badcafe.desktop";
-        write(own, "[Desktop Entry]\nExec=" + m_root.string() + "/brevlo\nX-Brevlo-Installation=" + m_root.string() + "\n");
+        write(own,
+              "[Desktop Entry]\nExec=" + m_root.string() + "/brevlo\nX-Brevlo-Installation=" + m_root.string()
+                  + "\n");
         write(apps / "mine.desktop", "[Desktop Entry]\nExec=" + m_root.string() + "/brevlo\n");
         const Uninstall::Report report = Uninstall::perform({BREVLO_UNINSTALL_SWITCH}, uninstallerOf(m_root));
         QCOMPARE(report.status, 0);
         QVERIFY2(report.details.find("  " BREVLO_HELPER_DIR "/" BREVLO_INSTALL_MANIFEST "\n"
-                                     "  the menu entry " + own.string() + "\n\n") != std::string::npos,
+                                     "  the menu entry "
+                                     + own.string() + "\n\n")
+                     != std::string::npos,
                  report.details.c_str());
-        const std::string tail = "This menu entry, which you added, starts this installation and no longer works; "
-                                 "you can remove it:\n  " + (apps / "mine.desktop").string() + "\n";
+        const std::string tail =
+            "This menu entry, which you added, starts this installation and no longer works; "
+            "you can remove it:\n  "
+            + (apps / "mine.desktop").string() + "\n";
         QVERIFY2(report.details.ends_with(tail), report.details.c_str());
         QVERIFY(!fs::exists(own));
         QVERIFY(fs::exists(apps / "mine.desktop"));
@@ -696,7 +767,9 @@ private slots:
         const std::string root = fs::canonical(m_root).string();
         QVERIFY2(text.starts_with("1\nThe removal of Brevlo from " + root
                                   + " is incomplete: 1 menu entry could not be removed.\n\n"
-                                    "Could not remove:\n  the menu entry " + own.string() + ": Permission denied\n\n"
+                                    "Could not remove:\n  the menu entry "
+                                  + own.string()
+                                  + ": Permission denied\n\n"
                                     "Removed:\n  brevlo\n"),
                  text.c_str());
         QVERIFY(fs::exists(own));
@@ -726,8 +799,8 @@ private slots:
         });
         fs::permissions(m_base, fs::perms(0755));
         QCOMPARE(QString::fromStdString(text),
-                 QString::fromStdString("10\nbrevlo.uninstaller: the emptied folder " + fs::canonical(m_root).string()
-                                        + " is left: Permission denied\n"));
+                 QString::fromStdString("10\nbrevlo.uninstaller: the emptied folder "
+                                        + fs::canonical(m_root).string() + " is left: Permission denied\n"));
         QVERIFY(fs::is_empty(m_root));
     }
 

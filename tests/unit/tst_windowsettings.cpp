@@ -74,22 +74,20 @@ private slots:
         QTest::newRow("lone LF line ends") << QByteArray("7200\n4500\n1200\n900\n") << four;
         QTest::newRow("blank lines between") << QByteArray("\r\n7200\r\n\r\n 4500\r\n1200\r\n\r\n900") << four;
         QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") + lines << four;
-        QTest::newRow("negative top and left")
-            << QByteArray(" 7200 \r\n 4500 \r\n-45 \r\n-60 \r\n") + kReserved
-            << QList<qint32>{7200, 4500, -45, -60};
-        QTest::newRow("plus sign, exponent") << QByteArray("+7200 7.2E3 1200.0 9e2")
-                                             << QList<qint32>{7200, 7200, 1200, 900};
-        QTest::newRow("fractions round, halves to even") << QByteArray("7200.5 7201.5 1200.49 -0.5")
-                                                         << QList<qint32>{7200, 7202, 1200, 0};
+        QTest::newRow("negative top and left") << QByteArray(" 7200 \r\n 4500 \r\n-45 \r\n-60 \r\n") + kReserved
+                                               << QList<qint32>{7200, 4500, -45, -60};
+        QTest::newRow("plus sign, exponent")
+            << QByteArray("+7200 7.2E3 1200.0 9e2") << QList<qint32>{7200, 7200, 1200, 900};
+        QTest::newRow("fractions round, halves to even")
+            << QByteArray("7200.5 7201.5 1200.49 -0.5") << QList<qint32>{7200, 7202, 1200, 0};
         QTest::newRow("32-bit limits") << QByteArray("2147483647 -2147483648 0 0")
                                        << QList<qint32>{2147483647, -2147483647 - 1, 0, 0};
-        QTest::newRow("fault part-way") << QByteArray("7200\r\n4500\r\nabc\r\n900\r\n")
-                                        << QList<qint32>{7200, 4500};
+        QTest::newRow("fault part-way")
+            << QByteArray("7200\r\n4500\r\nabc\r\n900\r\n") << QList<qint32>{7200, 4500};
         QTest::newRow("number run into letters") << QByteArray("7200\r\n4500x\r\n") << QList<qint32>{7200};
         QTest::newRow("too few numbers") << QByteArray("7200 4500\r\n") << QList<qint32>{7200, 4500};
         QTest::newRow("empty field between commas") << QByteArray("7200,,1200,900") << QList<qint32>{7200};
-        QTest::newRow("beyond 32 bits") << QByteArray("7200 4500 3000000000 900")
-                                        << QList<qint32>{7200, 4500};
+        QTest::newRow("beyond 32 bits") << QByteArray("7200 4500 3000000000 900") << QList<qint32>{7200, 4500};
         QTest::newRow("a lone sign") << QByteArray("- 4500") << QList<qint32>{};
         QTest::newRow("empty file") << QByteArray() << QList<qint32>{};
         QTest::newRow("only blanks") << QByteArray("  \r\n \r\n") << QList<qint32>{};
@@ -106,11 +104,11 @@ private slots:
         // Each value reaches the window before the next is read, in the
         // order width, height, top, left.
         QList<Field> fields;
-        const int applied = WindowSettings::apply(WindowSettings::format(7200, 4500, 1200, 900),
-                                                  [&fields](Field f, qint32) {
-                                                      fields.append(f);
-                                                      return true;
-                                                  });
+        const int applied =
+            WindowSettings::apply(WindowSettings::format(7200, 4500, 1200, 900), [&fields](Field f, qint32) {
+                fields.append(f);
+                return true;
+            });
         QCOMPARE(applied, 4);
         QCOMPARE(fields, (QList<Field>{Field::Width, Field::Height, Field::Top, Field::Left}));
     }
@@ -165,17 +163,22 @@ private slots:
         QTest::addColumn<float>("top");
         QTest::addColumn<float>("left");
         QTest::newRow("on the first screen") << QByteArray("7200 4500 1200 900") << false << false << 0.f << 0.f;
-        QTest::newRow("on the second screen") << QByteArray("7200 4500 1200 20000") << false << false << 0.f << 0.f;
+        QTest::newRow("on the second screen")
+            << QByteArray("7200 4500 1200 20000") << false << false << 0.f << 0.f;
         QTest::newRow("across both") << QByteArray("7200 4500 1200 15000") << false << false << 0.f << 0.f;
         QTest::newRow("under the small screen, on the tall one's edge")
             << QByteArray("7200 4500 12000 12001") << false << false << 0.f << 0.f;
-        QTest::newRow("one twip of title bar on") << QByteArray("7200 4500 -344 900") << false << false << 0.f << 0.f;
-        QTest::newRow("left edge one twip on") << QByteArray("7200 4500 1200 -7199") << false << false << 0.f << 0.f;
+        QTest::newRow("one twip of title bar on")
+            << QByteArray("7200 4500 -344 900") << false << false << 0.f << 0.f;
+        QTest::newRow("left edge one twip on")
+            << QByteArray("7200 4500 1200 -7199") << false << false << 0.f << 0.f;
         // The tall screen is 800 twips away, the small one 3000.
         QTest::newRow("under the small screen only")
             << QByteArray("7200 4500 12000 4000") << false << true << 11700.f << 12000.f;
-        QTest::newRow("beyond the right") << QByteArray("7200 4500 1200 33600") << false << true << 1200.f << 26400.f;
-        QTest::newRow("title bar above, body on") << QByteArray("7200 4500 -345 900") << false << true << 0.f << 900.f;
+        QTest::newRow("beyond the right")
+            << QByteArray("7200 4500 1200 33600") << false << true << 1200.f << 26400.f;
+        QTest::newRow("title bar above, body on")
+            << QByteArray("7200 4500 -345 900") << false << true << 0.f << 900.f;
         QTest::newRow("far off, larger than the screen")
             << QByteArray("20000 12000 -5000 -30000") << false << true << 0.f << 0.f;
         QTest::newRow("too wide") << QByteArray("40000 4500 1200 900") << true << false << 0.f << 0.f;

@@ -10,8 +10,7 @@ struct FreeDeleter
 {
     void operator()(void *p) const { std::free(p); }
 };
-template<typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
 {
@@ -56,7 +55,8 @@ std::string utf8ToLatin1(const std::string &utf8, bool *exact)
 }
 
 SelectionServer::SelectionServer(xcb_connection_t *connection, xcb_window_t window)
-    : m_connection(connection), m_window(window)
+    : m_connection(connection)
+    , m_window(window)
 {
     // One write of a property may not exceed the server's request length;
     // a quarter of it (in bytes, capped) leaves room for the request itself.
@@ -147,11 +147,11 @@ void SelectionServer::answer(const xcb_selection_request_event_t *request)
         if (request->target == m_multiple && request->property != XCB_NONE) {
             // The requestor's property holds pairs of target and property;
             // each pair that cannot be converted gets None as its property.
-            const Reply<xcb_get_property_reply_t> pairs(xcb_get_property_reply(
-                m_connection,
-                xcb_get_property(m_connection, 0, request->requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                                 1 << 16),
-                nullptr));
+            const Reply<xcb_get_property_reply_t> pairs(
+                xcb_get_property_reply(m_connection,
+                                       xcb_get_property(m_connection, 0, request->requestor, property,
+                                                        XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16),
+                                       nullptr));
             if (pairs && pairs->format == 32) {
                 auto *atoms = static_cast<xcb_atom_t *>(xcb_get_property_value(pairs.get()));
                 const int count = xcb_get_property_value_length(pairs.get()) / 4;
@@ -192,8 +192,8 @@ bool SelectionServer::convert(xcb_window_t requestor, xcb_atom_t property, xcb_a
     if (property == XCB_NONE)
         return false;
     if (target == m_targets) {
-        const xcb_atom_t targets[] = {m_targets, m_timestamp, m_multiple, m_utf8String, m_textPlainUtf8,
-                                      XCB_ATOM_STRING, m_text};
+        const xcb_atom_t targets[] = {m_targets,       m_timestamp,     m_multiple, m_utf8String,
+                                      m_textPlainUtf8, XCB_ATOM_STRING, m_text};
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_ATOM, 32,
                             sizeof targets / sizeof targets[0], targets);
         return true;
@@ -236,7 +236,8 @@ void SelectionServer::write(xcb_window_t requestor, xcb_atom_t property, xcb_ato
     // part ends the transfer.
     // A request into a property that a transfer still uses starts that
     // one anew; beyond the number held at once, the oldest goes.
-    dropTransfers([requestor, property](const Transfer &t) { return t.window == requestor && t.property == property; });
+    dropTransfers(
+        [requestor, property](const Transfer &t) { return t.window == requestor && t.property == property; });
     if (m_transfers.size() >= MaxTransfers) {
         const xcb_window_t oldest = m_transfers.front().window;
         const xcb_atom_t oldestProperty = m_transfers.front().property;
@@ -271,8 +272,7 @@ void SelectionServer::continueTransfer(const xcb_property_notify_event_t *event)
     xcb_flush(m_connection);
 }
 
-template<typename Drop>
-void SelectionServer::dropTransfers(Drop drop, bool gone)
+template <typename Drop> void SelectionServer::dropTransfers(Drop drop, bool gone)
 {
     std::vector<xcb_window_t> windows;
     for (const Transfer &t : m_transfers) {
@@ -308,7 +308,7 @@ int SelectionServer::expire(Clock::time_point now)
 void SelectionServer::watchWindow(xcb_window_t window, bool watch)
 {
     // Its deletions of the property drive a transfer; its destruction ends it.
-    const uint32_t mask =
-        watch ? XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY : XCB_EVENT_MASK_NO_EVENT;
+    const uint32_t mask = watch ? XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY
+                                : XCB_EVENT_MASK_NO_EVENT;
     xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
 }

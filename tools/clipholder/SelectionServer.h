@@ -35,7 +35,7 @@ public:
     // long is given up, as is one whose requestor's window is destroyed; so
     // are the oldest beyond a number held at once. What nobody reads is
     // never kept.
-    static constexpr std::chrono::seconds StallLimit {10};
+    static constexpr std::chrono::seconds StallLimit{10};
     static constexpr std::size_t MaxTransfers = 64;
     // Gives up the transfers stalled at `now`; returns how many
     // milliseconds until the next one would be, -1 when none runs.
@@ -70,8 +70,7 @@ private:
     void watchWindow(xcb_window_t window, bool watch);
     // Removes the transfers for which `drop` is true; windows that have no
     // transfer left are no longer watched unless they are `gone`.
-    template<typename Drop>
-    void dropTransfers(Drop drop, bool gone = false);
+    template <typename Drop> void dropTransfers(Drop drop, bool gone = false);
 
     xcb_connection_t *m_connection;
     xcb_window_t m_window;

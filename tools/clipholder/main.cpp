@@ -98,7 +98,7 @@ int main()
                 break;
             const int wait = server.expire(SelectionServer::Clock::now());
             xcb_flush(connection);
-            pollfd ready {fd, POLLIN, 0};
+            pollfd ready{fd, POLLIN, 0};
             if (::poll(&ready, 1, wait) < 0 && errno != EINTR)
                 break;
         }

@@ -32,10 +32,10 @@ Manifest readManifest(const fs::path &file)
     const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     std::string problem;
-    const std::optional<std::string> text =
-        dir.valid() ? readSmallFile(dir.get(), file.filename().string(), MaxManifestBytes,
-                                    "a list of installed files", &problem)
-                    : std::nullopt;
+    const std::optional<std::string> text = dir.valid()
+        ? readSmallFile(dir.get(), file.filename().string(), MaxManifestBytes, "a list of installed files",
+                        &problem)
+        : std::nullopt;
     if (!dir.valid())
         problem = reason(errno);
     if (!text) {

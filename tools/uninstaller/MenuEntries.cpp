@@ -35,12 +35,25 @@ std::string unescapeValue(const std::string &value)
         }
         const char c = value[++i];
         switch (c) {
-        case 's': out += ' '; break;
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case '\\': out += '\\'; break;
-        default: out += '\\'; out += c; break;
+        case 's':
+            out += ' ';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        default:
+            out += '\\';
+            out += c;
+            break;
         }
     }
     return out;
@@ -97,7 +110,8 @@ void findEntries(int dir, const fs::path &path, int depth, const std::string &pr
         }
         if (name.size() <= 8 || name.compare(name.size() - 8, 8, ".desktop") != 0)
             continue;
-        const std::optional<std::string> text = readSmallFile(own, name, kMaxEntryBytes, "a desktop entry", nullptr);
+        const std::optional<std::string> text =
+            readSmallFile(own, name, kMaxEntryBytes, "a desktop entry", nullptr);
         if (!text)
             continue;
         const std::optional<std::string> exec = entryValue(*text, "Exec");
@@ -126,8 +140,7 @@ std::string desktopExecProgram(const std::string &execValueText)
     std::string program;
     if (i < value.size() && value[i] == '"') {
         for (++i; i < value.size() && value[i] != '"'; ++i) {
-            if (value[i] == '\\' && i + 1 < value.size()
-                && std::strchr("\"`$\\", value[i + 1]) != nullptr)
+            if (value[i] == '\\' && i + 1 < value.size() && std::strchr("\"`$\\", value[i + 1]) != nullptr)
                 ++i;
             program += value[i];
         }

@@ -38,9 +38,9 @@ std::optional<std::filesystem::path> installationOfEntry(const std::string &text
 // named like the entry, an entry of another program.
 struct MenuRemoval
 {
-    std::vector<std::filesystem::path> own;      // the installation's entries found
+    std::vector<std::filesystem::path> own;  // the installation's entries found
     std::vector<std::filesystem::path> removed;  // of those, the ones removed
-    std::vector<std::string> failures;           // the ones that could not be, and why
+    std::vector<std::string> failures;  // the ones that could not be, and why
 };
 MenuRemoval removeOwnMenuEntries(const std::filesystem::path &installation,
                                  const std::filesystem::path &applications);

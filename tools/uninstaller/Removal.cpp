@@ -91,8 +91,9 @@ bool listLeft(int dir, const std::string &prefix, int depth, const std::set<std:
     const Dir d = openListing(dir);
     if (!d) {
         const int error = errno;
-        qCWarning(lcUninstall) << "cannot look into" << (prefix.empty() ? "the installation folder" : prefix.c_str())
-                               << ":" << reason(error).c_str();
+        qCWarning(lcUninstall) << "cannot look into"
+                               << (prefix.empty() ? "the installation folder" : prefix.c_str()) << ":"
+                               << reason(error).c_str();
         return false;
     }
     const int own = ::dirfd(d.get());
@@ -149,7 +150,8 @@ UsersFile usersFile(std::string_view name)
         if (!rest.starts_with('.'))
             continue;
         rest.remove_prefix(1);
-        for (const std::string_view word : {WholeFile::ChangedWord, WholeFile::DamagedWord, WholeFile::BrevloWord})
+        for (const std::string_view word :
+             {WholeFile::ChangedWord, WholeFile::DamagedWord, WholeFile::BrevloWord})
             if (rest.starts_with(word) && rest.substr(word.size()).starts_with('-'))
                 return u.copy;
     }
@@ -159,12 +161,18 @@ UsersFile usersFile(std::string_view name)
 std::string describeUsersFile(UsersFile kind)
 {
     switch (kind) {
-    case UsersFile::Records: return "your records";
-    case UsersFile::WindowSettings: return "your window settings";
-    case UsersFile::RecordsCopy: return "a copy of your records";
-    case UsersFile::WindowSettingsCopy: return "a copy of your window settings";
-    case UsersFile::UnfinishedSave: return "the temporary file of an unfinished save";
-    case UsersFile::None: break;
+    case UsersFile::Records:
+        return "your records";
+    case UsersFile::WindowSettings:
+        return "your window settings";
+    case UsersFile::RecordsCopy:
+        return "a copy of your records";
+    case UsersFile::WindowSettingsCopy:
+        return "a copy of your window settings";
+    case UsersFile::UnfinishedSave:
+        return "the temporary file of an unfinished save";
+    case UsersFile::None:
+        break;
     }
     return "not installed by Brevlo";
 }
@@ -200,14 +208,15 @@ Outcome removeInstallation(const fs::path &rootIn, const std::vector<std::string
         return outcome;
     }
 
-    std::set<std::string> failed;                 // entries still there
-    std::set<std::vector<std::string>> folders;   // folders on the way of the entries, below root
+    std::set<std::string> failed;  // entries still there
+    std::set<std::vector<std::string>> folders;  // folders on the way of the entries, below root
     for (const std::string &entry : entries) {
         if (!isSafeEntry(entry)) {
             const UsersFile kind = usersFile(fs::path(entry).filename().string());
             outcome.refused.push_back(entry
-                                      + (kind == UsersFile::None ? " (not a file of the installation)"
-                                                                 : " (" + describeUsersFile(kind) + ", never removed)"));
+                                      + (kind == UsersFile::None
+                                             ? " (not a file of the installation)"
+                                             : " (" + describeUsersFile(kind) + ", never removed)"));
             continue;
         }
         const std::vector<std::string> p = parts(entry);
@@ -264,8 +273,8 @@ Outcome removeInstallation(const fs::path &rootIn, const std::vector<std::string
         std::string what;
         const Walk walk = openHolder(rootFd.get(), p, holder, what);
         if (walk == Walk::Failed)
-            qCWarning(lcUninstall) << "cannot reach the folder" << join(p, p.size()).c_str() << "to remove it:"
-                                   << what.c_str();
+            qCWarning(lcUninstall) << "cannot reach the folder" << join(p, p.size()).c_str()
+                                   << "to remove it:" << what.c_str();
         if (walk != Walk::Opened)
             continue;  // gone already, behind a link, or out of reach
         if (::unlinkat(holder.get(), p.back().c_str(), AT_REMOVEDIR) == 0) {
@@ -297,7 +306,8 @@ Outcome removeInstallation(const fs::path &rootIn, const std::vector<std::string
         struct stat now, opened;
         if (parent.valid()
             && (::fstatat(parent.get(), root.filename().c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0
-                || ::fstat(rootFd.get(), &opened) != 0 || now.st_dev != opened.st_dev || now.st_ino != opened.st_ino))
+                || ::fstat(rootFd.get(), &opened) != 0 || now.st_dev != opened.st_dev
+                || now.st_ino != opened.st_ino))
             error = EXDEV;  // another folder took its place meanwhile
         else if (parent.valid() && ::unlinkat(parent.get(), root.filename().c_str(), AT_REMOVEDIR) != 0)
             error = errno;

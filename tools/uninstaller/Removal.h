@@ -30,17 +30,17 @@ bool isSafeEntry(const std::string &entry);
 
 struct Outcome
 {
-    std::vector<std::string> removed;   // entries removed
+    std::vector<std::string> removed;  // entries removed
     std::vector<std::string> removedFolders;  // folders on their way that this left empty ("name/")
-    std::vector<std::string> refused;   // entries left alone, and why
+    std::vector<std::string> refused;  // entries left alone, and why
     std::vector<std::string> failures;  // entries or folders ("name/") that could not be removed, and why
-    std::size_t failedFolders = 0;      // how many of the failures are folders
-    std::vector<std::string> kept;      // what is left in the installation that it did not install
-    std::size_t keptBeyond = 0;         // kept names not listed (a folder that holds very many)
+    std::size_t failedFolders = 0;  // how many of the failures are folders
+    std::vector<std::string> kept;  // what is left in the installation that it did not install
+    std::size_t keptBeyond = 0;  // kept names not listed (a folder that holds very many)
     bool rootRemoved = false;
     std::vector<std::string> removedMenuEntries;  // the installation's own menu entries removed (paths)
     std::size_t failedMenuEntries = 0;  // how many of the failures are menu entries
-    std::string problem;                // set when nothing could be done at all
+    std::string problem;  // set when nothing could be done at all
 
     // Every entry of the manifest is gone, and the installation's menu entry.
     bool complete() const { return problem.empty() && failures.empty() && refused.empty(); }

@@ -61,8 +61,7 @@ Report describe(const fs::path &root, const Outcome &outcome, const std::vector<
         if (!why.empty())
             why += " could not be removed";
         if (!outcome.refused.empty())
-            why += (why.empty() ? "" : ", and ")
-                + plural(outcome.refused.size(), "entry", "entries")
+            why += (why.empty() ? "" : ", and ") + plural(outcome.refused.size(), "entry", "entries")
                 + " of the list of installed files " + (outcome.refused.size() == 1 ? "was" : "were")
                 + " left alone";
         report.headline = "The removal of Brevlo from " + root.string() + " is incomplete: " + why + ".";

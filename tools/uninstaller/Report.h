@@ -16,7 +16,7 @@ namespace Uninstall {
 // goes with them.
 struct Report
 {
-    int status = 0;      // 0 when everything listed was removed, 1 when not, 2 for the usage
+    int status = 0;  // 0 when everything listed was removed, 1 when not, 2 for the usage
     bool usage = false;  // the text says how the program is used
     std::string headline;
     std::string details;

@@ -20,9 +20,9 @@ ReportWindow::ReportWindow(const QString &headline, const QString &details, bool
 
     auto *icon = new QLabel(this);
     const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icon->setPixmap(
-        style()->standardIcon(complete ? QStyle::SP_MessageBoxInformation : QStyle::SP_MessageBoxWarning)
-            .pixmap(size, size));
+    icon->setPixmap(style()
+                        ->standardIcon(complete ? QStyle::SP_MessageBoxInformation : QStyle::SP_MessageBoxWarning)
+                        .pixmap(size, size));
     icon->setAlignment(Qt::AlignTop);
 
     auto *title = new QLabel(headline, this);

@@ -71,15 +71,16 @@ std::optional<std::string> readSmallFile(int dir, const std::string &name, long 
     }
     if (!S_ISREG(st.st_mode)) {
         if (problem)
-            *problem = S_ISFIFO(st.st_mode)  ? "is a pipe, not a file"
-                : S_ISDIR(st.st_mode)        ? "is a folder, not a file"
+            *problem = S_ISFIFO(st.st_mode)                  ? "is a pipe, not a file"
+                : S_ISDIR(st.st_mode)                        ? "is a folder, not a file"
                 : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "is a device, not a file"
-                                             : "is not a regular file";
+                                                             : "is not a regular file";
         return std::nullopt;
     }
     if (st.st_size > maxBytes) {
         if (problem)
-            *problem = std::string("is far too large for ") + purpose + " (" + std::to_string(st.st_size) + " bytes)";
+            *problem =
+                std::string("is far too large for ") + purpose + " (" + std::to_string(st.st_size) + " bytes)";
         return std::nullopt;
     }
     std::string text;

@@ -152,12 +152,22 @@ void EditForm::createControls()
     setTabOrder(Option2, Option3);
     setTabOrder(Option3, Command3);
 
-    connect(Option1, &QRadioButton::toggled, this, [this](bool on) { if (on) Option1_Click(); });
-    connect(Option2, &QRadioButton::toggled, this, [this](bool on) { if (on) Option2_Click(); });
-    connect(Option3, &QRadioButton::toggled, this, [this](bool on) { if (on) Option3_Click(); });
+    connect(Option1, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            Option1_Click();
+    });
+    connect(Option2, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            Option2_Click();
+    });
+    connect(Option3, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            Option3_Click();
+    });
     // Every click on a line runs the click steps, also on the line already
     // selected: it fills the boxes again with what the record holds.
-    new LineClick(List1, [this] { return m_listChangingFromCode; }, [this] { List1_Click(); });
+    new LineClick(
+        List1, [this] { return m_listChangingFromCode; }, [this] { List1_Click(); });
     connect(Text1, &QLineEdit::textChanged, this, &EditForm::Text1_Change);
     connect(Text2, &DataBox::changed, this, &EditForm::Text2_Change);
     connect(Command1, &QPushButton::clicked, this, &EditForm::Command1_Click);
@@ -378,9 +388,15 @@ bool EditForm::recordIsSelected()
 void EditForm::Command1_Click()
 {
     switch (m_EditMode) {
-    case ModeAdd: addRecord(); break;
-    case ModeEdit: replaceRecord(); break;
-    case ModeDelete: deleteRecord(); break;
+    case ModeAdd:
+        addRecord();
+        break;
+    case ModeEdit:
+        replaceRecord();
+        break;
+    case ModeDelete:
+        deleteRecord();
+        break;
     }
 }
 
@@ -530,7 +546,7 @@ void EditForm::growCaptions()
 {
     // A caption that the font on this machine makes wider than designed
     // grows its control from the same left and top rather than being cut.
-    for (QWidget *control : std::initializer_list<QWidget *>{Option1, Option2, Option3, Frame1, Label1,
-                                                             Label2, Command1, Command3, Command2})
+    for (QWidget *control : std::initializer_list<QWidget *>{Option1, Option2, Option3, Frame1, Label1, Label2,
+                                                             Command1, Command3, Command2})
         Fonts::growToCaption(control);
 }

@@ -45,15 +45,15 @@ public:
     const EditLayout::Controls &layout() const { return m_layout; }
 
     // Controls, named as the window's design names them.
-    QGroupBox *Frame1 = nullptr;      // "Operation"
+    QGroupBox *Frame1 = nullptr;  // "Operation"
     QRadioButton *Option1 = nullptr;  // "Add"
     QRadioButton *Option2 = nullptr;  // "Edit"
     QRadioButton *Option3 = nullptr;  // "Delete"
     QListView *List1 = nullptr;
-    QLabel *Label1 = nullptr;         // "Handle"
-    QLineEdit *Text1 = nullptr;       // the handle box
-    QLabel *Label2 = nullptr;         // "Data"
-    DataBox *Text2 = nullptr;         // the data box
+    QLabel *Label1 = nullptr;  // "Handle"
+    QLineEdit *Text1 = nullptr;  // the handle box
+    QLabel *Label2 = nullptr;  // "Data"
+    DataBox *Text2 = nullptr;  // the data box
     QPushButton *Command1 = nullptr;  // the action button, default
     QPushButton *Command3 = nullptr;  // "&Help"
     QPushButton *Command2 = nullptr;  // "&Close", cancel

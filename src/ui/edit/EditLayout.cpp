@@ -12,10 +12,10 @@ void setSize(float &target, float value)
         target = value;
 }
 
-constexpr float kListWidthFactor = 3;    // the list's left edge, taken three times off the width
-constexpr float kDeleteRightGap = 200;   // from "Delete" to the frame's right edge
+constexpr float kListWidthFactor = 3;  // the list's left edge, taken three times off the width
+constexpr float kDeleteRightGap = 200;  // from "Delete" to the frame's right edge
 constexpr float kListHeightSpare = 700;  // border, title bar and the gaps below the list
-constexpr float kGap = 100;              // between the list, the boxes and the buttons
+constexpr float kGap = 100;  // between the list, the boxes and the buttons
 
 // The boxes and the row of buttons, one under the other below the list.
 void stackBelowList(Controls &c)
@@ -61,8 +61,8 @@ float resize(Controls &c, float W, float H)
     setSize(c.Frame1.width, c.List1.width);
     c.Option2.left = (c.Frame1.width - c.Option2.width) / 2;
     c.Option3.left = c.Frame1.width - c.Option3.width - kDeleteRightGap;
-    setSize(c.List1.height, H - c.List1.top - c.Text1.height - c.Text2.height - c.Command1.height
-                                - kListHeightSpare);
+    setSize(c.List1.height,
+            H - c.List1.top - c.Text1.height - c.Text2.height - c.Command1.height - kListHeightSpare);
     stackBelowList(c);
     return H;
 }

@@ -14,7 +14,7 @@ namespace EditLayout {
 // Every window manager here draws a frame of its own, so the rules are fed
 // the client area plus the frame they were made for: a sizable border of
 // 4 pixels each side and a 19-pixel caption, at 15 twips a pixel.
-constexpr float FrameAllowanceWidth = WindowGeometry::AllowanceWidth;    // 120: 4 + 4 pixels
+constexpr float FrameAllowanceWidth = WindowGeometry::AllowanceWidth;  // 120: 4 + 4 pixels
 constexpr float FrameAllowanceHeight = WindowGeometry::AllowanceHeight;  // 405: 4 + 19 + 4 pixels
 
 // The window is never lower than this as the rules see it; its width has

@@ -120,9 +120,9 @@ void AboutBox::Form_Load()
     Label5->setText(QStringLiteral("Version ") + VersionText);
     // A caption that the font on this machine makes wider than designed
     // widens its label from the same left edge rather than being cut.
-    for (QWidget *control : {static_cast<QWidget *>(Label1), static_cast<QWidget *>(Label5),
-                             static_cast<QWidget *>(Label2), static_cast<QWidget *>(Label3),
-                             static_cast<QWidget *>(Command1)})
+    for (QWidget *control :
+         {static_cast<QWidget *>(Label1), static_cast<QWidget *>(Label5), static_cast<QWidget *>(Label2),
+          static_cast<QWidget *>(Label3), static_cast<QWidget *>(Command1)})
         Fonts::growToCaption(control);
 }
 

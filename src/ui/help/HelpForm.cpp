@@ -24,8 +24,7 @@ using Twips::place;
 HelpForm::HelpForm()
     // A title bar to move it by, but no close box and no minimise or
     // maximise button; above every window that is not itself on top.
-    : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                           | Qt::WindowStaysOnTopHint)
+    : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Help"));

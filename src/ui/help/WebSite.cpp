@@ -80,11 +80,9 @@ void OpenWebSite()
     // Many desktops give HTML files to an editor (one that runs in a
     // terminal counts as none) and links to the browser: the program the
     // user has chosen for web addresses is the next place to look.
-    const QString linkHandler = lookUp([&](QString &buffer) {
-        association.findSchemeHandler(QStringLiteral("http"), buffer);
-    });
-    if (!linkHandler.isEmpty() && linkHandler != browser
-        && starter.startDetached(linkHandler, {HomePageAddress}))
+    const QString linkHandler =
+        lookUp([&](QString &buffer) { association.findSchemeHandler(QStringLiteral("http"), buffer); });
+    if (!linkHandler.isEmpty() && linkHandler != browser && starter.startDetached(linkHandler, {HomePageAddress}))
         return;
 
     Services::dialogs().message(QApplication::activeWindow(), webSiteFailureText(), ProgramTitle,

@@ -23,8 +23,7 @@ void showPrintFailure(const LinePrinter &printer, Dialogs &dialogs, QWidget *par
 }
 }
 
-void PrintResultList(const QAbstractItemModel *list, LinePrinter &printer, Dialogs &dialogs,
-                     QWidget *parent)
+void PrintResultList(const QAbstractItemModel *list, LinePrinter &printer, Dialogs &dialogs, QWidget *parent)
 {
     // The list may be refilled, or even replaced, while pending events run
     // between the lines; a model that is gone holds no more lines.

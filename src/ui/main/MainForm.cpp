@@ -130,9 +130,9 @@ void MainForm::growCaptions()
 {
     // A caption that the font on this machine makes wider than designed
     // grows its control from the same left and top rather than being cut.
-    for (QWidget *control : {static_cast<QWidget *>(Option1), static_cast<QWidget *>(Option2),
-                             static_cast<QWidget *>(Option3), static_cast<QWidget *>(Frame1),
-                             static_cast<QWidget *>(lblNomatchesFound)})
+    for (QWidget *control :
+         {static_cast<QWidget *>(Option1), static_cast<QWidget *>(Option2), static_cast<QWidget *>(Option3),
+          static_cast<QWidget *>(Frame1), static_cast<QWidget *>(lblNomatchesFound)})
         Fonts::growToCaption(control);
 }
 
@@ -213,10 +213,11 @@ void keepOwnRecordsAtEnd(const RecordStore &store, QWidget *parent)
     const RecordStore::EndResult end = store.keepOwnRecordsAtEnd();
     if (!end.needed)
         return;
-    QString text = QStringLiteral("Another program has replaced list.dat in the folder %1 since Brevlo last read "
-                                  "or wrote it, and the file no longer holds the records shown in Brevlo. %2 stays as "
-                                  "that program left it.\n\n")
-                       .arg(Folders::programFolderDisplayPath(), Folders::shownPath(RecordStore::recordFilePath()));
+    QString text =
+        QStringLiteral("Another program has replaced list.dat in the folder %1 since Brevlo last read "
+                       "or wrote it, and the file no longer holds the records shown in Brevlo. %2 stays as "
+                       "that program left it.\n\n")
+            .arg(Folders::programFolderDisplayPath(), Folders::shownPath(RecordStore::recordFilePath()));
     text += end.keptAs.isEmpty()
         ? QStringLiteral("Brevlo's records could not be kept in a copy beside it: %1.").arg(end.error)
         : QStringLiteral("Brevlo's records have been kept as %1.").arg(Folders::shownPath(end.keptAs));
@@ -236,8 +237,8 @@ void MainForm::mnuUninstallBrevlo_Click()
     // The copied text is handed to its keeper before the uninstaller can
     // remove the keeper's file, and the folder's lock file is gone before
     // the uninstaller looks at what the folder holds.
-    UninstallProgram(WindowsFolder, Services::dialogs(), Services::programStarter(),
-                     Services::terminator(), this, [this] {
+    UninstallProgram(WindowsFolder, Services::dialogs(), Services::programStarter(), Services::terminator(), this,
+                     [this] {
                          saveLeftOverChanges(m_store, this);
                          keepOwnRecordsAtEnd(m_store, this);
                          Clipboard::keepTextAfterEnd();
@@ -259,8 +260,7 @@ void MainForm::placeAtDesignedGeometry()
     // (without the window manager's frame) takes the menu bar in as well.
     const int menuHeight = menuBar()->sizeHint().height();
     const QRect client = Twips::toPixelRect(kClientLeft, kClientTop, kClientWidth, kClientHeight);
-    setGeometry(client.left(), client.top() - menuHeight, client.width(),
-                client.height() + menuHeight);
+    setGeometry(client.left(), client.top() - menuHeight, client.width(), client.height() + menuHeight);
 }
 
 void MainForm::Form_Load()
@@ -315,8 +315,8 @@ bool MainForm::eventFilter(QObject *watched, QEvent *event)
             // The list's own copy key would put the whole line on the
             // clipboard; the data of the line is what is copied.
             event->accept();
-            if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()
-                && List1->selectionModel() && List1->selectionModel()->hasSelection())
+            if (event->type() == QEvent::KeyPress && !key->isAutoRepeat() && List1->selectionModel()
+                && List1->selectionModel()->hasSelection())
                 List1_Click();
             return true;
         }
@@ -339,8 +339,8 @@ void MainForm::Form_Resize()
     // window keeps its controls as they are; restoring it lays them out
     // again.
     const QWidget *client = centralWidget();
-    const MainFormResize::Layout l = MainFormResize::layoutForClient(Twips::fromPixels(client->width()),
-                                                                     Twips::fromPixels(client->height()));
+    const MainFormResize::Layout l =
+        MainFormResize::layoutForClient(Twips::fromPixels(client->width()), Twips::fromPixels(client->height()));
     using namespace MainFormResize;
     // A rule that comes out negative (a window reporting an odd size) is
     // skipped; the next one still runs.

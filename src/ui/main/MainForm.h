@@ -36,9 +36,9 @@ public:
     QRadioButton *Option1 = nullptr;  // "Handle"
     QRadioButton *Option2 = nullptr;  // "Data"
     QRadioButton *Option3 = nullptr;  // "Both"
-    QLabel *Label1 = nullptr;         // "Search for"
-    QLineEdit *Text1 = nullptr;       // the search box
-    QListView *List1 = nullptr;       // the result list
+    QLabel *Label1 = nullptr;  // "Search for"
+    QLineEdit *Text1 = nullptr;  // the search box
+    QListView *List1 = nullptr;  // the result list
     QLineEdit *lblNomatchesFound = nullptr;
 
     QMenu *mnuFiles = nullptr;
@@ -57,8 +57,7 @@ public:
     static inline const QString CopiedTipText = QStringLiteral("Copied to the clipboard");
     static constexpr int CopiedTipMilliseconds = 1500;
     // What the empty search box says.
-    static inline const QString SearchPlaceholder =
-        QStringLiteral("Type to search; \"Edit Data\" adds records");
+    static inline const QString SearchPlaceholder = QStringLiteral("Type to search; \"Edit Data\" adds records");
 
     // -1 while the user works in the search box, 0 otherwise: whether a
     // change of the search text runs a search.

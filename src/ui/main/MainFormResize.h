@@ -14,14 +14,14 @@
 // 19-pixel menu row, at 15 twips a pixel. The controls then keep their
 // designed distances from the client area's edges under any frame.
 namespace MainFormResize {
-constexpr float FrameAllowanceWidth = WindowGeometry::AllowanceWidth;        // 120: 4 + 4 pixels
+constexpr float FrameAllowanceWidth = WindowGeometry::AllowanceWidth;  // 120: 4 + 4 pixels
 constexpr float FrameAllowanceHeight = WindowGeometry::AllowanceMenuHeight;  // 690: 4 + 19 + 19 + 4 pixels
 
 // The smallest size of the main window as the rules see it...
 constexpr float MinimumWidth = 3015;
 constexpr float MinimumHeight = 2430;
 // ...and the client area that this leaves.
-constexpr float MinimumClientWidth = MinimumWidth - FrameAllowanceWidth;     // 2895
+constexpr float MinimumClientWidth = MinimumWidth - FrameAllowanceWidth;  // 2895
 constexpr float MinimumClientHeight = MinimumHeight - FrameAllowanceHeight;  // 1740
 
 // Design values the rules read; nothing changes them.

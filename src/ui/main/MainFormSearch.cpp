@@ -111,7 +111,8 @@ void MainForm::setUpSearch()
     // The list's click: every change of the selected line by the user, with
     // the mouse or the keys, and every mouse click on a line, also on the one
     // already selected; filling or clearing the list from code raises none.
-    new LineClick(List1, [this] { return m_fillingList; }, [this] { List1_Click(); });
+    new LineClick(
+        List1, [this] { return m_fillingList; }, [this] { List1_Click(); });
 }
 
 void MainForm::Text1_GotFocus()
@@ -208,6 +209,6 @@ void MainForm::showCopiedTip(const QModelIndex &line)
     const QRect rect = List1->visualRect(line).intersected(List1->viewport()->rect());
     if (rect.isEmpty())
         return;
-    QToolTip::showText(List1->viewport()->mapToGlobal(rect.bottomLeft()), CopiedTipText, List1->viewport(),
-                       rect, CopiedTipMilliseconds);
+    QToolTip::showText(List1->viewport()->mapToGlobal(rect.bottomLeft()), CopiedTipText, List1->viewport(), rect,
+                       CopiedTipMilliseconds);
 }

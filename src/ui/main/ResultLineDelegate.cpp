@@ -54,7 +54,8 @@ const ResultLineDelegate::GlyphTable *ResultLineDelegate::glyphTableFor(const QF
         for (char16_t c = 0; c < GlyphTable::kEnd; ++c)
             chars[c] = QChar(c);
         int count = GlyphTable::kEnd;
-        if (!table->raw.glyphIndexesForChars(chars, GlyphTable::kEnd, table->glyph, &count) || count != GlyphTable::kEnd)
+        if (!table->raw.glyphIndexesForChars(chars, GlyphTable::kEnd, table->glyph, &count)
+            || count != GlyphTable::kEnd)
             table->raw = QRawFont();
     }
     if (table->raw.isValid()) {
@@ -241,7 +242,8 @@ const ResultLineDelegate::Row &ResultLineDelegate::rowFor(const QString &line, c
     return *row;
 }
 
-void ResultLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void ResultLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                               const QModelIndex &index) const
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
@@ -256,8 +258,8 @@ void ResultLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
         : (opt.state & QStyle::State_Active)                                ? QPalette::Normal
                                                                             : QPalette::Inactive;
-    const QPalette::ColorRole role =
-        (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
+    const QPalette::ColorRole role = (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                          : QPalette::Text;
     const Row &row = rowFor(line, opt.font, textRect.width());
     const qreal top = textRect.top() + (textRect.height() - row.height) / 2;
     painter->save();

@@ -55,7 +55,7 @@ private:
         bool glyphs = false;
         QGlyphRun run;
         QStaticText text;
-        QString shown;     // what the row shows of the line
+        QString shown;  // what the row shows of the line
         qreal height = 0;  // of the text line
         QFont font;
         int width = -1;
