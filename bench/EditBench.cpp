@@ -19,8 +19,6 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRepetitions = 15;
-
 // A program folder of its own, so that saving writes no file of the user's.
 QString benchFolder()
 {
@@ -54,13 +52,7 @@ void fillEditList(benchmark::State &state)
     }
     state.counters["lines"] = f.List1->model()->rowCount();
 }
-BENCHMARK(fillEditList)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(fillEditList)->Iterations(20)->Apply(Figures::timedRepeatedly);
 
 void saveRecords(benchmark::State &state)
 {
@@ -75,13 +67,7 @@ void saveRecords(benchmark::State &state)
     }
     state.counters["bytes"] = double(QFileInfo(RecordStore::recordFilePath()).size());
 }
-BENCHMARK(saveRecords)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(saveRecords)->Iterations(10)->Apply(Figures::timedRepeatedly);
 
 const Figures::Registrar fillEditListMs("fill_edit_list_ms", "<= 5",
                                         [] { return Figures::medianMs("fillEditList"); });

@@ -103,6 +103,12 @@ void withRange(benchmark::internal::Benchmark *b)
     b->ComputeStatistics("max", greatest);
 }
 
+void timedRepeatedly(benchmark::internal::Benchmark *b)
+{
+    b->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+    withRange(b);
+}
+
 void printAll()
 {
     std::fflush(stdout);

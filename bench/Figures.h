@@ -57,6 +57,10 @@ void recordMedian(const std::string &benchmark, double ms);
 // Adds the fastest and slowest repetition to a benchmark's aggregates.
 void withRange(benchmark::internal::Benchmark *b);
 
+// How most benchmarks here are run: timed by the benchmark itself in
+// milliseconds, repeated 15 times, reported as median, min and max.
+void timedRepeatedly(benchmark::internal::Benchmark *b);
+
 // Prints every registered figure, one a line, in the order registered.
 void printAll();
 }

@@ -34,8 +34,6 @@ const QString kSecond = QStringLiteral("an");
 // Two single letters, each found in nearly every record's handle or data.
 const QString kCommon[2] = {QStringLiteral("e"), QStringLiteral("a")};
 
-constexpr int kRepetitions = 15;
-
 double seconds(Clock::time_point from)
 {
     return std::chrono::duration<double>(Clock::now() - from).count();
@@ -136,13 +134,7 @@ void keystroke(benchmark::State &state)
     }
     state.counters["lines"] = f.resultLines()->lineCount();
 }
-BENCHMARK(keystroke)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(40)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(keystroke)->Iterations(40)->Apply(Figures::timedRepeatedly);
 
 void worstKeystroke(benchmark::State &state)
 {
@@ -163,13 +155,7 @@ void worstKeystroke(benchmark::State &state)
     state.counters["lines"] = f.resultLines()->lineCount();
     f.Option1->click();
 }
-BENCHMARK(worstKeystroke)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(40)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(worstKeystroke)->Iterations(40)->Apply(Figures::timedRepeatedly);
 
 void naiveKeystroke(benchmark::State &state)
 {
@@ -186,13 +172,7 @@ void naiveKeystroke(benchmark::State &state)
     }
     state.counters["lines"] = w.list->count();
 }
-BENCHMARK(naiveKeystroke)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(4)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(naiveKeystroke)->Iterations(4)->Apply(Figures::timedRepeatedly);
 
 void scan(benchmark::State &state)
 {
@@ -207,13 +187,7 @@ void scan(benchmark::State &state)
     }
     state.counters["records"] = double(found);
 }
-BENCHMARK(scan)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(100)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(scan)->Iterations(100)->Apply(Figures::timedRepeatedly);
 
 void memmemPass(benchmark::State &state)
 {
@@ -239,13 +213,7 @@ void memmemPass(benchmark::State &state)
     }
     state.counters["occurrences"] = double(occurrences);
 }
-BENCHMARK(memmemPass)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(100)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(memmemPass)->Iterations(100)->Apply(Figures::timedRepeatedly);
 
 const Figures::Registrar keystrokeMs("keystroke_ms", "<= 3", [] { return Figures::medianMs("keystroke"); });
 const Figures::Registrar worstKeystrokeMs("worst_keystroke_ms", "<= 10",

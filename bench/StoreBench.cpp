@@ -28,8 +28,6 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRepetitions = 15;
-
 double seconds(Clock::time_point from)
 {
     return std::chrono::duration<double>(Clock::now() - from).count();
@@ -109,49 +107,25 @@ void loadRecords(benchmark::State &state)
 {
     load(state, smallFolder());
 }
-BENCHMARK(loadRecords)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(loadRecords)->Iterations(20)->Apply(Figures::timedRepeatedly);
 
 void memchrFile(benchmark::State &state)
 {
     memchrLineEnds(state, smallFolder());
 }
-BENCHMARK(memchrFile)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(50)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(memchrFile)->Iterations(50)->Apply(Figures::timedRepeatedly);
 
 void loadRecords2k(benchmark::State &state)
 {
     load(state, largeFolder());
 }
-BENCHMARK(loadRecords2k)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(loadRecords2k)->Iterations(3)->Apply(Figures::timedRepeatedly);
 
 void memchrFile2k(benchmark::State &state)
 {
     memchrLineEnds(state, largeFolder());
 }
-BENCHMARK(memchrFile2k)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(memchrFile2k)->Iterations(10)->Apply(Figures::timedRepeatedly);
 
 void saveRecords2k(benchmark::State &state)
 {
@@ -166,13 +140,7 @@ void saveRecords2k(benchmark::State &state)
     }
     state.counters["bytes"] = double(QFileInfo(RecordStore::recordFilePath()).size());
 }
-BENCHMARK(saveRecords2k)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(saveRecords2k)->Iterations(3)->Apply(Figures::timedRepeatedly);
 
 // What a save needs at least: the same bytes written from a ready buffer
 // to a new file beside it, synced, renamed into place, and the folder
@@ -208,13 +176,7 @@ void saveFloor2k(benchmark::State &state)
     }
     ::unlink(target.constData());
 }
-BENCHMARK(saveFloor2k)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(saveFloor2k)->Iterations(3)->Apply(Figures::timedRepeatedly);
 
 // A fresh process for each repetition: the program's one load at start
 // faults in every page it fills, which a load in this process, whose heap
@@ -276,25 +238,13 @@ void scanE(benchmark::State &state)
 {
     scanFor(state, QStringLiteral("e"));
 }
-BENCHMARK(scanE)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(100)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(scanE)->Iterations(100)->Apply(Figures::timedRepeatedly);
 
 void scanAn(benchmark::State &state)
 {
     scanFor(state, QStringLiteral("an"));
 }
-BENCHMARK(scanAn)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(100)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(scanAn)->Iterations(100)->Apply(Figures::timedRepeatedly);
 
 // "an" typed after "a": the scan among the records that "a" found.
 void scanNarrowAn(benchmark::State &state)
@@ -314,13 +264,7 @@ void scanNarrowAn(benchmark::State &state)
     }
     state.counters["records"] = double(found);
 }
-BENCHMARK(scanNarrowAn)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(100)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(scanNarrowAn)->Iterations(100)->Apply(Figures::timedRepeatedly);
 
 // One memchr pass over the same folded columns, for a byte they never hold.
 void memchrColumns(benchmark::State &state)
@@ -334,13 +278,7 @@ void memchrColumns(benchmark::State &state)
     }
     state.counters["bytes"] = double(columns.size());
 }
-BENCHMARK(memchrColumns)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(100)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(memchrColumns)->Iterations(100)->Apply(Figures::timedRepeatedly);
 
 size_t heapInUse()
 {

@@ -39,7 +39,6 @@
 namespace {
 using Clock = PaintClock::Clock;
 
-constexpr int kRepetitions = 15;
 const QSize kLargeWindow(1600, 1000);
 
 double seconds(Clock::time_point from, Clock::time_point to)
@@ -224,20 +223,8 @@ void rasterFloor2k(benchmark::State &state)
 {
     listFloor(state, largeSearchWindow2k());
 }
-BENCHMARK(rasterFloor)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
-BENCHMARK(rasterFloor2k)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(rasterFloor)->Iterations(20)->Apply(Figures::timedRepeatedly);
+BENCHMARK(rasterFloor2k)->Iterations(20)->Apply(Figures::timedRepeatedly);
 
 // Types the key that turns before into before + key; the time of that key.
 double timeKeystroke(QWidget *window, QLineEdit *box, const QString &before, char key)
@@ -347,48 +334,12 @@ void plainKeystrokeAn(benchmark::State &state)
 {
     plainKeystroke(state, QStringLiteral("a"), 'n');
 }
-BENCHMARK(paintKeystrokeE)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
-BENCHMARK(paintKeystrokeAn)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
-BENCHMARK(paintKeystroke2kE)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
-BENCHMARK(paintKeystroke2kAn)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
-BENCHMARK(plainKeystrokeE)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
-BENCHMARK(plainKeystrokeAn)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(paintKeystrokeE)->Iterations(20)->Apply(Figures::timedRepeatedly);
+BENCHMARK(paintKeystrokeAn)->Iterations(20)->Apply(Figures::timedRepeatedly);
+BENCHMARK(paintKeystroke2kE)->Iterations(10)->Apply(Figures::timedRepeatedly);
+BENCHMARK(paintKeystroke2kAn)->Iterations(10)->Apply(Figures::timedRepeatedly);
+BENCHMARK(plainKeystrokeE)->Iterations(5)->Apply(Figures::timedRepeatedly);
+BENCHMARK(plainKeystrokeAn)->Iterations(5)->Apply(Figures::timedRepeatedly);
 
 // The program started afresh over the largest record file: the main window
 // loads it, shows at the large size with "Both" on, and the first key is
@@ -406,13 +357,7 @@ void firstKeystrokeAfterStart(benchmark::State &state)
         state.SetIterationTime(typeKey(f.get(), 'e'));
     }
 }
-BENCHMARK(firstKeystrokeAfterStart)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(firstKeystrokeAfterStart)->Iterations(2)->Apply(Figures::timedRepeatedly);
 
 // A store one record short of full, in its own program folder, so that
 // every Add succeeds and its save writes no file of the user's.
@@ -492,13 +437,7 @@ void firstKeystrokeAfterAdd(benchmark::State &state)
     }
     f->hide();
 }
-BENCHMARK(firstKeystrokeAfterAdd)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(firstKeystrokeAfterAdd)->Iterations(2)->Apply(Figures::timedRepeatedly);
 
 // The floor of the edit list, showing every record, as after an Add.
 void editListFloor(benchmark::State &state)
@@ -511,13 +450,7 @@ void editListFloor(benchmark::State &state)
     e->close();
     settle();
 }
-BENCHMARK(editListFloor)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(editListFloor)->Iterations(20)->Apply(Figures::timedRepeatedly);
 
 // "&Add" clicked with the mouse until the edit list is drawn again, with
 // the save of the whole file in between; the store ends at 32,767 records.
@@ -542,13 +475,7 @@ void addToPaint(benchmark::State &state)
     e->close();
     settle();
 }
-BENCHMARK(addToPaint)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(addToPaint)->Iterations(5)->Apply(Figures::timedRepeatedly);
 
 double worstPaintKeystroke()
 {
