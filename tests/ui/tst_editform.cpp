@@ -640,11 +640,10 @@ private slots:
         QCOMPARE(fileBytes(), full);
     }
 
-    // The list shows the change before the save waits for the disk: when a
-    // failed save is told, from inside the save, the list has drawn the
-    // lines as they are now, while the boxes still hold what the change
-    // used (they are emptied after the save); the click returns only once
-    // the save is over, so the message comes before anything after it.
+    // The change is on the screen before the save waits for the disk: when
+    // a failed save is told, from inside the save, the list has drawn the
+    // lines as they are now and the boxes are empty; the click returns only
+    // once the save is over, so the message comes before anything after it.
     void theChangeIsDrawnBeforeTheSave_data()
     {
         QTest::addColumn<int>("mode");
@@ -715,13 +714,10 @@ private slots:
         QVERIFY2(dialogs.messages[0].text.contains(QStringLiteral("list.dat")),
                  qPrintable(dialogs.messages[0].text));
         QCOMPARE(rowsDrawnAtMessage, linesAfter);
-        QVERIFY2(!handleAtMessage.isEmpty() && handleAtMessage != QStringLiteral("<not told>"),
-                 qPrintable(handleAtMessage));
-        QVERIFY(!dataAtMessage.isEmpty());
+        QCOMPARE(handleAtMessage, QString());
+        QCOMPARE(dataAtMessage, QString());
         QVERIFY(m_store->lastSaveFailed());
         QCOMPARE(listLines().size(), linesAfter);
-        QCOMPARE(m_form->Text1->text(), QString());
-        QCOMPARE(m_form->Text2->text(), QString());
     }
 
     // A folder in the place of list.dat cannot be written over, even by root.

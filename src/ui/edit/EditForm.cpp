@@ -421,13 +421,13 @@ void EditForm::addRecord()
         return;
     }
     FillEditList();
+    Text1->setText(QString());
+    Text2->setText(QString());
+    Text1->setFocus(Qt::OtherFocusReason);
     drawBeforeSaving();
     // A failed save is reported there; the record stays in the store and
     // the list, and the next save that succeeds writes it.
     saveAfterChange(m_store, this);
-    Text1->setText(QString());
-    Text2->setText(QString());
-    Text1->setFocus(Qt::OtherFocusReason);
 }
 
 void EditForm::replaceRecord()
@@ -444,11 +444,11 @@ void EditForm::replaceRecord()
         return;
     m_store.ReplaceRecord(m_SelectedRecord, Text1->text(), Text2->text());
     FillEditList();
-    drawBeforeSaving();
-    saveAfterChange(m_store, this);
     setListSelectionNone();
     Text1->setText(QString());
     Text2->setText(QString());
+    drawBeforeSaving();
+    saveAfterChange(m_store, this);
 }
 
 void EditForm::deleteRecord()
@@ -457,20 +457,19 @@ void EditForm::deleteRecord()
         return;
     m_store.DeleteRecord(m_SelectedRecord);
     FillEditList();
-    drawBeforeSaving();
-    saveAfterChange(m_store, this);
     setListSelectionNone();
     Text1->setText(QString());
     Text2->setText(QString());
+    drawBeforeSaving();
+    saveAfterChange(m_store, this);
 }
 
 void EditForm::drawBeforeSaving()
 {
-    // The save waits for the disk to hold the file; the list shows the
+    // The save waits for the disk to hold the file; the window shows the
     // change first, laid out and drawn now rather than once the click is
-    // over. The steps after the save (the boxes emptied) still come after
-    // it, and the save still ends before the click does, so nothing that
-    // comes after the click can find it pending.
+    // over. The save itself still ends before the click does, so nothing
+    // that comes after the click can find it pending.
     List1->doItemsLayout();
     List1->viewport()->repaint();
 }
