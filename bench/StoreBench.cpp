@@ -194,29 +194,25 @@ void freshStep(benchmark::State &state, FreshProcess::Step step)
     }
 }
 
+// A process started afresh for each repetition is slow to start; nine
+// repetitions of one iteration each are enough for a median.
+void freshRepeatedly(benchmark::internal::Benchmark *b)
+{
+    Figures::timedRepeatedly(b);
+    b->Iterations(1)->Repetitions(9);
+}
+
 void loadFresh2k(benchmark::State &state)
 {
     freshStep(state, FreshProcess::Step::Load);
 }
-BENCHMARK(loadFresh2k)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(loadFresh2k)->Apply(freshRepeatedly);
 
 void readFresh2k(benchmark::State &state)
 {
     freshStep(state, FreshProcess::Step::Read);
 }
-BENCHMARK(readFresh2k)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true)
-    ->Apply(Figures::withRange);
+BENCHMARK(readFresh2k)->Apply(freshRepeatedly);
 
 // The search's scan of every record, handle and data, for a text found in
 // nearly every record and for one found in fewer.

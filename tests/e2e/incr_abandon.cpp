@@ -12,6 +12,8 @@
 //                                fresh transfer goes on, to show it does)
 #include <xcb/xcb.h>
 
+#include "xcb_atom.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,11 +31,7 @@ const xcb_screen_t *screen;
 
 xcb_atom_t atom(const std::string &name)
 {
-    xcb_intern_atom_reply_t *r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, name.size(), name.c_str()), nullptr);
-    const xcb_atom_t a = r ? r->atom : XCB_NONE;
-    std::free(r);
-    return a;
+    return internAtom(c, name);
 }
 
 long residentKb(const std::string &pid)

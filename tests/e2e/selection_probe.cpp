@@ -3,6 +3,8 @@
 // for text, the text itself, or "refused".
 #include <xcb/xcb.h>
 
+#include "xcb_atom.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,11 +18,7 @@ xcb_connection_t *c;
 
 xcb_atom_t atom(const std::string &name)
 {
-    xcb_intern_atom_reply_t *r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, name.size(), name.c_str()), nullptr);
-    const xcb_atom_t a = r ? r->atom : XCB_NONE;
-    std::free(r);
-    return a;
+    return internAtom(c, name);
 }
 
 std::string name(xcb_atom_t a)

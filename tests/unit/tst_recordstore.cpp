@@ -51,6 +51,19 @@ enum class Thing { Fifo, LinkToFifo, Device, LinkToDevice, LinkToNothing, LinkTo
 // What another program does to list.dat while the store holds it.
 enum class Elsewhere { Untouched, Replaced, EditedInPlace, Created, Removed };
 
+// What another program may have done to the file, for the rows of a test.
+const struct
+{
+    const char *name;
+    Elsewhere how;
+} kElsewhere[] = {
+    {"untouched", Elsewhere::Untouched},
+    {"replaced by a new file", Elsewhere::Replaced},
+    {"edited in place, same size and time", Elsewhere::EditedInPlace},
+    {"created where there was none", Elsewhere::Created},
+    {"removed", Elsewhere::Removed},
+};
+
 int modeOf(const QString &path)
 {
     struct stat st
@@ -787,18 +800,7 @@ private slots:
     {
         QTest::addColumn<int>("how");
         QTest::addColumn<bool>("savedFirst");  // the store has written the file itself before
-        const struct
-        {
-            const char *name;
-            Elsewhere how;
-        } cases[] = {
-            {"untouched", Elsewhere::Untouched},
-            {"replaced by a new file", Elsewhere::Replaced},
-            {"edited in place, same size and time", Elsewhere::EditedInPlace},
-            {"created where there was none", Elsewhere::Created},
-            {"removed", Elsewhere::Removed},
-        };
-        for (const auto &c : cases) {
+        for (const auto &c : kElsewhere) {
             QTest::addRow("%s, after loading", c.name) << int(c.how) << false;
             QTest::addRow("%s, after a save", c.name) << int(c.how) << true;
         }
@@ -909,19 +911,8 @@ private slots:
     {
         QTest::addColumn<bool>("exchange");
         QTest::addColumn<int>("how");
-        const struct
-        {
-            const char *name;
-            Elsewhere how;
-        } cases[] = {
-            {"untouched", Elsewhere::Untouched},
-            {"replaced", Elsewhere::Replaced},
-            {"edited in place", Elsewhere::EditedInPlace},
-            {"created", Elsewhere::Created},
-            {"removed", Elsewhere::Removed},
-        };
         for (const bool exchange : {true, false}) {
-            for (const auto &c : cases)
+            for (const auto &c : kElsewhere)
                 QTest::addRow("%s, %s", exchange ? "swapped" : "renamed", c.name) << exchange << int(c.how);
         }
     }

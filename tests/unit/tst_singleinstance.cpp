@@ -111,6 +111,23 @@ class TestSingleInstance : public QObject
         return m_running.back().get();
     }
 
+    // A second start while the events of this process (the first program's
+    // listener among them) go on: what it printed, and how long it took.
+    struct SecondStart
+    {
+        QString said;
+        qint64 ms;
+    };
+    SecondStart startAgain(const QString &programFolder)
+    {
+        QProcess *second = start(programFolder);
+        QElapsedTimer t;
+        t.start();
+        while (second->state() != QProcess::NotRunning && !t.hasExpired(3000))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return {QString::fromUtf8(second->readAllStandardOutput()).trimmed(), t.elapsed()};
+    }
+
     // The next line the probe prints, within a few seconds.
     static QString nextLine(QProcess *p)
     {
@@ -332,13 +349,9 @@ private slots:
                     QCoreApplication::processEvents();
             }
             QVERIFY(flood.size() > 20);
-            QProcess *second = start(a);
-            QElapsedTimer t;
-            t.start();
-            while (second->state() != QProcess::NotRunning && !t.hasExpired(3000))
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QCOMPARE(QString::fromUtf8(second->readAllStandardOutput()).trimmed(), QStringLiteral("forwarded"));
-            QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
+            const SecondStart second = startAgain(a);
+            QCOMPARE(second.said, QStringLiteral("forwarded"));
+            QVERIFY2(second.ms < 1500, qPrintable(QString::number(second.ms)));
             QVERIFY(activated.count() == 1 || activated.wait(1000));
             activated.clear();
         } else if (abuse == u"descriptors") {
@@ -367,13 +380,9 @@ private slots:
         }
 
         // A start now is forwarded, within a second.
-        QProcess *second = start(a);
-        QElapsedTimer t;
-        t.start();
-        while (second->state() != QProcess::NotRunning && !t.hasExpired(3000))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCOMPARE(QString::fromUtf8(second->readAllStandardOutput()).trimmed(), QStringLiteral("forwarded"));
-        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        const SecondStart second = startAgain(a);
+        QCOMPARE(second.said, QStringLiteral("forwarded"));
+        QVERIFY2(second.ms < 1000, qPrintable(QString::number(second.ms)));
         QVERIFY(activated.count() == 1 || activated.wait(1000));
         QCOMPARE(activated.count(), 1);
     }
