@@ -64,6 +64,22 @@ const struct
     {"removed", Elsewhere::Removed},
 };
 
+// Writes new bytes into a file where it lies, keeping its inode, and puts
+// its modification time back, as an editor that writes in place may.
+bool editInPlaceKeepingTime(const QString &path, const QByteArray &bytes)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    return ::futimens(file.handle(), times) == 0;
+}
+
 int modeOf(const QString &path)
 {
     struct stat st
@@ -837,16 +853,7 @@ private slots:
             // Same inode, same size, and the modification time set back:
             // only the bytes tell.
             theirs = readAll(listPath()).replace("Tom", "Tim");
-            struct stat st
-            {
-            };
-            QVERIFY(::stat(QFile::encodeName(listPath()).constData(), &st) == 0);
-            QFile file(listPath());
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QCOMPARE(file.write(theirs), theirs.size());
-            file.flush();
-            const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-            QVERIFY(::futimens(file.handle(), times) == 0);
+            QVERIFY(editInPlaceKeepingTime(listPath(), theirs));
             break;
         }
         case Elsewhere::Created:
@@ -944,16 +951,7 @@ private slots:
         case Elsewhere::EditedInPlace: {
             // Same inode, size and modification time, within the clock's grain.
             theirs = QByteArray(ours).replace("5000", "6000");
-            struct stat st
-            {
-            };
-            QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QCOMPARE(file.write(theirs), theirs.size());
-            file.flush();
-            const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-            QVERIFY(::futimens(file.handle(), times) == 0);
+            QVERIFY(editInPlaceKeepingTime(path, theirs));
             break;
         }
         case Elsewhere::Removed:
