@@ -30,6 +30,10 @@ public:
 
     int lineCount() const { return int(m_records.size()); }
     QString line(int row) const;
+    // line(row).left(units), and whether that is all of it, read from the
+    // texts only as far as needed: a row shows only the start of a long
+    // line.
+    QString lineStart(int row, qsizetype units, bool *whole) const;
 
 private:
     RecordTexts m_texts;
