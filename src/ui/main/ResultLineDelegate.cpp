@@ -252,7 +252,11 @@ ResultLineDelegate::TableLayout ResultLineDelegate::layOutFromTable(GlyphTable &
         glyphs.append(table.ellipsisGlyph);
         chars.resize(kept);
         chars.append(GlyphTable::kEnd);
-        table.raw.advancesForGlyphIndexes(glyphs.constData(), advances.data(), int(glyphs.size()), flags);
+        // Kerning moves a glyph by the one after it: only the last one kept
+        // has a new neighbour, the ellipsis.
+        const qsizetype from = qMax<qsizetype>(kept - 1, 0);
+        table.raw.advancesForGlyphIndexes(glyphs.constData() + from, advances.data() + from,
+                                          int(glyphs.size() - from), flags);
         row.cut = true;
     }
     QList<QPointF> positions(glyphs.size());
