@@ -228,12 +228,15 @@ BENCHMARK(rasterFloor2k)->Iterations(20)->Apply(Figures::timedRepeatedly);
 
 // The search window's list drawn again, showing what "e" finds, rows it
 // has drawn before: the list's own share of a keystroke, beside the floor.
-void listRepaint(benchmark::State &state, MainForm &f)
+void listRepaint(benchmark::State &state, MainForm &f, bool newRows = false)
 {
     makeActive(&f, f.Text1);
     f.Text1->setText(QStringLiteral("e"));
     settle();
+    auto *delegate = qobject_cast<ResultLineDelegate *>(f.List1->itemDelegate());
     for (auto _ : state) {
+        if (newRows && delegate)
+            delegate->forgetRows();
         const Clock::time_point start = Clock::now();
         f.List1->viewport()->update();
         state.SetIterationTime(seconds(start, PaintClock::paintsDone(start)));
@@ -249,7 +252,13 @@ void listRepaint2k(benchmark::State &state)
 {
     listRepaint(state, largeSearchWindow2k());
 }
+// The same rows as if never drawn before: what most keystrokes draw.
+void listRepaintNewRows(benchmark::State &state)
+{
+    listRepaint(state, largeSearchWindow(), true);
+}
 BENCHMARK(listRepaint)->Iterations(20)->Apply(Figures::timedRepeatedly);
+BENCHMARK(listRepaintNewRows)->Iterations(20)->Apply(Figures::timedRepeatedly);
 BENCHMARK(listRepaint2k)->Iterations(20)->Apply(Figures::timedRepeatedly);
 
 // Types the key that turns before into before + key; the time of that key.
@@ -526,6 +535,10 @@ const Figures::Registrar speedupVsFairPeer("speedup_vs_fair_peer", ">= 10", [] {
 // The list's own drawing, without the search, the box and the scroll bar.
 const Figures::Registrar listRepaintVsFloor({"list_repaint_vs_floor", "", [] {
                                                  return Figures::ratio(Figures::of("listRepaint"),
+                                                                       Figures::of("rasterFloor"));
+                                             }});
+const Figures::Registrar listNewRowsVsFloor({"list_new_rows_vs_floor", "", [] {
+                                                 return Figures::ratio(Figures::of("listRepaintNewRows"),
                                                                        Figures::of("rasterFloor"));
                                              }});
 const Figures::Registrar paintKeystrokeVsFloor({"paint_keystroke_vs_floor", "<= 1.5", [] {

@@ -47,6 +47,9 @@ public:
     // For tests: rows laid out as text only, never from a font's glyph
     // table, to compare the two.
     static void useGlyphTables(bool use);
+    // For benchmarks: the rows drawn so far forgotten, so that the next
+    // paint draws rows new to it, as after most keystrokes.
+    void forgetRows() { m_rows.clear(); }
     // For tests: whether a row of line in font, width pixels wide, is drawn
     // from the font's glyph table.
     bool drawsFromGlyphTable(const QString &line, const QFont &font, int width) const;
