@@ -71,6 +71,26 @@ qsizetype longStart(int width)
 }
 }
 
+const qreal *ResultLineDelegate::GlyphTable::kernedAdvances(char16_t c)
+{
+    std::unique_ptr<qreal[]> &after = kernedAfter[c];
+    if (!after) {
+        // c before every printable character, in one lookup.
+        constexpr int kCount = kPastPrintable - kFirstPrintable;
+        quint32 pairs[2 * kCount];
+        for (int d = 0; d < kCount; ++d) {
+            pairs[2 * d] = glyph[c];
+            pairs[2 * d + 1] = glyph[kFirstPrintable + d];
+        }
+        QPointF advances[2 * kCount];
+        raw.advancesForGlyphIndexes(pairs, advances, 2 * kCount, QRawFont::KernedAdvances);
+        after.reset(new qreal[kCount]);
+        for (int d = 0; d < kCount; ++d)
+            after[d] = advances[2 * d].x();
+    }
+    return after.get();
+}
+
 QRectF ResultLineDelegate::GlyphTable::boundsOf(char16_t c)
 {
     if (!bounded[c]) {
@@ -229,7 +249,18 @@ ResultLineDelegate::TableLayout ResultLineDelegate::layOutFromTable(GlyphTable &
         return TableLayout::Undecided;
     QVarLengthArray<QPointF, 256> advances(glyphs.size() + 1);
     const QRawFont::LayoutFlags flags = table.kerning ? QRawFont::KernedAdvances : QRawFont::SeparateAdvances;
-    table.raw.advancesForGlyphIndexes(glyphs.constData(), advances.data(), int(glyphs.size()), flags);
+    const auto printable = [](char16_t c) {
+        return c >= GlyphTable::kFirstPrintable && c < GlyphTable::kPastPrintable;
+    };
+    if (table.kerning && std::all_of(chars.begin(), chars.end(), printable)) {
+        // Kerning moves a glyph by the one after it alone.
+        for (qsizetype i = 0; i + 1 < glyphs.size(); ++i)
+            advances[i] = QPointF(table.kernedAdvances(chars[i])[chars[i + 1] - GlyphTable::kFirstPrintable], 0);
+        if (!glyphs.isEmpty())
+            advances[glyphs.size() - 1] = QPointF(table.advance[chars.back()], 0);
+    } else {
+        table.raw.advancesForGlyphIndexes(glyphs.constData(), advances.data(), int(glyphs.size()), flags);
+    }
     qreal total = 0;
     for (qsizetype i = 0; i < glyphs.size(); ++i)
         total += advances[i].x();

@@ -130,6 +130,13 @@ private:
         QRectF bounds[kEnd + 1];
         bool bounded[kEnd + 1] = {};
         QRectF boundsOf(char16_t c);
+        // For printable ASCII, the advance of a character before each
+        // other one, kerning included, looked up for all of them when the
+        // character is first met.
+        static constexpr char16_t kFirstPrintable = 0x20;
+        static constexpr char16_t kPastPrintable = 0x7F;
+        std::unique_ptr<qreal[]> kernedAfter[kPastPrintable];
+        const qreal *kernedAdvances(char16_t c);
     };
 
     // A row's text as far as it decides the row, and whether it is the
