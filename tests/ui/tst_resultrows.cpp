@@ -290,6 +290,11 @@ private slots:
             auto *style = new MarkingStyle;
             style->setParent(&view);
             view.setStyle(style);
+        } else if (state == QLatin1String("style sheet")) {
+            // Drawn once with a sheet that leaves the rows as they are.
+            view.setStyleSheet(QStringLiteral("QListView::item { }"));
+            view.grab();
+            view.setStyleSheet(QStringLiteral("QListView::item { background: #d0f4ff; }"));
         } else if (state == QLatin1String("scrolled")) {
             view.verticalScrollBar()->setValue(7);
             view.selectionModel()->select(model.index(9, 0), QItemSelectionModel::Select);

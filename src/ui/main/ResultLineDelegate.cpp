@@ -433,6 +433,10 @@ bool ResultLineDelegate::styleDrawsNothing(const QStyleOptionViewItem &option, c
     if (background.style() != Qt::SolidPattern || !background.isOpaque())
         return false;
     const QStyle *style = styleOf(option);
+    // A style sheet can change what a row looks like with no change to
+    // anything the answer is kept by.
+    if (style->inherits("QStyleSheetStyle"))
+        return false;
     StyleProbe probe;
     probe.style = style;
     probe.palette = option.palette.cacheKey();
