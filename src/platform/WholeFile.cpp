@@ -13,10 +13,13 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <dirent.h>
 #include <fcntl.h>
 #include <climits>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -77,6 +80,38 @@ QString whatItIs(mode_t mode)
 qint64 nanoseconds(const timespec &t)
 {
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The system's coarse clock, which the local file systems stamp a file's
+// times with when it changes.
+qint64 coarseClockNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return nanoseconds(now);
+}
+
+// Whether the file system of the open file gives a file that changes the
+// time of the system's coarse clock at that change, to the nanosecond: the
+// local file systems a program folder lies on. Network file systems take
+// the server's clock, FAT keeps two seconds, and a file system seen through
+// another (FUSE, an overlay) may keep its own; none of them are counted on.
+bool timesFollowTheClock(int fd)
+{
+    struct statfs fs
+    {
+    };
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (fs.f_type) {
+    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+    case TMPFS_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
 }
 
 WholeFile::Stamp stampOf(const struct stat &st)
@@ -264,29 +299,11 @@ bool sameFile(const struct stat &a, const struct stat &b)
         && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// Whether the file `st` (open as `fd`, or -1) is another than the one
-// `expected` describes. `ignoreChangeTime`: the program itself has just
-// moved the file (a swap), which the file system marks in its change time.
-bool differs(const WholeFile::Stamp &expected, const struct stat *st, int fd, bool ignoreChangeTime)
+// Whether the bytes of the open file `fd` are others than those the
+// digest of `expected` was taken of. Read a block at a time into the
+// digest: no copy of the file is made.
+bool bytesDiffer(const WholeFile::Stamp &expected, int fd)
 {
-    if (!expected.known)
-        return false;
-    if (!st)
-        return expected.exists;
-    if (!S_ISREG(st->st_mode))
-        return true;
-    WholeFile::Stamp now = stampOf(*st);
-    if (ignoreChangeTime)
-        now.changedNs = expected.changedNs;
-    switch (WholeFile::compare(expected, now)) {
-    case WholeFile::Verdict::Same:
-        return false;
-    case WholeFile::Verdict::Changed:
-        return true;
-    case WholeFile::Verdict::CompareBytes:
-        break;
-    }
-    // Read a block at a time into the digest: no copy of the file is made.
     if (fd < 0)
         return true;
     Digest digest;
@@ -306,6 +323,34 @@ bool differs(const WholeFile::Stamp &expected, const struct stat *st, int fd, bo
         size += n;
     }
     return size != expected.size || digest.value() != expected.digest;
+}
+
+// Whether the file `st` (open as `fd`, or -1) is another than the one
+// `expected` describes. `changedNs`, when given, stands for the file's
+// change time: the program itself has just moved the file (a swap), which
+// the file system marks in that time, and it is the time the file had just
+// before, or the expected one where that is not known.
+bool differs(const WholeFile::Stamp &expected, const struct stat *st, int fd,
+             std::optional<qint64> changedNs = std::nullopt)
+{
+    if (!expected.known)
+        return false;
+    if (!st)
+        return expected.exists;
+    if (!S_ISREG(st->st_mode))
+        return true;
+    WholeFile::Stamp now = stampOf(*st);
+    if (changedNs)
+        now.changedNs = *changedNs;
+    switch (WholeFile::compare(expected, now)) {
+    case WholeFile::Verdict::Same:
+        return false;
+    case WholeFile::Verdict::Changed:
+        return true;
+    case WholeFile::Verdict::CompareBytes:
+        break;
+    }
+    return bytesDiffer(expected, fd);
 }
 
 QByteArray keptName(const QByteArray &fileName, QByteArrayView word, const QByteArray &when, int number)
@@ -365,6 +410,14 @@ int exchangeInPlace(int dirFd, const QByteArray &folder, const QByteArray &tempo
                     int fd, WholeFile::Replacement *replacement, QString *problem)
 {
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        // The swap sets the change time of the file it swaps out, which is
+        // the one sign of a change that put the modification time back
+        // (an editor writing in place and keeping the time): it is taken
+        // just before.
+        struct stat before
+        {
+        };
+        const bool seenBefore = ::fstatat(dirFd, target.constData(), &before, AT_SYMLINK_NOFOLLOW) == 0;
         if (::renameat2(dirFd, temporary.constData(), dirFd, target.constData(), RENAME_EXCHANGE) != 0) {
             if (errno == EINVAL || errno == ENOSYS)
                 return -1;
@@ -387,7 +440,11 @@ int exchangeInPlace(int dirFd, const QByteArray &folder, const QByteArray &tempo
         const int outFd = there && S_ISREG(out.st_mode)
             ? ::openat(dirFd, temporary.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
             : -1;
-        const bool keep = there && differs(expected, &out, outFd, true);
+        // When what came out is not the file looked at before, something
+        // came in its place in between, and its change time is not known.
+        const bool sameAsBefore = seenBefore && before.st_dev == out.st_dev && before.st_ino == out.st_ino;
+        const qint64 changedNs = sameAsBefore ? nanoseconds(before.st_ctim) : expected.changedNs;
+        const bool keep = there && differs(expected, &out, outFd, changedNs);
         if (outFd >= 0)
             ::close(outFd);
         if (!keep) {
@@ -445,7 +502,7 @@ int renameInPlace(int dirFd, const QByteArray &folder, const QByteArray &tempora
         if (inPlace < 0 && errno != ENOENT)
             return errno;
         // A file removed meanwhile holds nothing to keep.
-        if (replacement && there && differs(replacement->expected, &seen, inPlace, false)) {
+        if (replacement && there && differs(replacement->expected, &seen, inPlace)) {
             QByteArray bytes;
             if (!readAllOf(inPlace, &bytes)) {
                 const int error = errno;
@@ -476,6 +533,37 @@ int renameInPlace(int dirFd, const QByteArray &folder, const QByteArray &tempora
     }
     *problem = QStringLiteral("another program keeps replacing the file");
     return EAGAIN;
+}
+
+// The stamp of the file just written from `pieces` and put in its place.
+// Its times tell any later change apart without its bytes (the stamp is
+// settled) where the file system gives a file that changes the coarse
+// clock's time, to the nanosecond, and that clock has moved on past both
+// of the file's times: past its modification time when the last byte had
+// been written (a write by another program since would have moved that
+// time to the clock's or later), and past its change time, which the swap
+// set, before the file is looked at. A change made after that has later
+// times, even one that puts the modification time back, which still moves
+// the change time. In the rare save where the clock has not yet moved on
+// (a small file written within one tick of the clock), the stamp keeps a
+// digest of the bytes, as for any file less than the coarsest grain old.
+WholeFile::Stamp writtenStamp(int fd, const QList<QByteArrayView> &pieces, qint64 clockAfterWriting)
+{
+    const qint64 clockBeforeLooking = coarseClockNs();
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0)
+        return WholeFile::Stamp();
+    WholeFile::Stamp s = stampOf(st);
+    // A time of whole seconds is one that a file system of coarser grain
+    // gave (ext4 with small inodes keeps seconds).
+    if (!s.settled && st.st_mtim.tv_nsec != 0 && st.st_ctim.tv_nsec != 0 && clockAfterWriting > s.modifiedNs
+        && clockBeforeLooking > s.changedNs && timesFollowTheClock(fd))
+        s.settled = true;
+    if (!s.settled)
+        s.digest = digestOf(pieces);
+    return s;
 }
 
 bool isTemporarySuffix(QByteArrayView tail)
@@ -558,7 +646,9 @@ Stamp Stamp::ofOpenFile(int fd, QByteArrayView bytes)
     if (::fstat(fd, &st) != 0)
         return Stamp();
     Stamp s = stampOf(st);
-    s.digest = digestOf(bytes);
+    // A settled stamp is told from its times alone.
+    if (!s.settled)
+        s.digest = digestOf(bytes);
     return s;
 }
 
@@ -570,7 +660,8 @@ Stamp Stamp::ofOpenFile(int fd, const QList<QByteArrayView> &pieces)
     if (::fstat(fd, &st) != 0)
         return Stamp();
     Stamp s = stampOf(st);
-    s.digest = digestOf(pieces);
+    if (!s.settled)
+        s.digest = digestOf(pieces);
     return s;
 }
 
@@ -620,13 +711,13 @@ Change changeSince(const Stamp &then, const QString &path)
     case Verdict::CompareBytes:
         break;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read through the digest, so that no copy of the file's size is made.
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return Change::Changed;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Change::Changed;
-    return bytes.size() == then.size && digestOf(bytes) == then.digest ? Change::None : Change::Changed;
+    const bool differ = bytesDiffer(then, fd);
+    ::close(fd);
+    return differ ? Change::Changed : Change::None;
 }
 
 bool write(const QString &path, const QByteArray &bytes, QString *why, Stamp *written, Replacement *replacement)
@@ -680,6 +771,9 @@ bool write(const QString &path, const QList<QByteArrayView> &bytes, QString *why
         return abandon(errno);
     if (::fsync(fd) != 0)
         return abandon(errno);
+    // Every byte is written: whatever changes the file from now on is given
+    // this time or a later one.
+    const qint64 clockAfterWriting = coarseClockNs();
     const QByteArray folder = folderOf(finalPath);
     const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
@@ -707,14 +801,14 @@ bool write(const QString &path, const QList<QByteArrayView> &bytes, QString *why
         ::close(fd);
         return fail(problem);
     }
+    syncFolder(folder);
     if (written)
-        *written = Stamp::ofOpenFile(fd, bytes);
+        *written = writtenStamp(fd, bytes, clockAfterWriting);
     if (::close(fd) != 0) {
         // The bytes were synced before the rename; a late error here still
         // says the file cannot be trusted.
         return fail(systemError(errno));
     }
-    syncFolder(folder);
     return true;
 }
 
