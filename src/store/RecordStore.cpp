@@ -268,7 +268,8 @@ RecordStore::SaveResult RecordStore::writeRecordFile() const
                                           "started, and no copy of it could be kept, so it is not "
                                           "written over"));
         m_fileMustBeKept = false;
-    } else if (WholeFile::changeSince(m_fileStamp, path) == WholeFile::Change::Changed) {
+    } else if (!swapsCoverChanges(target, path)
+               && WholeFile::changeSince(m_fileStamp, path) == WholeFile::Change::Changed) {
         // Another program wrote the file since the program last read or
         // wrote it: what it wrote is kept before the store replaces it.
         // A file that was removed meanwhile holds nothing to keep.
@@ -296,7 +297,18 @@ RecordStore::SaveResult RecordStore::writeRecordFile() const
         m_fileStamp = written;
         m_wroteFile = true;
     }
+    m_lastWriteSwapped = result.ok && replacement.exchanged;
     return result;
+}
+
+bool RecordStore::swapsCoverChanges(const WholeFile::Target &target, const QString &path) const
+{
+    // The last save swapped its file into place, so this one will too, and
+    // what it swaps out is compared and kept: a look before writing would
+    // only read the same file once more. Where list.dat is a link, that
+    // look keeps a changed file beside the link, where it always was.
+    return m_lastWriteSwapped && target.kind == WholeFile::Target::Kind::Regular
+        && target.finalPath == QFile::encodeName(path);
 }
 
 RecordStore::EndResult RecordStore::keepOwnRecordsAtEnd() const
