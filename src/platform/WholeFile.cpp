@@ -211,52 +211,48 @@ bool writeVectors(int fd, iovec *vectors, int count)
     return true;
 }
 
-// Every piece, in order, in as few calls as the system allows. Short
-// pieces (a record's line end, a short text) are gathered into a small
-// buffer first, since the system's cost for each piece would outweigh
-// copying it; long ones are written from where they lie.
+// Every piece, in order. Pieces shorter than a chunk (a record's texts and
+// line ends) are copied into one chunk after another and each chunk is
+// written whole: the system copes with a few large writes far better than
+// with a write of many small pieces (for 2 KB records it took twice as
+// long as the copy and the write of chunks together). A piece as long as a
+// chunk or longer (a file given as one buffer) is written from where it
+// lies.
 bool writeAll(int fd, const QList<QByteArrayView> &pieces)
 {
-    constexpr int kAtOnce = IOV_MAX < 1024 ? IOV_MAX : 1024;
-    constexpr qsizetype kShort = 512;
-    constexpr qsizetype kGathered = 64 * 1024;
-    iovec vectors[kAtOnce];
-    std::unique_ptr<char[]> gathered(new char[kGathered]);
-    int count = 0;
+    constexpr qsizetype kChunk = 256 * 1024;
+    std::unique_ptr<char[]> chunk;
     qsizetype used = 0;
-    const auto flush = [&] {
-        const bool ok = writeVectors(fd, vectors, count);
-        count = 0;
-        used = 0;
-        return ok;
+    const auto write = [fd](const char *data, qsizetype size) {
+        iovec vector{const_cast<char *>(data), size_t(size)};
+        return writeVectors(fd, &vector, 1);
     };
-    for (const QByteArrayView piece : pieces) {
-        if (piece.isEmpty())
-            continue;
-        if (piece.size() <= kShort) {
-            if ((used + piece.size() > kGathered || count == kAtOnce) && !flush())
+    for (QByteArrayView piece : pieces) {
+        if (piece.size() >= kChunk) {
+            if (used > 0 && !write(chunk.get(), used))
                 return false;
-            char *at = gathered.get() + used;
-            std::memcpy(at, piece.data(), size_t(piece.size()));
-            used += piece.size();
-            // Next to the gathered bytes before: one vector for both.
-            if (count > 0
-                && static_cast<char *>(vectors[count - 1].iov_base) + vectors[count - 1].iov_len == at) {
-                vectors[count - 1].iov_len += size_t(piece.size());
-                continue;
-            }
-            vectors[count].iov_base = at;
-            vectors[count].iov_len = size_t(piece.size());
-            ++count;
+            used = 0;
+            if (!write(piece.data(), piece.size()))
+                return false;
             continue;
         }
-        if (count == kAtOnce && !flush())
-            return false;
-        vectors[count].iov_base = const_cast<char *>(piece.data());
-        vectors[count].iov_len = size_t(piece.size());
-        ++count;
+        if (piece.isEmpty())
+            continue;
+        if (!chunk)
+            chunk.reset(new char[kChunk]);
+        while (!piece.isEmpty()) {
+            const qsizetype n = qMin(piece.size(), kChunk - used);
+            std::memcpy(chunk.get() + used, piece.data(), size_t(n));
+            used += n;
+            piece = piece.sliced(n);
+            if (used == kChunk) {
+                if (!write(chunk.get(), used))
+                    return false;
+                used = 0;
+            }
+        }
     }
-    return flush();
+    return used == 0 || write(chunk.get(), used);
 }
 
 void syncFolder(const QByteArray &folder)
