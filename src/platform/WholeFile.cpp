@@ -7,13 +7,18 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <climits>
@@ -36,6 +41,104 @@ constexpr int kMaxAttempts = 20;
 
 std::atomic<bool> g_forgoExchange{false};
 std::atomic<bool> g_toldNoExchange{false};
+
+// A file swapped out and let go holds its pages and blocks until its last
+// descriptor closes, and freeing them takes the system milliseconds for a
+// file of many megabytes (8-10 ms for 67 MB here). Its name goes at once;
+// a large one is then closed on a thread of its own, so that the write
+// that let it go need not wait for that. A write that finds no room waits
+// for those files to be freed and tries once more.
+constexpr off_t kReleasedApart = 1024 * 1024;
+
+class Releases
+{
+public:
+    void closeApart(int fd)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_hold) {
+                m_held.push_back(fd);
+                return;
+            }
+            ++m_pending;
+        }
+        try {
+            std::thread([this, fd] {
+                ::close(fd);
+                done();
+            }).detach();
+        } catch (const std::system_error &) {
+            ::close(fd);
+            done();
+        }
+    }
+
+    // Waits until every file let go is freed; false when none was pending.
+    bool waitForAll()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const bool held = closeHeld();
+        if (m_pending == 0)
+            return held;
+        m_allDone.wait(lock, [this] { return m_pending == 0; });
+        return true;
+    }
+
+    void hold(bool hold)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_hold = hold;
+        if (!hold)
+            closeHeld();
+    }
+
+private:
+    void done()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (--m_pending == 0)
+            m_allDone.notify_all();
+    }
+
+    bool closeHeld()
+    {
+        for (const int fd : m_held)
+            ::close(fd);
+        const bool any = !m_held.empty();
+        m_held.clear();
+        return any;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_allDone;
+    int m_pending = 0;
+    bool m_hold = false;  // files are kept open until waited for
+    std::vector<int> m_held;
+};
+
+// Never destroyed: a thread closing a file may outlive the program's end.
+Releases &releases()
+{
+    static Releases *const r = new Releases;
+    return *r;
+}
+
+// Lets go of the open file `fd` whose name is gone.
+void release(int fd, off_t size)
+{
+    if (size >= kReleasedApart)
+        releases().closeApart(fd);
+    else
+        ::close(fd);
+}
+
+// After a failure for want of room: whether files let go were still being
+// freed, and are now.
+bool roomWasStillBeingFreed(int error)
+{
+    return (error == ENOSPC || error == EDQUOT) && releases().waitForAll();
+}
 
 QString systemError(int error)
 {
@@ -441,12 +544,14 @@ int exchangeInPlace(int dirFd, const QByteArray &folder, const QByteArray &tempo
         const bool sameAsBefore = seenBefore && before.st_dev == out.st_dev && before.st_ino == out.st_ino;
         const qint64 changedNs = sameAsBefore ? nanoseconds(before.st_ctim) : expected.changedNs;
         const bool keep = there && differs(expected, &out, outFd, changedNs);
-        if (outFd >= 0)
-            ::close(outFd);
         if (!keep) {
             ::unlinkat(dirFd, temporary.constData(), 0);
+            if (outFd >= 0)
+                release(outFd, out.st_size);
             return 0;
         }
+        if (outFd >= 0)
+            ::close(outFd);
         int error = 0;
         const QByteArray kept = keepSwappedOut(dirFd, temporary, target, &error);
         if (!kept.isEmpty()) {
@@ -531,6 +636,27 @@ int renameInPlace(int dirFd, const QByteArray &folder, const QByteArray &tempora
     return EAGAIN;
 }
 
+// A file this large takes longer to digest now and to read back at the
+// next write (about 0.15 ms a MB) than the clock takes to move on (half a
+// tick on average, 2 ms at 250 Hz), so its write waits for the clock.
+constexpr qint64 kWaitForTheClock = 16 * 1024 * 1024;
+
+// Waits until the coarse clock is past `ns`, for at most a few of its
+// ticks; returns whether it is.
+bool waitForTheClockPast(qint64 ns)
+{
+    timespec tick{};
+    ::clock_getres(CLOCK_REALTIME_COARSE, &tick);
+    const qint64 tickNs = std::clamp<qint64>(nanoseconds(tick), 100000, 20000000);
+    for (qint64 waited = 0; waited <= 3 * tickNs; waited += tickNs / 8) {
+        if (coarseClockNs() > ns)
+            return true;
+        const timespec step{0, long(tickNs / 8)};
+        ::nanosleep(&step, nullptr);
+    }
+    return coarseClockNs() > ns;
+}
+
 // The stamp of the file just written from `pieces` and put in its place.
 // Its times tell any later change apart without its bytes (the stamp is
 // settled) where the file system gives a file that changes the coarse
@@ -540,26 +666,35 @@ int renameInPlace(int dirFd, const QByteArray &folder, const QByteArray &tempora
 // time to the clock's or later), and past its change time, which the swap
 // set, before the file is looked at. A change made after that has later
 // times, even one that puts the modification time back, which still moves
-// the change time. In the rare save where the clock has not yet moved on
-// (a small file written within one tick of the clock), the stamp keeps a
-// digest of the bytes, as for any file less than the coarsest grain old.
+// the change time. Where the clock has not yet moved on past the change
+// time, a large file waits for it; a small one (written within one tick
+// of the clock) keeps a digest of its bytes instead, as any file less than
+// the coarsest grain old does.
 WholeFile::Stamp writtenStamp(int fd, const QList<QByteArrayView> &pieces, qint64 clockAfterWriting)
 {
-    const qint64 clockBeforeLooking = coarseClockNs();
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0)
-        return WholeFile::Stamp();
-    WholeFile::Stamp s = stampOf(st);
-    // A time of whole seconds is one that a file system of coarser grain
-    // gave (ext4 with small inodes keeps seconds).
-    if (!s.settled && st.st_mtim.tv_nsec != 0 && st.st_ctim.tv_nsec != 0 && clockAfterWriting > s.modifiedNs
-        && clockBeforeLooking > s.changedNs && timesFollowTheClock(fd))
-        s.settled = true;
-    if (!s.settled)
-        s.digest = digestOf(pieces);
-    return s;
+    for (bool waited = false;; waited = true) {
+        const qint64 clockBeforeLooking = coarseClockNs();
+        struct stat st
+        {
+        };
+        if (::fstat(fd, &st) != 0)
+            return WholeFile::Stamp();
+        WholeFile::Stamp s = stampOf(st);
+        if (s.settled)
+            return s;
+        // A time of whole seconds is one that a file system of coarser
+        // grain gave (ext4 with small inodes keeps seconds).
+        const bool timesTell = st.st_mtim.tv_nsec != 0 && st.st_ctim.tv_nsec != 0
+            && clockAfterWriting > s.modifiedNs && timesFollowTheClock(fd);
+        if (timesTell && clockBeforeLooking > s.changedNs) {
+            s.settled = true;
+            return s;
+        }
+        if (!timesTell || waited || s.size < kWaitForTheClock || !waitForTheClockPast(s.changedNs)) {
+            s.digest = digestOf(pieces);
+            return s;
+        }
+    }
 }
 
 bool isTemporarySuffix(QByteArrayView tail)
@@ -740,11 +875,18 @@ bool write(const QString &path, const QList<QByteArrayView> &bytes, QString *why
     const bool exists = target.kind == Target::Kind::Regular && ::stat(finalPath.constData(), &existing) == 0
         && S_ISREG(existing.st_mode);
 
-    QByteArray temporary = finalPath + TemporaryMark + "XXXXXX";
+    const QByteArray pattern = finalPath + TemporaryMark + "XXXXXX";
+    QByteArray temporary = pattern;
     // Created readable and writable by the owner alone.
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    if (fd < 0 && roomWasStillBeingFreed(error)) {
+        temporary = pattern;
+        fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        error = fd < 0 ? errno : 0;
+    }
     if (fd < 0)
-        return fail(systemError(errno));
+        return fail(systemError(error));
     const auto abandon = [&](int error) {
         ::close(fd);
         ::unlink(temporary.constData());
@@ -763,10 +905,12 @@ bool write(const QString &path, const QList<QByteArrayView> &bytes, QString *why
                 << "Cannot keep the owner of " << shown(finalPath) << ": " << systemError(errno);
         }
     }
-    if (!writeAll(fd, bytes))
-        return abandon(errno);
-    if (::fsync(fd) != 0)
-        return abandon(errno);
+    const auto writeAndSync = [&] { return writeAll(fd, bytes) && ::fsync(fd) == 0 ? 0 : errno; };
+    error = writeAndSync();
+    if (error != 0 && roomWasStillBeingFreed(error))
+        error = ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 ? writeAndSync() : errno;
+    if (error != 0)
+        return abandon(error);
     // Every byte is written: whatever changes the file from now on is given
     // this time or a later one.
     const qint64 clockAfterWriting = coarseClockNs();
@@ -837,6 +981,11 @@ namespace testing {
 void forgoExchange(bool forgo)
 {
     g_forgoExchange = forgo;
+}
+
+void holdReleasedFiles(bool hold)
+{
+    releases().hold(hold);
 }
 }
 

@@ -78,6 +78,9 @@ struct Replacement
 // written; the folder is synced after the swap so that the new name
 // survives a power cut. On any failure the old file stays as it was; why
 // says what went wrong, in the system's words ("No space left on device").
+// The name of the file swapped out is gone when the write returns; the
+// room a large one took is given back by the system a few milliseconds
+// later, and a write that finds no room meanwhile waits for it.
 //
 // With `replacement`, what was swapped out is compared with its `expected`
 // stamp, and one that differs is kept beside the file as
@@ -113,6 +116,10 @@ QRegularExpression keptCopyNames(const QString &fileName);
 namespace testing {
 // Writes as on a file system that cannot swap two files in one step.
 void forgoExchange(bool forgo);
+// Keeps the large files that writes swap out and let go open, their room
+// taken, until a write that finds no room waits for them (or until this is
+// turned off again), as if the system were slow to free them.
+void holdReleasedFiles(bool hold);
 }
 
 // The temporary files that writes leave when they are interrupted (the

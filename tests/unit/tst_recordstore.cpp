@@ -709,6 +709,42 @@ private slots:
                  (QStringList{QStringLiteral("filler"), QStringLiteral("list.dat")}));
     }
 
+    // The file a save swaps out is freed after the save returns. A save
+    // that finds no room while it is still being freed waits for it and
+    // succeeds, with nothing left beside the file.
+    void aSaveFindsTheRoomTheLastOneLetGo()
+    {
+        if (geteuid() != 0)
+            QSKIP("mounting a small filesystem needs root");
+        QTemporaryDir mountPoint;
+        QVERIFY(mountPoint.isValid());
+        // Room for two files of the store's size, not three.
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=4m"), QStringLiteral("tmpfs"), mountPoint.path()})
+            != 0)
+            QSKIP("this machine does not allow mounting a tmpfs");
+        WholeFile::testing::holdReleasedFiles(true);
+        const auto unmount = qScopeGuard([&] {
+            WholeFile::testing::holdReleasedFiles(false);
+            Folders::setProgramFolderPathForTesting(m_dir.path());
+            QProcess::execute(QStringLiteral("umount"), {mountPoint.path()});
+        });
+        Folders::setProgramFolderPathForTesting(mountPoint.path());
+        RecordStore store;
+        store.LoadRecords();
+        for (int i = 0; i < 700; ++i)
+            store.AppendRecord(QStringLiteral("h%1").arg(i), QString(2000, QChar(u'a' + i % 26)));
+        for (int save = 1; save <= 4; ++save) {
+            QVERIFY(store.AppendRecord(QStringLiteral("save"), QString::number(save)));
+            const auto saved = store.SaveRecords();
+            QVERIFY2(saved.ok, qPrintable(QStringLiteral("save %1: %2").arg(save).arg(saved.error)));
+            QCOMPARE(readAll(mountPoint.path() + QStringLiteral("/list.dat")), store.serialize());
+            QCOMPARE(QDir(mountPoint.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{QStringLiteral("list.dat")});
+        }
+    }
+
     // --- Only regular files are ever written ----------------------------
 
     // A pipe, a device or a link that does not end at a regular file, in the
