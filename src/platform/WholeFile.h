@@ -34,9 +34,11 @@ struct Stamp
     qint64 modifiedNs = 0;
     qint64 changedNs = 0;
     // The file's times had moved on from the moment it was last written, so
-    // any later change shows in them. Otherwise a change made within the same
-    // tick of the file system's clock could leave them as they were, and the
-    // bytes have to be compared.
+    // any later change shows in them: the file was older than the coarsest
+    // clock of any file system (2 s), or a write of its own saw the local
+    // file system's clock move past them. Otherwise a change made within the
+    // same tick of the file system's clock could leave them as they were,
+    // and the bytes have to be compared.
     bool settled = false;
     size_t digest = 0;  // of the bytes, kept for a stamp that is not settled
 
