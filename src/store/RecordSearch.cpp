@@ -22,84 +22,522 @@ struct Needle
     qsizetype size;
 };
 
-// Where the needle's first and last bytes both fit, for 64 places a word:
-// bit i of word k stands for the place 64 k + i of the columns. Only these
-// candidates are compared whole (and for a needle of one or two bytes, a
-// candidate is a match).
-using MaskFunction = void (*)(const char *at, qsizetype words, const Needle &needle, quint64 *out);
+// What one block of 64 bytes of the columns holds: bit i stands for the
+// byte 64 k + i of block k.
+struct Masks
+{
+    quint64 candidates = 0;  // where the needle's first and last bytes both fit
+    quint64 handleEnds = 0;  // the separators that end a handle
+    quint64 recordEnds = 0;  // the separators that end a record's data
+};
 
+using Field = RecordSearch::Field;
+
+// How the needle is matched: a needle of one or two bytes is matched by its
+// candidates alone, a longer one has each candidate compared whole.
+enum class Length { One, Two, Long };
+
+constexpr Length lengthOf(qsizetype size)
+{
+    return size == 1 ? Length::One : size == 2 ? Length::Two : Length::Long;
+}
+
+// The blocks, as each instruction set works them out. separators() is for
+// the blocks after the last place a match can start: it reads no byte past
+// the block.
 #if defined(BREVLO_X86)
-void masksSse2(const char *at, qsizetype words, const Needle &needle, quint64 *out)
+struct Sse2Blocks
 {
-    const __m128i first = _mm_set1_epi8(needle.bytes[0]);
-    const __m128i last = _mm_set1_epi8(needle.bytes[needle.size - 1]);
-    const qsizetype shift = needle.size - 1;
-    for (qsizetype k = 0; k < words; ++k, at += 64) {
-        quint64 word = 0;
+    __m128i first, last, handleEnd, recordEnd;
+    qsizetype shift;
+
+    explicit Sse2Blocks(const Needle &needle)
+        : first(_mm_set1_epi8(needle.bytes[0]))
+        , last(_mm_set1_epi8(needle.bytes[needle.size - 1]))
+        , handleEnd(_mm_set1_epi8(SearchColumns::kHandleEnd))
+        , recordEnd(_mm_set1_epi8(SearchColumns::kRecordEnd))
+        , shift(needle.size - 1)
+    {
+    }
+
+    static __m128i load(const char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+    static quint64 bits(__m128i v, int i) { return quint64(quint32(_mm_movemask_epi8(v))) << (16 * i); }
+
+    template <Field F>
+    void separators(__m128i v, int i, Masks &m) const
+    {
+        m.recordEnds |= bits(_mm_cmpeq_epi8(v, recordEnd), i);
+        if constexpr (F != Field::Both)
+            m.handleEnds |= bits(_mm_cmpeq_epi8(v, handleEnd), i);
+    }
+
+    template <Field F, Length L>
+    Masks block(const char *at) const
+    {
+        Masks m;
         for (int i = 0; i < 4; ++i) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * i + shift));
-            word |= quint64(quint32(
-                        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last)))))
-                << (16 * i);
+            const __m128i v = load(at + 16 * i);
+            __m128i c = _mm_cmpeq_epi8(v, first);
+            if constexpr (L != Length::One)
+                c = _mm_and_si128(c, _mm_cmpeq_epi8(load(at + 16 * i + shift), last));
+            m.candidates |= bits(c, i);
+            separators<F>(v, i, m);
         }
-        out[k] = word;
+        return m;
     }
-}
 
-__attribute__((target("avx2"))) inline __m256i load(const char *p)
-{
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-}
+    template <Field F>
+    Masks separators(const char *at) const
+    {
+        Masks m;
+        for (int i = 0; i < 4; ++i)
+            separators<F>(load(at + 16 * i), i, m);
+        return m;
+    }
+};
 
-__attribute__((target("avx2"))) void masksAvx2(const char *at, qsizetype words, const Needle &needle,
-                                               quint64 *out)
+#define BREVLO_AVX2 __attribute__((target("avx2")))
+
+struct Avx2Blocks
 {
-    const __m256i first = _mm256_set1_epi8(needle.bytes[0]);
-    const __m256i last = _mm256_set1_epi8(needle.bytes[needle.size - 1]);
-    const qsizetype shift = needle.size - 1;
-    if (shift == 0) {
-        for (qsizetype k = 0; k < words; ++k, at += 64) {
-            const quint32 lo = quint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load(at), first)));
-            const quint32 hi = quint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load(at + 32), first)));
-            out[k] = quint64(lo) | (quint64(hi) << 32);
+    __m256i first, last, handleEnd, recordEnd;
+    qsizetype shift;
+
+    BREVLO_AVX2 explicit Avx2Blocks(const Needle &needle)
+        : first(_mm256_set1_epi8(needle.bytes[0]))
+        , last(_mm256_set1_epi8(needle.bytes[needle.size - 1]))
+        , handleEnd(_mm256_set1_epi8(SearchColumns::kHandleEnd))
+        , recordEnd(_mm256_set1_epi8(SearchColumns::kRecordEnd))
+        , shift(needle.size - 1)
+    {
+    }
+
+    BREVLO_AVX2 static __m256i load(const char *p)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    }
+    BREVLO_AVX2 static quint64 bits(__m256i lo, __m256i hi)
+    {
+        return quint64(quint32(_mm256_movemask_epi8(lo))) | (quint64(quint32(_mm256_movemask_epi8(hi))) << 32);
+    }
+
+    template <Field F>
+    BREVLO_AVX2 void separators(__m256i lo, __m256i hi, Masks &m) const
+    {
+        m.recordEnds = bits(_mm256_cmpeq_epi8(lo, recordEnd), _mm256_cmpeq_epi8(hi, recordEnd));
+        if constexpr (F != Field::Both)
+            m.handleEnds = bits(_mm256_cmpeq_epi8(lo, handleEnd), _mm256_cmpeq_epi8(hi, handleEnd));
+    }
+
+    template <Field F, Length L>
+    BREVLO_AVX2 Masks block(const char *at) const
+    {
+        Masks m;
+        const __m256i lo = load(at), hi = load(at + 32);
+        __m256i cLo = _mm256_cmpeq_epi8(lo, first), cHi = _mm256_cmpeq_epi8(hi, first);
+        if constexpr (L != Length::One) {
+            cLo = _mm256_and_si256(cLo, _mm256_cmpeq_epi8(load(at + shift), last));
+            cHi = _mm256_and_si256(cHi, _mm256_cmpeq_epi8(load(at + 32 + shift), last));
         }
-        return;
+        m.candidates = bits(cLo, cHi);
+        separators<F>(lo, hi, m);
+        return m;
     }
-    for (qsizetype k = 0; k < words; ++k, at += 64) {
-        const __m256i m0 =
-            _mm256_and_si256(_mm256_cmpeq_epi8(load(at), first), _mm256_cmpeq_epi8(load(at + shift), last));
-        const __m256i m1 = _mm256_and_si256(_mm256_cmpeq_epi8(load(at + 32), first),
-                                            _mm256_cmpeq_epi8(load(at + 32 + shift), last));
-        out[k] = quint64(quint32(_mm256_movemask_epi8(m0))) | (quint64(quint32(_mm256_movemask_epi8(m1))) << 32);
-    }
-}
 
-__attribute__((target("avx512bw"))) void masksAvx512(const char *at, qsizetype words, const Needle &needle,
-                                                     quint64 *out)
+    template <Field F>
+    BREVLO_AVX2 Masks separators(const char *at) const
+    {
+        Masks m;
+        separators<F>(load(at), load(at + 32), m);
+        return m;
+    }
+};
+
+#define BREVLO_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+struct Avx512Blocks
 {
-    const __m512i first = _mm512_set1_epi8(needle.bytes[0]);
-    const __m512i last = _mm512_set1_epi8(needle.bytes[needle.size - 1]);
-    const qsizetype shift = needle.size - 1;
-    if (shift == 0) {
-        for (qsizetype k = 0; k < words; ++k, at += 64)
-            out[k] = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), first);
-        return;
+    __m512i first, last, handleEnd, recordEnd;
+    qsizetype shift;
+
+    BREVLO_AVX512 explicit Avx512Blocks(const Needle &needle)
+        : first(_mm512_set1_epi8(needle.bytes[0]))
+        , last(_mm512_set1_epi8(needle.bytes[needle.size - 1]))
+        , handleEnd(_mm512_set1_epi8(SearchColumns::kHandleEnd))
+        , recordEnd(_mm512_set1_epi8(SearchColumns::kRecordEnd))
+        , shift(needle.size - 1)
+    {
     }
-    for (qsizetype k = 0; k < words; ++k, at += 64)
-        out[k] = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), first)
-            & _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at + shift), last);
+
+    template <Field F>
+    BREVLO_AVX512 void separators(__m512i v, Masks &m) const
+    {
+        m.recordEnds = _mm512_cmpeq_epi8_mask(v, recordEnd);
+        if constexpr (F != Field::Both)
+            m.handleEnds = _mm512_cmpeq_epi8_mask(v, handleEnd);
+    }
+
+    template <Field F, Length L>
+    BREVLO_AVX512 Masks block(const char *at) const
+    {
+        Masks m;
+        const __m512i v = _mm512_loadu_si512(at);
+        m.candidates = _mm512_cmpeq_epi8_mask(v, first);
+        if constexpr (L != Length::One)
+            m.candidates &= _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at + shift), last);
+        separators<F>(v, m);
+        return m;
+    }
+
+    template <Field F>
+    BREVLO_AVX512 Masks separators(const char *at) const
+    {
+        Masks m;
+        separators<F>(_mm512_loadu_si512(at), m);
+        return m;
+    }
+};
+#endif
+
+// One byte at a time, where no vector instructions are at hand.
+struct PlainBlocks
+{
+    const Needle &needle;
+
+    explicit PlainBlocks(const Needle &n)
+        : needle(n)
+    {
+    }
+
+    template <Field F, Length L>
+    Masks block(const char *at) const
+    {
+        Masks m = separators<F>(at);
+        const qsizetype shift = needle.size - 1;
+        for (int i = 0; i < 64; ++i) {
+            if (at[i] == needle.bytes[0] && (L == Length::One || at[i + shift] == needle.bytes[shift]))
+                m.candidates |= quint64(1) << i;
+        }
+        return m;
+    }
+
+    template <Field F>
+    Masks separators(const char *at) const
+    {
+        Masks m;
+        for (int i = 0; i < 64; ++i) {
+            if (at[i] == SearchColumns::kRecordEnd)
+                m.recordEnds |= quint64(1) << i;
+            else if (F != Field::Both && at[i] == SearchColumns::kHandleEnd)
+                m.handleEnds |= quint64(1) << i;
+        }
+        return m;
+    }
+};
+
+// Of the bits of hits, which lie among ends, those at ends' lowest count
+// places, packed together from bit 0: bit j tells whether the j-th end in
+// the block is among hits.
+#if defined(BREVLO_X86)
+struct PackByPext
+{
+    __attribute__((target("bmi2"))) static quint64 pack(quint64 hits, quint64 ends) { return _pext_u64(hits, ends); }
+};
+#endif
+
+struct PackByBit
+{
+    static quint64 pack(quint64 hits, quint64 ends)
+    {
+        quint64 packed = 0;
+        for (quint64 bit = 1; ends; bit <<= 1) {
+            const quint64 lowest = ends & (0 - ends);
+            if (hits & lowest)
+                packed |= bit;
+            ends ^= lowest;
+        }
+        return packed;
+    }
+};
+
+// For each byte, the places of its bits, lowest first.
+struct BitPlaces
+{
+    quint8 at[256][8];
+
+    constexpr BitPlaces()
+        : at()
+    {
+        for (int byte = 0; byte < 256; ++byte) {
+            int n = 0;
+            for (int i = 0; i < 8; ++i) {
+                if (byte & (1 << i))
+                    at[byte][n++] = quint8(i);
+            }
+        }
+    }
+};
+
+constexpr BitPlaces kBitPlaces;
+
+// Room that the writing of record numbers may use behind the last number
+// it keeps.
+constexpr qsizetype kSlack = 8;
+
+// The records found, one bit a record in store order, turned into record
+// numbers 64 records at a time.
+struct FoundRecords
+{
+    int number;  // the record that the next word's bit 0 stands for
+    qint16 *out;
+    quint64 word = 0;
+    int filled = 0;  // bits of word in use, below 64
+
+    // The next count records, bit j of found for the j-th (found holds no
+    // bit from count on).
+    void add(quint64 found, int count)
+    {
+        const int before = filled;
+        word |= found << before;
+        filled += count;
+        if (filled >= 64) {
+            write(word);
+            filled -= 64;
+            word = (found >> 1) >> (63 - before);  // what did not fit
+        }
+    }
+
+    qint16 *finish()
+    {
+        if (filled)
+            write(word);
+        return out;
+    }
+
+    // Eight numbers a byte are written whatever the byte holds, and out
+    // moves on by as many as it has bits: no branch for each record.
+    void write(quint64 bits)
+    {
+        if (bits == ~quint64(0)) {
+            for (int i = 0; i < 64; ++i)
+                out[i] = qint16(number + i);
+            out += 64;
+        } else if (bits) {
+            for (int j = 0; j < 8; ++j) {
+                const unsigned byte = unsigned(bits >> (8 * j)) & 0xFF;
+                for (int i = 0; i < 8; ++i)
+                    out[i] = qint16(number + 8 * j + kBitPlaces.at[byte][i]);
+                out += __builtin_popcount(byte);
+            }
+        }
+        number += 64;
+    }
+};
+
+// The bits up to and including bit i.
+constexpr quint64 upTo(qsizetype i)
+{
+    return ~quint64(0) >> (63 - i);
 }
 
-MaskFunction kernelFor(Kernels::Kind kind)
+// Of a longer needle's candidates in the block at at, the places where the
+// whole needle stands. Once a text is seen to hold it, its other candidates
+// are not compared: that text is found already, however often it holds it.
+inline quint64 compareWhole(const char *at, quint64 candidates, quint64 runEnds, const Needle &needle,
+                            bool &inMatchedText)
+{
+    if (inMatchedText) {
+        if (!runEnds)
+            return 0;
+        candidates &= 0 - (runEnds & (0 - runEnds));
+        inMatchedText = false;
+    }
+    quint64 places = 0;
+    const size_t middle = size_t(needle.size - 2);
+    while (candidates) {
+        const int i = __builtin_ctzll(candidates);
+        if (std::memcmp(at + i + 1, needle.bytes + 1, middle) == 0) {
+            places |= quint64(1) << i;
+            const quint64 later = runEnds & ~((quint64(2) << i) - 1);
+            if (!later) {
+                inMatchedText = true;
+                break;
+            }
+            candidates &= 0 - (later & (0 - later));
+        } else {
+            candidates &= candidates - 1;
+        }
+    }
+    return places;
+}
+
+// a + b + carry, and the carry out of it.
+inline quint64 addCarrying(quint64 a, quint64 b, quint64 &carry)
+{
+#if defined(__x86_64__)
+    unsigned long long sum;
+    carry = _addcarry_u64((unsigned char)carry, a, b, &sum);
+    return sum;
+#else
+    quint64 sum;
+    const bool first = __builtin_add_overflow(a, b, &sum);
+    const bool second = __builtin_add_overflow(sum, carry, &sum);
+    carry = quint64(first || second);
+    return sum;
+#endif
+}
+
+// The records of the columns' bytes begin to end (a record's first byte
+// and the byte after a record's last) whose field holds the needle; the
+// first of them is record number. Writes their numbers to out, with
+// kSlack of room behind them, and returns where they end.
+//
+// One pass over the blocks finds the needle's places (a longer needle's
+// candidates compared whole) and the separators; which texts hold a place
+// falls out of an addition, without a loop over the places: the bytes
+// inside texts are runs of ones, and adding a place's bit to its run
+// carries through the run's ones into the separator that ends it, and no
+// further. The carry goes on into the next block, for a text that crosses
+// it. Of the separators that end a field the search looks at, those that
+// got a carry are the records found, in order; counting every such
+// separator numbers them.
+//
+// Loads for a block whose places can start a match reach at most the
+// needle's size - 1 bytes behind it, and such a block lies before the last
+// text's end: within the columns' padding. Bytes after end (and so the
+// padding) add neither places nor separators.
+template <class Blocks, class Pack, Field F, Length L>
+qint16 *scan(const char *bytes, qsizetype begin, qsizetype end, int number, const Needle &needle, qint16 *out)
+{
+    // No match starts after the last text's last byte but the needle's
+    // length.
+    const qsizetype lastStart = end - 1 - needle.size;
+    if (lastStart < begin)
+        return out;
+    const Blocks blocks(needle);
+    FoundRecords found{number, out};
+    quint64 carry = 0;
+    bool inMatchedText = false;  // a longer needle: the text that crosses into the block holds it
+    const auto step = [&](Masks m, qsizetype k) {
+        // With either field, handle and data are one run: the search
+        // asks whether the record holds the needle at all.
+        const quint64 runEnds = F == Field::Both ? m.recordEnds : m.recordEnds | m.handleEnds;
+        const quint64 ends = F == Field::Handle ? m.handleEnds : m.recordEnds;
+        quint64 places = m.candidates;
+        if constexpr (L == Length::Long)
+            places = compareWhole(bytes + (k << 6), places, runEnds, needle, inMatchedText);
+        const quint64 sum = addCarrying(~runEnds, places, carry);
+        found.add(Pack::pack(sum & ends, ends), __builtin_popcountll(ends));
+    };
+
+    const qsizetype firstBlock = begin >> 6, lastCandidates = lastStart >> 6, lastBlock = (end - 1) >> 6;
+    // The first block, the last one with places, and those after it, with
+    // what lies outside taken away.
+    const auto edge = [&](qsizetype k) {
+        const char *at = bytes + (k << 6);
+        Masks m = k <= lastCandidates ? blocks.template block<F, L>(at) : blocks.template separators<F>(at);
+        if (k == lastCandidates)
+            m.candidates &= upTo(lastStart & 63);
+        if (k == lastBlock) {
+            m.handleEnds &= upTo((end - 1) & 63);
+            m.recordEnds &= upTo((end - 1) & 63);
+        }
+        if (k == firstBlock) {
+            const quint64 from = ~quint64(0) << (begin & 63);
+            m.candidates &= from;
+            m.handleEnds &= from;
+            m.recordEnds &= from;
+        }
+        step(m, k);
+    };
+    edge(firstBlock);
+    qsizetype k = firstBlock + 1;
+    for (; k < lastCandidates; ++k)
+        step(blocks.template block<F, L>(bytes + (k << 6)), k);
+    for (; k <= lastBlock; ++k)
+        edge(k);
+    return found.finish();
+}
+
+template <class Blocks, class Pack, Field F>
+qint16 *scanField(const char *bytes, qsizetype begin, qsizetype end, int number, const Needle &needle,
+                  qint16 *out)
+{
+    switch (lengthOf(needle.size)) {
+    case Length::One:
+        return scan<Blocks, Pack, F, Length::One>(bytes, begin, end, number, needle, out);
+    case Length::Two:
+        return scan<Blocks, Pack, F, Length::Two>(bytes, begin, end, number, needle, out);
+    default:
+        return scan<Blocks, Pack, F, Length::Long>(bytes, begin, end, number, needle, out);
+    }
+}
+
+template <class Blocks, class Pack>
+qint16 *scanAny(Field field, const char *bytes, qsizetype begin, qsizetype end, int number, const Needle &needle,
+                qint16 *out)
+{
+    switch (field) {
+    case Field::Handle:
+        return scanField<Blocks, Pack, Field::Handle>(bytes, begin, end, number, needle, out);
+    case Field::Data:
+        return scanField<Blocks, Pack, Field::Data>(bytes, begin, end, number, needle, out);
+    default:
+        return scanField<Blocks, Pack, Field::Both>(bytes, begin, end, number, needle, out);
+    }
+}
+
+using ScanFunction = qint16 *(*)(Field field, const char *bytes, qsizetype begin, qsizetype end, int number,
+                                 const Needle &needle, qint16 *out);
+
+// Each kernel is one function with the loop and its blocks inlined, built
+// for its instruction set.
+#if defined(BREVLO_X86)
+__attribute__((flatten)) qint16 *scanSse2(Field field, const char *bytes, qsizetype begin, qsizetype end,
+                                          int number, const Needle &needle, qint16 *out)
+{
+    return scanAny<Sse2Blocks, PackByBit>(field, bytes, begin, end, number, needle, out);
+}
+
+__attribute__((target("avx2,popcnt"), flatten)) qint16 *scanAvx2(Field field, const char *bytes, qsizetype begin,
+                                                                  qsizetype end, int number,
+                                                                  const Needle &needle, qint16 *out)
+{
+    return scanAny<Avx2Blocks, PackByBit>(field, bytes, begin, end, number, needle, out);
+}
+
+__attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) qint16 *scanAvx2Pext(Field field, const char *bytes,
+                                                                               qsizetype begin, qsizetype end,
+                                                                               int number, const Needle &needle,
+                                                                               qint16 *out)
+{
+    return scanAny<Avx2Blocks, PackByPext>(field, bytes, begin, end, number, needle, out);
+}
+
+__attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"), flatten)) qint16 *scanAvx512(
+    Field field, const char *bytes, qsizetype begin, qsizetype end, int number, const Needle &needle, qint16 *out)
+{
+    return scanAny<Avx512Blocks, PackByPext>(field, bytes, begin, end, number, needle, out);
+}
+
+// The processors before Zen 3 that have BMI2 run pext as a slow loop of
+// their own, slower than packing bit by bit.
+bool pextIsFast()
+{
+    return __builtin_cpu_supports("bmi2") && !__builtin_cpu_is("amdfam15h") && !__builtin_cpu_is("amdfam17h");
+}
+
+ScanFunction kernelFor(Kernels::Kind kind)
 {
     switch (kind) {
     case Kernels::Kind::Sse2:
-        return masksSse2;
+        return scanSse2;
     case Kernels::Kind::Avx2:
-        return __builtin_cpu_supports("avx2") ? masksAvx2 : nullptr;
+        if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("popcnt"))
+            return nullptr;
+        return pextIsFast() ? scanAvx2Pext : scanAvx2;
     case Kernels::Kind::Avx512:
-        return __builtin_cpu_supports("avx512bw") ? masksAvx512 : nullptr;
+        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2") ? scanAvx512 : nullptr;
     default:
         return nullptr;
     }
@@ -107,139 +545,47 @@ MaskFunction kernelFor(Kernels::Kind kind)
 
 constexpr Kernels::Kind kSearchKinds[] = {Kernels::Kind::Avx512, Kernels::Kind::Avx2, Kernels::Kind::Sse2};
 #else
-void masksPlain(const char *at, qsizetype words, const Needle &needle, quint64 *out)
+__attribute__((flatten)) qint16 *scanPlain(Field field, const char *bytes, qsizetype begin, qsizetype end,
+                                           int number, const Needle &needle, qint16 *out)
 {
-    const qsizetype shift = needle.size - 1;
-    for (qsizetype k = 0; k < words; ++k, at += 64) {
-        quint64 word = 0;
-        for (int i = 0; i < 64; ++i)
-            if (at[i] == needle.bytes[0] && at[i + shift] == needle.bytes[shift])
-                word |= quint64(1) << i;
-        out[k] = word;
-    }
+    return scanAny<PlainBlocks, PackByBit>(field, bytes, begin, end, number, needle, out);
 }
 
-MaskFunction kernelFor(Kernels::Kind kind)
+ScanFunction kernelFor(Kernels::Kind kind)
 {
-    return kind == Kernels::Kind::Plain ? masksPlain : nullptr;
+    return kind == Kernels::Kind::Plain ? scanPlain : nullptr;
 }
 
 constexpr Kernels::Kind kSearchKinds[] = {Kernels::Kind::Plain};
 #endif
 
-MaskFunction bestKernel()
+ScanFunction bestKernel()
 {
     for (const Kernels::Kind kind : kSearchKinds) {
-        if (const MaskFunction f = kernelFor(kind))
+        if (const ScanFunction f = kernelFor(kind))
             return f;
     }
     return nullptr;
 }
 
-std::atomic<MaskFunction> g_masks{nullptr};
+std::atomic<ScanFunction> g_scan{nullptr};
 
-MaskFunction maskFunction()
+ScanFunction scanFunction()
 {
-    MaskFunction f = g_masks.load(std::memory_order_relaxed);
+    ScanFunction f = g_scan.load(std::memory_order_relaxed);
     if (!f) {
         f = bestKernel();
-        g_masks.store(f, std::memory_order_relaxed);
+        g_scan.store(f, std::memory_order_relaxed);
     }
     return f;
 }
 
-// Record k + 1's field runs from start[2k + BeginAt] to the separator
-// before start[2k + EndAt]; with either field, handle and data are one
-// stretch, since the separator between them matches nothing. Short: a
-// needle of one or two bytes, for which every candidate is a match. Writes
-// the matching records' numbers to out and returns where they end.
-//
-// The candidate words are worked out a stretch at a time, so that no
-// buffer of the columns' size is needed, and walked in order: each
-// candidate is placed in its record, and after a match, or a candidate past
-// the record's field, the walk goes on at the next record. No place after
-// lastStart can start a match, and no load for the words up to it reaches
-// past the columns' padding.
-template <int BeginAt, int EndAt, bool Short>
-qint16 *walk(const char *bytes, const qsizetype *start, int first, int end, const Needle &needle, qint16 *out)
+// The records first + 1 to end whose field holds the needle, written to out.
+qint16 *scanRecords(Field field, const SearchColumns &columns, int first, int end, const Needle &needle,
+                    qint16 *out)
 {
-    const qsizetype m = needle.size;
-    constexpr qsizetype kStretch = 64;  // words, 4 KB of the columns
-    quint64 words[kStretch];
-    // Before the separator that ends record end - 1.
-    const qsizetype lastStart = start[2 * end] - 1 - m;
-    const qsizetype lastWordOfAll = lastStart >> 6;
-    qsizetype stretch = 0, stretchEnd = 0;  // the words in words[], as word numbers
-    const MaskFunction masks = maskFunction();
-    const auto word = [&](qsizetype w) {
-        if (w >= stretchEnd) {
-            stretch = w;
-            stretchEnd = w + qMin(kStretch, lastWordOfAll - w + 1);
-            masks(bytes + (w << 6), stretchEnd - w, needle, words);
-            // Places after lastStart lie in the padding: no candidates.
-            if (stretchEnd == lastWordOfAll + 1)
-                words[lastWordOfAll - w] &= ~quint64(0) >> (63 - (lastStart & 63));
-        }
-        return words[w - stretch];
-    };
-
-    int k = first;  // the record (from 0) the walk is in
-    qsizetype pos = start[2 * k];  // where the walk goes on
-    for (;;) {
-        qsizetype w = pos >> 6;
-        if (w > lastWordOfAll)
-            break;
-        quint64 bits = word(w) & (~quint64(0) << (pos & 63));
-        while (!bits && ++w <= lastWordOfAll)
-            bits = word(w);
-        if (!bits)
-            break;
-        const qsizetype at = (w << 6) + __builtin_ctzll(bits);
-        while (start[2 * k + 2] <= at)
-            ++k;
-        if constexpr (BeginAt != 0) {
-            const qsizetype begin = start[2 * k + BeginAt];
-            if (at < begin) {
-                pos = begin;  // a candidate in the handle, when only data counts
-                continue;
-            }
-        }
-        if (at > start[2 * k + EndAt] - 1 - m) {
-            pos = start[2 * k + 2];  // past what the field can hold
-            ++k;
-            continue;
-        }
-        if (Short || std::memcmp(bytes + at + 1, needle.bytes + 1, size_t(m - 2)) == 0) {
-            *out++ = qint16(k + 1);
-            pos = start[2 * k + 2];
-            ++k;
-            continue;
-        }
-        pos = at + 1;
-    }
-    return out;
-}
-
-template <int BeginAt, int EndAt>
-qint16 *walkField(const char *bytes, const qsizetype *start, int first, int end, const Needle &needle,
-                  qint16 *out)
-{
-    return needle.size <= 2 ? walk<BeginAt, EndAt, true>(bytes, start, first, end, needle, out)
-                            : walk<BeginAt, EndAt, false>(bytes, start, first, end, needle, out);
-}
-
-// The walk over records first to end - 1 (from 0) in the field asked for.
-qint16 *walkRecords(RecordSearch::Field field, const char *bytes, const qsizetype *start, int first, int end,
-                    const Needle &needle, qint16 *out)
-{
-    switch (field) {
-    case RecordSearch::Field::Handle:
-        return walkField<0, 1>(bytes, start, first, end, needle, out);
-    case RecordSearch::Field::Data:
-        return walkField<1, 2>(bytes, start, first, end, needle, out);
-    default:
-        return walkField<0, 2>(bytes, start, first, end, needle, out);
-    }
+    const qsizetype *start = columns.starts();
+    return scanFunction()(field, columns.bytes(), start[2 * first], start[2 * end], first + 1, needle, out);
 }
 
 // A search text holding half of a surrogate pair has no UTF-8 form; it can
@@ -283,16 +629,11 @@ QList<qint16> RecordSearch::find(const QString &text, Field field) const
     const Needle needle{folded.constData(), folded.size()};
     const SearchColumns &columns = m_store.columns();
     const int count = m_store.RecordCount();
-    if (count == 0)
+    if (count == 0 || columns.size() < needle.size)
         return hits;
-    const char *bytes = columns.bytes();
-    const qsizetype size = columns.size();
-    if (size < needle.size)
-        return hits;
-    const qsizetype *start = columns.starts();
-    hits.resize(count);
+    hits.resize(count + kSlack);
     qint16 *out = hits.data();
-    qint16 *end = walkRecords(field, bytes, start, 0, count, needle, out);
+    qint16 *end = scanRecords(field, columns, 0, count, needle, out);
     hits.resize(end - out);
     return hits;
 }
@@ -323,19 +664,17 @@ QList<qint16> RecordSearch::findWithin(const QList<qint16> &within, const QStrin
     // starting a walk at every gap.
     if (within.first() < 1 || within.last() > m_store.RecordCount() || within.size() > m_store.RecordCount() / 2)
         return find(text, field);
-    const char *bytes = columns.bytes();
-    const qsizetype *start = columns.starts();
-    hits.resize(within.size());
+    hits.resize(within.size() + kSlack);
     qint16 *const out = hits.data();
     qint16 *end = out;
     // Records that follow each other lie one after the other in the
-    // columns: each run of them is one walk, which skips what lies between.
+    // columns: each run of them is one scan, which skips what lies between.
     const qsizetype total = within.size();
     for (qsizetype i = 0; i < total;) {
         qsizetype j = i + 1;
         while (j < total && within.at(j) == within.at(j - 1) + 1)
             ++j;
-        end = walkRecords(field, bytes, start, within.at(i) - 1, within.at(j - 1), needle, end);
+        end = scanRecords(field, columns, within.at(i) - 1, within.at(j - 1), needle, end);
         i = j;
     }
     hits.resize(end - out);
@@ -388,9 +727,9 @@ QList<Kind> searchKernels()
 
 bool useForSearch(Kind kind)
 {
-    const MaskFunction f = kernelFor(kind);
+    const ScanFunction f = kernelFor(kind);
     if (f)
-        g_masks.store(f, std::memory_order_relaxed);
+        g_scan.store(f, std::memory_order_relaxed);
     return f != nullptr;
 }
 }
