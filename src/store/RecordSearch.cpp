@@ -371,19 +371,17 @@ inline quint64 compareWhole(const char *at, quint64 candidates, quint64 runEnds,
     return places;
 }
 
-// a + b + carry, and the carry out of it.
-inline quint64 addCarrying(quint64 a, quint64 b, quint64 &carry)
+// a - b - borrow, and the borrow out of it.
+inline quint64 subtractBorrowing(quint64 a, quint64 b, unsigned char &borrow)
 {
 #if defined(__x86_64__)
-    unsigned long long sum;
-    carry = _addcarry_u64((unsigned char)carry, a, b, &sum);
-    return sum;
+    unsigned long long difference;
+    borrow = _subborrow_u64(borrow, a, b, &difference);
+    return difference;
 #else
-    quint64 sum;
-    const bool first = __builtin_add_overflow(a, b, &sum);
-    const bool second = __builtin_add_overflow(sum, carry, &sum);
-    carry = quint64(first || second);
-    return sum;
+    const quint64 difference = a - b - borrow;
+    borrow = a < b || (a == b && borrow);
+    return difference;
 #endif
 }
 
@@ -416,18 +414,38 @@ qint16 *scan(const char *bytes, qsizetype begin, qsizetype end, int number, cons
         return out;
     const Blocks blocks(needle);
     FoundRecords found{number, out};
-    quint64 carry = 0;
+    // The sum is worked out as places - separators - borrow, the same
+    // bits: ~separators is -separators - 1, and the borrow is 1 where the
+    // carry is 0.
+    unsigned char borrow = 1;
     bool inMatchedText = false;  // a longer needle: the text that crosses into the block holds it
-    const auto step = [&](Masks m, qsizetype k) {
-        // With either field, handle and data are one run: the search
-        // asks whether the record holds the needle at all.
-        const quint64 runEnds = F == Field::Both ? m.recordEnds : m.recordEnds | m.handleEnds;
-        const quint64 ends = F == Field::Handle ? m.handleEnds : m.recordEnds;
-        quint64 places = m.candidates;
+    // With either field, handle and data are one run: the search asks
+    // whether the record holds the needle at all.
+    const auto runEnds = [](const Masks &m) {
+        return F == Field::Both ? m.recordEnds : m.recordEnds | m.handleEnds;
+    };
+    const auto fieldEnds = [](const Masks &m) { return F == Field::Handle ? m.handleEnds : m.recordEnds; };
+    const auto places = [&](const Masks &m, qsizetype k) {
         if constexpr (L == Length::Long)
-            places = compareWhole(bytes + (k << 6), places, runEnds, needle, inMatchedText);
-        const quint64 sum = addCarrying(~runEnds, places, carry);
-        found.add(Pack::pack(sum & ends, ends), __builtin_popcountll(ends));
+            return compareWhole(bytes + (k << 6), m.candidates, runEnds(m), needle, inMatchedText);
+        return m.candidates;
+    };
+    const auto step = [&](const Masks &m, qsizetype k) {
+        const quint64 sum = subtractBorrowing(places(m, k), runEnds(m), borrow);
+        const quint64 ends = fieldEnds(m);
+        found.add(Pack::pack(sum, ends), __builtin_popcountll(ends));
+    };
+    // Two blocks at a time, packed into one word: each holds at most 32
+    // separators of a kind, since a record takes two bytes at least. The
+    // two borrows follow each other.
+    const auto twoSteps = [&](const Masks &m0, const Masks &m1, qsizetype k) {
+        const quint64 places0 = places(m0, k), places1 = places(m1, k + 1);
+        const quint64 sum0 = subtractBorrowing(places0, runEnds(m0), borrow);
+        const quint64 sum1 = subtractBorrowing(places1, runEnds(m1), borrow);
+        const quint64 ends0 = fieldEnds(m0), ends1 = fieldEnds(m1);
+        const int count0 = __builtin_popcountll(ends0);
+        found.add(Pack::pack(sum0, ends0) | (Pack::pack(sum1, ends1) << count0),
+                  count0 + __builtin_popcountll(ends1));
     };
 
     const qsizetype firstBlock = begin >> 6, lastCandidates = lastStart >> 6, lastBlock = (end - 1) >> 6;
@@ -452,6 +470,10 @@ qint16 *scan(const char *bytes, qsizetype begin, qsizetype end, int number, cons
     };
     edge(firstBlock);
     qsizetype k = firstBlock + 1;
+    for (; k + 1 < lastCandidates; k += 2) {
+        const char *at = bytes + (k << 6);
+        twoSteps(blocks.template block<F, L>(at), blocks.template block<F, L>(at + 64), k);
+    }
     for (; k < lastCandidates; ++k)
         step(blocks.template block<F, L>(bytes + (k << 6)), k);
     for (; k <= lastBlock; ++k)
