@@ -371,18 +371,34 @@ inline quint64 compareWhole(const char *at, quint64 candidates, quint64 runEnds,
     return places;
 }
 
-// a - b - borrow, and the borrow out of it.
-inline quint64 subtractBorrowing(quint64 a, quint64 b, unsigned char &borrow)
+// a0 - b0 - borrow, then a1 - b1 - the borrow out of that, in place, and
+// the borrow out of the second. The borrow goes from one to the next in
+// the processor's flag, where the compiler would keep it in memory.
+inline void subtractBorrowing(quint64 &a0, quint64 b0, quint64 &a1, quint64 b1, unsigned char &borrow)
 {
 #if defined(__x86_64__)
-    unsigned long long difference;
-    borrow = _subborrow_u64(borrow, a, b, &difference);
-    return difference;
+    asm("addb $0xff, %[borrow]\n\t"  // the carry flag is set where borrow is 1
+        "sbbq %[b0], %[a0]\n\t"
+        "sbbq %[b1], %[a1]\n\t"
+        "setc %[borrow]"
+        : [a0] "+r"(a0), [a1] "+r"(a1), [borrow] "+q"(borrow)
+        : [b0] "r"(b0), [b1] "r"(b1)
+        : "cc");
 #else
-    const quint64 difference = a - b - borrow;
-    borrow = a < b || (a == b && borrow);
-    return difference;
+    const auto one = [&](quint64 &a, quint64 b) {
+        const quint64 difference = a - b - borrow;
+        borrow = a < b || (a == b && borrow);
+        a = difference;
+    };
+    one(a0, b0);
+    one(a1, b1);
 #endif
+}
+
+inline void subtractBorrowing(quint64 &a, quint64 b, unsigned char &borrow)
+{
+    quint64 none = 0;
+    subtractBorrowing(a, b, none, 0, borrow);
 }
 
 // The records of the columns' bytes begin to end (a record's first byte
@@ -421,27 +437,25 @@ qint16 *scan(const char *bytes, qsizetype begin, qsizetype end, int number, cons
     bool inMatchedText = false;  // a longer needle: the text that crosses into the block holds it
     // With either field, handle and data are one run: the search asks
     // whether the record holds the needle at all.
-    const auto runEnds = [](const Masks &m) {
-        return F == Field::Both ? m.recordEnds : m.recordEnds | m.handleEnds;
-    };
-    const auto fieldEnds = [](const Masks &m) { return F == Field::Handle ? m.handleEnds : m.recordEnds; };
-    const auto places = [&](const Masks &m, qsizetype k) {
+    const auto runEnds = [](Masks m) { return F == Field::Both ? m.recordEnds : m.recordEnds | m.handleEnds; };
+    const auto fieldEnds = [](Masks m) { return F == Field::Handle ? m.handleEnds : m.recordEnds; };
+    const auto places = [&](Masks m, qsizetype k) {
         if constexpr (L == Length::Long)
             return compareWhole(bytes + (k << 6), m.candidates, runEnds(m), needle, inMatchedText);
         return m.candidates;
     };
-    const auto step = [&](const Masks &m, qsizetype k) {
-        const quint64 sum = subtractBorrowing(places(m, k), runEnds(m), borrow);
+    const auto step = [&](Masks m, qsizetype k) {
+        quint64 sum = places(m, k);
+        subtractBorrowing(sum, runEnds(m), borrow);
         const quint64 ends = fieldEnds(m);
         found.add(Pack::pack(sum, ends), __builtin_popcountll(ends));
     };
     // Two blocks at a time, packed into one word: each holds at most 32
-    // separators of a kind, since a record takes two bytes at least. The
-    // two borrows follow each other.
-    const auto twoSteps = [&](const Masks &m0, const Masks &m1, qsizetype k) {
-        const quint64 places0 = places(m0, k), places1 = places(m1, k + 1);
-        const quint64 sum0 = subtractBorrowing(places0, runEnds(m0), borrow);
-        const quint64 sum1 = subtractBorrowing(places1, runEnds(m1), borrow);
+    // separators of a kind, since a record takes two bytes at least.
+    const auto twoSteps = [&](Masks m0, Masks m1, qsizetype k) {
+        quint64 sum0 = places(m0, k);
+        quint64 sum1 = places(m1, k + 1);
+        subtractBorrowing(sum0, runEnds(m0), sum1, runEnds(m1), borrow);
         const quint64 ends0 = fieldEnds(m0), ends1 = fieldEnds(m1);
         const int count0 = __builtin_popcountll(ends0);
         found.add(Pack::pack(sum0, ends0) | (Pack::pack(sum1, ends1) << count0),
@@ -481,66 +495,59 @@ qint16 *scan(const char *bytes, qsizetype begin, qsizetype end, int number, cons
     return found.finish();
 }
 
-template <class Blocks, class Pack, Field F>
-qint16 *scanField(const char *bytes, qsizetype begin, qsizetype end, int number, const Needle &needle,
-                  qint16 *out)
-{
-    switch (lengthOf(needle.size)) {
-    case Length::One:
-        return scan<Blocks, Pack, F, Length::One>(bytes, begin, end, number, needle, out);
-    case Length::Two:
-        return scan<Blocks, Pack, F, Length::Two>(bytes, begin, end, number, needle, out);
-    default:
-        return scan<Blocks, Pack, F, Length::Long>(bytes, begin, end, number, needle, out);
-    }
-}
-
-template <class Blocks, class Pack>
-qint16 *scanAny(Field field, const char *bytes, qsizetype begin, qsizetype end, int number, const Needle &needle,
-                qint16 *out)
-{
-    switch (field) {
-    case Field::Handle:
-        return scanField<Blocks, Pack, Field::Handle>(bytes, begin, end, number, needle, out);
-    case Field::Data:
-        return scanField<Blocks, Pack, Field::Data>(bytes, begin, end, number, needle, out);
-    default:
-        return scanField<Blocks, Pack, Field::Both>(bytes, begin, end, number, needle, out);
-    }
-}
-
-using ScanFunction = qint16 *(*)(Field field, const char *bytes, qsizetype begin, qsizetype end, int number,
+// A kernel: the scan for each field and kind of needle, each one function
+// with the loop and its blocks inlined, built for the kernel's instruction
+// set.
+using ScanFunction = qint16 *(*)(const char *bytes, qsizetype begin, qsizetype end, int number,
                                  const Needle &needle, qint16 *out);
 
-// Each kernel is one function with the loop and its blocks inlined, built
-// for its instruction set.
+struct ScanKernel
+{
+    ScanFunction of[3][3];  // by Field, then by Length
+
+    qint16 *operator()(Field field, const char *bytes, qsizetype begin, qsizetype end, int number,
+                       const Needle &needle, qint16 *out) const
+    {
+        return of[int(field)][int(lengthOf(needle.size))](bytes, begin, end, number, needle, out);
+    }
+};
+
+static_assert(int(Field::Handle) == 0 && int(Field::Data) == 1 && int(Field::Both) == 2);
+
+template <class Scan>
+constexpr ScanKernel kernelOf()
+{
+    return {{{&Scan::template run<Field::Handle, Length::One>, &Scan::template run<Field::Handle, Length::Two>,
+              &Scan::template run<Field::Handle, Length::Long>},
+             {&Scan::template run<Field::Data, Length::One>, &Scan::template run<Field::Data, Length::Two>,
+              &Scan::template run<Field::Data, Length::Long>},
+             {&Scan::template run<Field::Both, Length::One>, &Scan::template run<Field::Both, Length::Two>,
+              &Scan::template run<Field::Both, Length::Long>}}};
+}
+
+#define BREVLO_SCAN_KERNEL(Name, Attributes, Blocks, Pack)                                                   \
+    struct Name                                                                                              \
+    {                                                                                                        \
+        template <Field F, Length L>                                                                         \
+        Attributes static qint16 *run(const char *bytes, qsizetype begin, qsizetype end, int number,         \
+                                      const Needle &needle, qint16 *out)                                     \
+        {                                                                                                    \
+            return scan<Blocks, Pack, F, L>(bytes, begin, end, number, needle, out);                         \
+        }                                                                                                    \
+    };
+
 #if defined(BREVLO_X86)
-__attribute__((flatten)) qint16 *scanSse2(Field field, const char *bytes, qsizetype begin, qsizetype end,
-                                          int number, const Needle &needle, qint16 *out)
-{
-    return scanAny<Sse2Blocks, PackByBit>(field, bytes, begin, end, number, needle, out);
-}
+BREVLO_SCAN_KERNEL(Sse2Scan, __attribute__((flatten)), Sse2Blocks, PackByBit)
+BREVLO_SCAN_KERNEL(Avx2Scan, __attribute__((target("avx2,popcnt"), flatten)), Avx2Blocks, PackByBit)
+BREVLO_SCAN_KERNEL(Avx2PextScan, __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)), Avx2Blocks,
+                   PackByPext)
+BREVLO_SCAN_KERNEL(Avx512Scan, __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"), flatten)),
+                   Avx512Blocks, PackByPext)
 
-__attribute__((target("avx2,popcnt"), flatten)) qint16 *scanAvx2(Field field, const char *bytes, qsizetype begin,
-                                                                  qsizetype end, int number,
-                                                                  const Needle &needle, qint16 *out)
-{
-    return scanAny<Avx2Blocks, PackByBit>(field, bytes, begin, end, number, needle, out);
-}
-
-__attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)) qint16 *scanAvx2Pext(Field field, const char *bytes,
-                                                                               qsizetype begin, qsizetype end,
-                                                                               int number, const Needle &needle,
-                                                                               qint16 *out)
-{
-    return scanAny<Avx2Blocks, PackByPext>(field, bytes, begin, end, number, needle, out);
-}
-
-__attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"), flatten)) qint16 *scanAvx512(
-    Field field, const char *bytes, qsizetype begin, qsizetype end, int number, const Needle &needle, qint16 *out)
-{
-    return scanAny<Avx512Blocks, PackByPext>(field, bytes, begin, end, number, needle, out);
-}
+constexpr ScanKernel kSse2 = kernelOf<Sse2Scan>();
+constexpr ScanKernel kAvx2 = kernelOf<Avx2Scan>();
+constexpr ScanKernel kAvx2Pext = kernelOf<Avx2PextScan>();
+constexpr ScanKernel kAvx512 = kernelOf<Avx512Scan>();
 
 // The processors before Zen 3 that have BMI2 run pext as a slow loop of
 // their own, slower than packing bit by bit.
@@ -549,17 +556,17 @@ bool pextIsFast()
     return __builtin_cpu_supports("bmi2") && !__builtin_cpu_is("amdfam15h") && !__builtin_cpu_is("amdfam17h");
 }
 
-ScanFunction kernelFor(Kernels::Kind kind)
+const ScanKernel *kernelFor(Kernels::Kind kind)
 {
     switch (kind) {
     case Kernels::Kind::Sse2:
-        return scanSse2;
+        return &kSse2;
     case Kernels::Kind::Avx2:
         if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("popcnt"))
             return nullptr;
-        return pextIsFast() ? scanAvx2Pext : scanAvx2;
+        return pextIsFast() ? &kAvx2Pext : &kAvx2;
     case Kernels::Kind::Avx512:
-        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2") ? scanAvx512 : nullptr;
+        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2") ? &kAvx512 : nullptr;
     default:
         return nullptr;
     }
@@ -567,39 +574,38 @@ ScanFunction kernelFor(Kernels::Kind kind)
 
 constexpr Kernels::Kind kSearchKinds[] = {Kernels::Kind::Avx512, Kernels::Kind::Avx2, Kernels::Kind::Sse2};
 #else
-__attribute__((flatten)) qint16 *scanPlain(Field field, const char *bytes, qsizetype begin, qsizetype end,
-                                           int number, const Needle &needle, qint16 *out)
-{
-    return scanAny<PlainBlocks, PackByBit>(field, bytes, begin, end, number, needle, out);
-}
+BREVLO_SCAN_KERNEL(PlainScan, __attribute__((flatten)), PlainBlocks, PackByBit)
 
-ScanFunction kernelFor(Kernels::Kind kind)
+constexpr ScanKernel kPlain = kernelOf<PlainScan>();
+
+const ScanKernel *kernelFor(Kernels::Kind kind)
 {
-    return kind == Kernels::Kind::Plain ? scanPlain : nullptr;
+    return kind == Kernels::Kind::Plain ? &kPlain : nullptr;
 }
 
 constexpr Kernels::Kind kSearchKinds[] = {Kernels::Kind::Plain};
 #endif
+#undef BREVLO_SCAN_KERNEL
 
-ScanFunction bestKernel()
+const ScanKernel *bestKernel()
 {
     for (const Kernels::Kind kind : kSearchKinds) {
-        if (const ScanFunction f = kernelFor(kind))
-            return f;
+        if (const ScanKernel *k = kernelFor(kind))
+            return k;
     }
     return nullptr;
 }
 
-std::atomic<ScanFunction> g_scan{nullptr};
+std::atomic<const ScanKernel *> g_scan{nullptr};
 
-ScanFunction scanFunction()
+const ScanKernel &scanKernel()
 {
-    ScanFunction f = g_scan.load(std::memory_order_relaxed);
-    if (!f) {
-        f = bestKernel();
-        g_scan.store(f, std::memory_order_relaxed);
+    const ScanKernel *k = g_scan.load(std::memory_order_relaxed);
+    if (!k) {
+        k = bestKernel();
+        g_scan.store(k, std::memory_order_relaxed);
     }
-    return f;
+    return *k;
 }
 
 // The records first + 1 to end whose field holds the needle, written to out.
@@ -607,7 +613,7 @@ qint16 *scanRecords(Field field, const SearchColumns &columns, int first, int en
                     qint16 *out)
 {
     const qsizetype *start = columns.starts();
-    return scanFunction()(field, columns.bytes(), start[2 * first], start[2 * end], first + 1, needle, out);
+    return scanKernel()(field, columns.bytes(), start[2 * first], start[2 * end], first + 1, needle, out);
 }
 
 // A search text holding half of a surrogate pair has no UTF-8 form; it can
@@ -749,7 +755,7 @@ QList<Kind> searchKernels()
 
 bool useForSearch(Kind kind)
 {
-    const ScanFunction f = kernelFor(kind);
+    const ScanKernel *f = kernelFor(kind);
     if (f)
         g_scan.store(f, std::memory_order_relaxed);
     return f != nullptr;
