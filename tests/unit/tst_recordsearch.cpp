@@ -191,6 +191,63 @@ private slots:
         }
     }
 
+    // Needles of every kind (one byte, two, three, longer than a block) at
+    // every place of the scan's 64-byte blocks: at a text's start and end,
+    // in texts that cross several blocks, beside empty handles and data,
+    // among records so small that a block holds 32 of them, and at the
+    // very end of the columns. Each kernel, each field, and the narrowing
+    // from the needle's first letters give what a plain test gives.
+    void findAtEveryPlaceOfTheBlocks_data()
+    {
+        QTest::addColumn<Kernels::Kind>("kernel");
+        QTest::addColumn<int>("length");
+        for (const Kernels::Kind kind : Kernels::searchKernels()) {
+            for (const int length : {1, 2, 3, 4, 70})
+                QTest::addRow("%s, %d letters", Kernels::name(kind), length) << kind << length;
+        }
+    }
+
+    void findAtEveryPlaceOfTheBlocks()
+    {
+        QFETCH(Kernels::Kind, kernel);
+        QFETCH(int, length);
+        QVERIFY(Kernels::useForSearch(kernel));
+        QString needle;
+        for (int i = 0; i < length; ++i)
+            needle += QChar(u'B' + i % 7);  // found case-insensitively in lower case
+        const QString lower = needle.toLower();
+        RecordStore store;
+        const auto filler = [](int n) { return QString(n, u'a'); };
+        for (int i = 0; i < 700; ++i) {
+            QString handle = filler(i % 67), data = filler((i * 37) % 300);
+            QString &into = i % 3 == 0 ? handle : data;
+            if (i % 3 != 2)
+                into.insert((i / 3) % (into.size() + 1), lower);
+            QVERIFY(store.AppendRecord(handle, data));
+        }
+        for (int i = 0; i < 300; ++i) {
+            const QString tiny = length == 1 && i % 5 == 0 ? lower : QString();
+            QVERIFY(store.AppendRecord(i % 2 ? tiny : QString(), i % 2 ? QString() : tiny));
+        }
+        QVERIFY(store.AppendRecord(QStringLiteral("x"), filler(50) + lower));
+        RecordSearch search(store);
+        for (const Field field : {Field::Handle, Field::Data, Field::Both}) {
+            QList<int> expected;
+            for (int n = 1; n <= store.RecordCount(); ++n) {
+                const bool inHandle = store.HandleText(n).contains(lower);
+                const bool inData = store.DataText(n).contains(lower);
+                if ((field != Field::Data && inHandle) || (field != Field::Handle && inData))
+                    expected.append(n);
+            }
+            QVERIFY(!expected.isEmpty());
+            QVERIFY2(numbers(search.find(needle, field)) == expected, qPrintable(QString::number(int(field))));
+            if (length > 1) {
+                const QString shorter = needle.left(length - 1);
+                QCOMPARE(numbers(search.findWithin(search.find(shorter, field), shorter, needle, field)), expected);
+            }
+        }
+    }
+
     // A kernel that this build or CPU lacks is refused, and the one in use
     // stays.
     void missingKernelIsRefused()
