@@ -33,13 +33,14 @@ struct Masks
 
 using Field = RecordSearch::Field;
 
-// How the needle is matched: a needle of one or two bytes is matched by its
-// candidates alone, a longer one has each candidate compared whole.
-enum class Length { One, Two, Long };
+// How the needle is matched: a candidate of a needle of up to three bytes
+// has each of them in place (from Three on, the second byte is compared
+// too) and is a match; a longer one's candidates are compared whole.
+enum class Length { One, Two, Three, Long };
 
 constexpr Length lengthOf(qsizetype size)
 {
-    return size == 1 ? Length::One : size == 2 ? Length::Two : Length::Long;
+    return size <= 3 ? Length(size - 1) : Length::Long;
 }
 
 // The blocks, as each instruction set works them out. separators() is for
@@ -48,11 +49,12 @@ constexpr Length lengthOf(qsizetype size)
 #if defined(BREVLO_X86)
 struct Sse2Blocks
 {
-    __m128i first, last, handleEnd, recordEnd;
+    __m128i first, second, last, handleEnd, recordEnd;
     qsizetype shift;
 
     explicit Sse2Blocks(const Needle &needle)
         : first(_mm_set1_epi8(needle.bytes[0]))
+        , second(_mm_set1_epi8(needle.bytes[needle.size > 1]))
         , last(_mm_set1_epi8(needle.bytes[needle.size - 1]))
         , handleEnd(_mm_set1_epi8(SearchColumns::kHandleEnd))
         , recordEnd(_mm_set1_epi8(SearchColumns::kRecordEnd))
@@ -80,6 +82,8 @@ struct Sse2Blocks
             __m128i c = _mm_cmpeq_epi8(v, first);
             if constexpr (L != Length::One)
                 c = _mm_and_si128(c, _mm_cmpeq_epi8(load(at + 16 * i + shift), last));
+            if constexpr (L >= Length::Three)
+                c = _mm_and_si128(c, _mm_cmpeq_epi8(load(at + 16 * i + 1), second));
             m.candidates |= bits(c, i);
             separators<F>(v, i, m);
         }
@@ -100,11 +104,12 @@ struct Sse2Blocks
 
 struct Avx2Blocks
 {
-    __m256i first, last, handleEnd, recordEnd;
+    __m256i first, second, last, handleEnd, recordEnd;
     qsizetype shift;
 
     BREVLO_AVX2 explicit Avx2Blocks(const Needle &needle)
         : first(_mm256_set1_epi8(needle.bytes[0]))
+        , second(_mm256_set1_epi8(needle.bytes[needle.size > 1]))
         , last(_mm256_set1_epi8(needle.bytes[needle.size - 1]))
         , handleEnd(_mm256_set1_epi8(SearchColumns::kHandleEnd))
         , recordEnd(_mm256_set1_epi8(SearchColumns::kRecordEnd))
@@ -139,6 +144,10 @@ struct Avx2Blocks
             cLo = _mm256_and_si256(cLo, _mm256_cmpeq_epi8(load(at + shift), last));
             cHi = _mm256_and_si256(cHi, _mm256_cmpeq_epi8(load(at + 32 + shift), last));
         }
+        if constexpr (L >= Length::Three) {
+            cLo = _mm256_and_si256(cLo, _mm256_cmpeq_epi8(load(at + 1), second));
+            cHi = _mm256_and_si256(cHi, _mm256_cmpeq_epi8(load(at + 33), second));
+        }
         m.candidates = bits(cLo, cHi);
         separators<F>(lo, hi, m);
         return m;
@@ -157,11 +166,12 @@ struct Avx2Blocks
 
 struct Avx512Blocks
 {
-    __m512i first, last, handleEnd, recordEnd;
+    __m512i first, second, last, handleEnd, recordEnd;
     qsizetype shift;
 
     BREVLO_AVX512 explicit Avx512Blocks(const Needle &needle)
         : first(_mm512_set1_epi8(needle.bytes[0]))
+        , second(_mm512_set1_epi8(needle.bytes[needle.size > 1]))
         , last(_mm512_set1_epi8(needle.bytes[needle.size - 1]))
         , handleEnd(_mm512_set1_epi8(SearchColumns::kHandleEnd))
         , recordEnd(_mm512_set1_epi8(SearchColumns::kRecordEnd))
@@ -182,9 +192,12 @@ struct Avx512Blocks
     {
         Masks m;
         const __m512i v = _mm512_loadu_si512(at);
-        m.candidates = _mm512_cmpeq_epi8_mask(v, first);
+        __mmask64 c = _mm512_cmpeq_epi8_mask(v, first);
         if constexpr (L != Length::One)
-            m.candidates &= _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at + shift), last);
+            c = _mm512_mask_cmpeq_epi8_mask(c, _mm512_loadu_si512(at + shift), last);
+        if constexpr (L >= Length::Three)
+            c = _mm512_mask_cmpeq_epi8_mask(c, _mm512_loadu_si512(at + 1), second);
+        m.candidates = c;
         separators<F>(v, m);
         return m;
     }
@@ -215,7 +228,8 @@ struct PlainBlocks
         Masks m = separators<F>(at);
         const qsizetype shift = needle.size - 1;
         for (int i = 0; i < 64; ++i) {
-            if (at[i] == needle.bytes[0] && (L == Length::One || at[i + shift] == needle.bytes[shift]))
+            if (at[i] == needle.bytes[0] && (L == Length::One || at[i + shift] == needle.bytes[shift])
+                && (L < Length::Three || at[i + 1] == needle.bytes[1]))
                 m.candidates |= quint64(1) << i;
         }
         return m;
@@ -353,10 +367,11 @@ inline quint64 compareWhole(const char *at, quint64 candidates, quint64 runEnds,
         inMatchedText = false;
     }
     quint64 places = 0;
-    const size_t middle = size_t(needle.size - 2);
+    // The first two bytes and the last are in place already.
+    const size_t middle = size_t(needle.size - 3);
     while (candidates) {
         const int i = __builtin_ctzll(candidates);
-        if (std::memcmp(at + i + 1, needle.bytes + 1, middle) == 0) {
+        if (std::memcmp(at + i + 2, needle.bytes + 2, middle) == 0) {
             places |= quint64(1) << i;
             const quint64 later = runEnds & ~((quint64(2) << i) - 1);
             if (!later) {
@@ -503,7 +518,7 @@ using ScanFunction = qint16 *(*)(const char *bytes, qsizetype begin, qsizetype e
 
 struct ScanKernel
 {
-    ScanFunction of[3][3];  // by Field, then by Length
+    ScanFunction of[3][4];  // by Field, then by Length
 
     qint16 *operator()(Field field, const char *bytes, qsizetype begin, qsizetype end, int number,
                        const Needle &needle, qint16 *out) const
@@ -518,11 +533,11 @@ template <class Scan>
 constexpr ScanKernel kernelOf()
 {
     return {{{&Scan::template run<Field::Handle, Length::One>, &Scan::template run<Field::Handle, Length::Two>,
-              &Scan::template run<Field::Handle, Length::Long>},
+              &Scan::template run<Field::Handle, Length::Three>, &Scan::template run<Field::Handle, Length::Long>},
              {&Scan::template run<Field::Data, Length::One>, &Scan::template run<Field::Data, Length::Two>,
-              &Scan::template run<Field::Data, Length::Long>},
+              &Scan::template run<Field::Data, Length::Three>, &Scan::template run<Field::Data, Length::Long>},
              {&Scan::template run<Field::Both, Length::One>, &Scan::template run<Field::Both, Length::Two>,
-              &Scan::template run<Field::Both, Length::Long>}}};
+              &Scan::template run<Field::Both, Length::Three>, &Scan::template run<Field::Both, Length::Long>}}};
 }
 
 #define BREVLO_SCAN_KERNEL(Name, Attributes, Blocks, Pack)                                                   \
