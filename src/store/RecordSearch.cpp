@@ -26,7 +26,7 @@ struct Needle
 // byte 64 k + i of block k.
 struct Masks
 {
-    quint64 candidates = 0;  // where the needle's first and last bytes both fit
+    quint64 candidates = 0;  // where the needle's first, last (and second) bytes all fit
     quint64 handleEnds = 0;  // the separators that end a handle
     quint64 recordEnds = 0;  // the separators that end a record's data
 };
@@ -249,9 +249,9 @@ struct PlainBlocks
     }
 };
 
-// Of the bits of hits, which lie among ends, those at ends' lowest count
-// places, packed together from bit 0: bit j tells whether the j-th end in
-// the block is among hits.
+// The bits of hits at the places of ends' bits, packed together from bit
+// 0: bit j is hits' bit at ends' j-th bit from the lowest. Other bits of
+// hits play no part.
 #if defined(BREVLO_X86)
 struct PackByPext
 {
@@ -438,8 +438,7 @@ inline void subtractBorrowing(quint64 &a, quint64 b, unsigned char &borrow)
 template <class Blocks, class Pack, Field F, Length L>
 qint16 *scan(const char *bytes, qsizetype begin, qsizetype end, int number, const Needle &needle, qint16 *out)
 {
-    // No match starts after the last text's last byte but the needle's
-    // length.
+    // A match ends before the separator at end - 1.
     const qsizetype lastStart = end - 1 - needle.size;
     if (lastStart < begin)
         return out;
