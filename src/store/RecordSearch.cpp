@@ -259,12 +259,19 @@ struct PackByPext
 };
 #endif
 
+// Without pext: the first four ends, which are all a block of records of
+// 16 bytes or more holds, without a branch; a loop for any more.
 struct PackByBit
 {
     static quint64 pack(quint64 hits, quint64 ends)
     {
         quint64 packed = 0;
-        for (quint64 bit = 1; ends; bit <<= 1) {
+        for (int j = 0; j < 4; ++j) {
+            const quint64 lowest = ends & (0 - ends);
+            packed |= quint64((hits & lowest) != 0) << j;
+            ends ^= lowest;
+        }
+        for (quint64 bit = quint64(1) << 4; ends; bit <<= 1) {
             const quint64 lowest = ends & (0 - ends);
             if (hits & lowest)
                 packed |= bit;
@@ -552,6 +559,7 @@ constexpr ScanKernel kernelOf()
 
 #if defined(BREVLO_X86)
 BREVLO_SCAN_KERNEL(Sse2Scan, __attribute__((flatten)), Sse2Blocks, PackByBit)
+BREVLO_SCAN_KERNEL(Sse2PopcntScan, __attribute__((target("popcnt"), flatten)), Sse2Blocks, PackByBit)
 BREVLO_SCAN_KERNEL(Avx2Scan, __attribute__((target("avx2,popcnt"), flatten)), Avx2Blocks, PackByBit)
 BREVLO_SCAN_KERNEL(Avx2PextScan, __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)), Avx2Blocks,
                    PackByPext)
@@ -559,6 +567,7 @@ BREVLO_SCAN_KERNEL(Avx512Scan, __attribute__((target("avx512f,avx512bw,bmi,bmi2,
                    Avx512Blocks, PackByPext)
 
 constexpr ScanKernel kSse2 = kernelOf<Sse2Scan>();
+constexpr ScanKernel kSse2Popcnt = kernelOf<Sse2PopcntScan>();
 constexpr ScanKernel kAvx2 = kernelOf<Avx2Scan>();
 constexpr ScanKernel kAvx2Pext = kernelOf<Avx2PextScan>();
 constexpr ScanKernel kAvx512 = kernelOf<Avx512Scan>();
@@ -574,7 +583,7 @@ const ScanKernel *kernelFor(Kernels::Kind kind)
 {
     switch (kind) {
     case Kernels::Kind::Sse2:
-        return &kSse2;
+        return __builtin_cpu_supports("popcnt") ? &kSse2Popcnt : &kSse2;
     case Kernels::Kind::Avx2:
         if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("popcnt"))
             return nullptr;
