@@ -46,15 +46,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
         }
         for (const Kernels::Kind kind : Kernels::searchKernels()) {
-            Kernels::useForSearch(kind);
-            const QList<qint16> found = search.find(text, field);
-            // Compared element by element: QList's own comparison hands
-            // memcmp a null pointer for an empty list, which the sanitizer
-            // flags.
-            FUZZ_CHECK(std::equal(found.begin(), found.end(), plain.begin(), plain.end()),
-                       "%s, field %d: %lld found, %lld plainly", Kernels::name(kind), int(field),
-                       qlonglong(found.size()), qlonglong(plain.size()));
+            // AVX2 also as it runs where pext is slow.
+            for (const bool bitByBit : {false, true}) {
+                if (bitByBit && kind != Kernels::Kind::Avx2)
+                    continue;
+                Kernels::packBitByBit(bitByBit);
+                Kernels::useForSearch(kind);
+                const QList<qint16> found = search.find(text, field);
+                // Compared element by element: QList's own comparison
+                // hands memcmp a null pointer for an empty list, which the
+                // sanitizer flags.
+                FUZZ_CHECK(std::equal(found.begin(), found.end(), plain.begin(), plain.end()),
+                           "%s%s, field %d: %lld found, %lld plainly", Kernels::name(kind),
+                           bitByBit ? " bit by bit" : "", int(field), qlonglong(found.size()),
+                           qlonglong(plain.size()));
+            }
         }
+        Kernels::packBitByBit(false);
         Kernels::useBest();
     }
 

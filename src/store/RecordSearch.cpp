@@ -572,11 +572,14 @@ constexpr ScanKernel kAvx2 = kernelOf<Avx2Scan>();
 constexpr ScanKernel kAvx2Pext = kernelOf<Avx2PextScan>();
 constexpr ScanKernel kAvx512 = kernelOf<Avx512Scan>();
 
+std::atomic<bool> g_packBitByBit{false};
+
 // The processors before Zen 3 that have BMI2 run pext as a slow loop of
 // their own, slower than packing bit by bit.
 bool pextIsFast()
 {
-    return __builtin_cpu_supports("bmi2") && !__builtin_cpu_is("amdfam15h") && !__builtin_cpu_is("amdfam17h");
+    return __builtin_cpu_supports("bmi2") && !__builtin_cpu_is("amdfam15h") && !__builtin_cpu_is("amdfam17h")
+        && !g_packBitByBit.load(std::memory_order_relaxed);
 }
 
 const ScanKernel *kernelFor(Kernels::Kind kind)
@@ -774,6 +777,15 @@ QList<Kind> searchKernels()
             kinds.append(kind);
     }
     return kinds;
+}
+
+void packBitByBit(bool always)
+{
+#if defined(BREVLO_X86)
+    g_packBitByBit.store(always, std::memory_order_relaxed);
+#else
+    (void)always;  // the plain kernel packs bit by bit anyway
+#endif
 }
 
 bool useForSearch(Kind kind)

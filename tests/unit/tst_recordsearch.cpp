@@ -55,6 +55,32 @@ Q_DECLARE_METATYPE(RecordSearch::Field)
 Q_DECLARE_METATYPE(Kernels::Kind)
 
 namespace {
+// A row for each scan kernel this CPU can run, and one more for the AVX2
+// kernel packing bit by bit, as it does where pext is slow.
+struct KernelRow
+{
+    QByteArray name;
+    Kernels::Kind kind;
+    bool bitByBit;
+};
+
+QList<KernelRow> kernelRows()
+{
+    QList<KernelRow> rows;
+    for (const Kernels::Kind kind : Kernels::searchKernels()) {
+        rows.append({Kernels::name(kind), kind, false});
+        if (kind == Kernels::Kind::Avx2)
+            rows.append({QByteArray(Kernels::name(kind)) + " bit by bit", kind, true});
+    }
+    return rows;
+}
+
+void useKernel(Kernels::Kind kind, bool bitByBit)
+{
+    Kernels::packBitByBit(bitByBit);
+    QVERIFY(Kernels::useForSearch(kind));
+}
+
 QList<qint16> search(const RecordStore &store, const char *text)
 {
     return RecordSearch(store).find(QString::fromUtf8(text), Field::Both);
@@ -140,20 +166,26 @@ private slots:
     // overlap, repeat and end in every position of the scan's blocks; the
     // answer must be what a plain case-insensitive test of each text gives.
     // Each test runs on the widest kernels unless it picks others.
-    void cleanup() { Kernels::useBest(); }
+    void cleanup()
+    {
+        Kernels::packBitByBit(false);
+        Kernels::useBest();
+    }
 
     // Every scan kernel this CPU can run gives the same records.
     void findAgreesWithPlainTest_data()
     {
         QTest::addColumn<Kernels::Kind>("kernel");
-        for (const Kernels::Kind kind : Kernels::searchKernels())
-            QTest::newRow(Kernels::name(kind)) << kind;
+        QTest::addColumn<bool>("bitByBit");
+        for (const KernelRow &row : kernelRows())
+            QTest::newRow(row.name.constData()) << row.kind << row.bitByBit;
     }
 
     void findAgreesWithPlainTest()
     {
         QFETCH(Kernels::Kind, kernel);
-        QVERIFY(Kernels::useForSearch(kernel));
+        QFETCH(bool, bitByBit);
+        useKernel(kernel, bitByBit);
         const QString alphabet = QStringLiteral("aAbBéÉ ");
         QRandomGenerator rng(20240611);
         const auto randomText = [&](int maxLength) {
@@ -200,18 +232,20 @@ private slots:
     void findAtEveryPlaceOfTheBlocks_data()
     {
         QTest::addColumn<Kernels::Kind>("kernel");
+        QTest::addColumn<bool>("bitByBit");
         QTest::addColumn<int>("length");
-        for (const Kernels::Kind kind : Kernels::searchKernels()) {
+        for (const KernelRow &row : kernelRows()) {
             for (const int length : {1, 2, 3, 4, 70})
-                QTest::addRow("%s, %d letters", Kernels::name(kind), length) << kind << length;
+                QTest::addRow("%s, %d letters", row.name.constData(), length) << row.kind << row.bitByBit << length;
         }
     }
 
     void findAtEveryPlaceOfTheBlocks()
     {
         QFETCH(Kernels::Kind, kernel);
+        QFETCH(bool, bitByBit);
         QFETCH(int, length);
-        QVERIFY(Kernels::useForSearch(kernel));
+        useKernel(kernel, bitByBit);
         QString needle;
         for (int i = 0; i < length; ++i)
             needle += QChar(u'B' + i % 7);  // found case-insensitively in lower case
