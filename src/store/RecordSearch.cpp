@@ -65,16 +65,14 @@ struct Sse2Blocks
     static __m128i load(const char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
     static quint64 bits(__m128i v, int i) { return quint64(quint32(_mm_movemask_epi8(v))) << (16 * i); }
 
-    template <Field F>
-    void separators(__m128i v, int i, Masks &m) const
+    template <Field F> void separators(__m128i v, int i, Masks &m) const
     {
         m.recordEnds |= bits(_mm_cmpeq_epi8(v, recordEnd), i);
         if constexpr (F != Field::Both)
             m.handleEnds |= bits(_mm_cmpeq_epi8(v, handleEnd), i);
     }
 
-    template <Field F, Length L>
-    Masks block(const char *at) const
+    template <Field F, Length L> Masks block(const char *at) const
     {
         Masks m;
         for (int i = 0; i < 4; ++i) {
@@ -90,8 +88,7 @@ struct Sse2Blocks
         return m;
     }
 
-    template <Field F>
-    Masks separators(const char *at) const
+    template <Field F> Masks separators(const char *at) const
     {
         Masks m;
         for (int i = 0; i < 4; ++i)
@@ -126,16 +123,14 @@ struct Avx2Blocks
         return quint64(quint32(_mm256_movemask_epi8(lo))) | (quint64(quint32(_mm256_movemask_epi8(hi))) << 32);
     }
 
-    template <Field F>
-    BREVLO_AVX2 void separators(__m256i lo, __m256i hi, Masks &m) const
+    template <Field F> BREVLO_AVX2 void separators(__m256i lo, __m256i hi, Masks &m) const
     {
         m.recordEnds = bits(_mm256_cmpeq_epi8(lo, recordEnd), _mm256_cmpeq_epi8(hi, recordEnd));
         if constexpr (F != Field::Both)
             m.handleEnds = bits(_mm256_cmpeq_epi8(lo, handleEnd), _mm256_cmpeq_epi8(hi, handleEnd));
     }
 
-    template <Field F, Length L>
-    BREVLO_AVX2 Masks block(const char *at) const
+    template <Field F, Length L> BREVLO_AVX2 Masks block(const char *at) const
     {
         Masks m;
         const __m256i lo = load(at), hi = load(at + 32);
@@ -153,8 +148,7 @@ struct Avx2Blocks
         return m;
     }
 
-    template <Field F>
-    BREVLO_AVX2 Masks separators(const char *at) const
+    template <Field F> BREVLO_AVX2 Masks separators(const char *at) const
     {
         Masks m;
         separators<F>(load(at), load(at + 32), m);
@@ -179,16 +173,14 @@ struct Avx512Blocks
     {
     }
 
-    template <Field F>
-    BREVLO_AVX512 void separators(__m512i v, Masks &m) const
+    template <Field F> BREVLO_AVX512 void separators(__m512i v, Masks &m) const
     {
         m.recordEnds = _mm512_cmpeq_epi8_mask(v, recordEnd);
         if constexpr (F != Field::Both)
             m.handleEnds = _mm512_cmpeq_epi8_mask(v, handleEnd);
     }
 
-    template <Field F, Length L>
-    BREVLO_AVX512 Masks block(const char *at) const
+    template <Field F, Length L> BREVLO_AVX512 Masks block(const char *at) const
     {
         Masks m;
         const __m512i v = _mm512_loadu_si512(at);
@@ -202,8 +194,7 @@ struct Avx512Blocks
         return m;
     }
 
-    template <Field F>
-    BREVLO_AVX512 Masks separators(const char *at) const
+    template <Field F> BREVLO_AVX512 Masks separators(const char *at) const
     {
         Masks m;
         separators<F>(_mm512_loadu_si512(at), m);
@@ -222,8 +213,7 @@ struct PlainBlocks
     {
     }
 
-    template <Field F, Length L>
-    Masks block(const char *at) const
+    template <Field F, Length L> Masks block(const char *at) const
     {
         Masks m = separators<F>(at);
         const qsizetype shift = needle.size - 1;
@@ -235,8 +225,7 @@ struct PlainBlocks
         return m;
     }
 
-    template <Field F>
-    Masks separators(const char *at) const
+    template <Field F> Masks separators(const char *at) const
     {
         Masks m;
         for (int i = 0; i < 64; ++i) {
@@ -255,7 +244,10 @@ struct PlainBlocks
 #if defined(BREVLO_X86)
 struct PackByPext
 {
-    __attribute__((target("bmi2"))) static quint64 pack(quint64 hits, quint64 ends) { return _pext_u64(hits, ends); }
+    __attribute__((target("bmi2"))) static quint64 pack(quint64 hits, quint64 ends)
+    {
+        return _pext_u64(hits, ends);
+    }
 };
 #endif
 
@@ -535,36 +527,35 @@ struct ScanKernel
 
 static_assert(int(Field::Handle) == 0 && int(Field::Data) == 1 && int(Field::Both) == 2);
 
-template <class Scan>
-constexpr ScanKernel kernelOf()
+template <class Scan> constexpr ScanKernel kernelOf()
 {
-    return {{{&Scan::template run<Field::Handle, Length::One>, &Scan::template run<Field::Handle, Length::Two>,
-              &Scan::template run<Field::Handle, Length::Three>, &Scan::template run<Field::Handle, Length::Long>},
-             {&Scan::template run<Field::Data, Length::One>, &Scan::template run<Field::Data, Length::Two>,
-              &Scan::template run<Field::Data, Length::Three>, &Scan::template run<Field::Data, Length::Long>},
-             {&Scan::template run<Field::Both, Length::One>, &Scan::template run<Field::Both, Length::Two>,
-              &Scan::template run<Field::Both, Length::Three>, &Scan::template run<Field::Both, Length::Long>}}};
+    return {
+        {{&Scan::template run<Field::Handle, Length::One>, &Scan::template run<Field::Handle, Length::Two>,
+          &Scan::template run<Field::Handle, Length::Three>, &Scan::template run<Field::Handle, Length::Long>},
+         {&Scan::template run<Field::Data, Length::One>, &Scan::template run<Field::Data, Length::Two>,
+          &Scan::template run<Field::Data, Length::Three>, &Scan::template run<Field::Data, Length::Long>},
+         {&Scan::template run<Field::Both, Length::One>, &Scan::template run<Field::Both, Length::Two>,
+          &Scan::template run<Field::Both, Length::Three>, &Scan::template run<Field::Both, Length::Long>}}};
 }
 
-#define BREVLO_SCAN_KERNEL(Name, Attributes, Blocks, Pack)                                                   \
-    struct Name                                                                                              \
-    {                                                                                                        \
-        template <Field F, Length L>                                                                         \
-        Attributes static qint16 *run(const char *bytes, qsizetype begin, qsizetype end, int number,         \
-                                      const Needle &needle, qint16 *out)                                     \
-        {                                                                                                    \
-            return scan<Blocks, Pack, F, L>(bytes, begin, end, number, needle, out);                         \
-        }                                                                                                    \
+#define BREVLO_SCAN_KERNEL(Name, Attributes, Blocks, Pack)                                                       \
+    struct Name                                                                                                  \
+    {                                                                                                            \
+        template <Field F, Length L>                                                                             \
+        Attributes static qint16 *run(const char *bytes, qsizetype begin, qsizetype end, int number,             \
+                                      const Needle &needle, qint16 *out)                                         \
+        {                                                                                                        \
+            return scan<Blocks, Pack, F, L>(bytes, begin, end, number, needle, out);                             \
+        }                                                                                                        \
     };
 
 #if defined(BREVLO_X86)
 BREVLO_SCAN_KERNEL(Sse2Scan, __attribute__((flatten)), Sse2Blocks, PackByBit)
 BREVLO_SCAN_KERNEL(Sse2PopcntScan, __attribute__((target("popcnt"), flatten)), Sse2Blocks, PackByBit)
 BREVLO_SCAN_KERNEL(Avx2Scan, __attribute__((target("avx2,popcnt"), flatten)), Avx2Blocks, PackByBit)
-BREVLO_SCAN_KERNEL(Avx2PextScan, __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)), Avx2Blocks,
+BREVLO_SCAN_KERNEL(Avx2PextScan, __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)), Avx2Blocks, PackByPext)
+BREVLO_SCAN_KERNEL(Avx512Scan, __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"), flatten)), Avx512Blocks,
                    PackByPext)
-BREVLO_SCAN_KERNEL(Avx512Scan, __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"), flatten)),
-                   Avx512Blocks, PackByPext)
 
 constexpr ScanKernel kSse2 = kernelOf<Sse2Scan>();
 constexpr ScanKernel kSse2Popcnt = kernelOf<Sse2PopcntScan>();

@@ -236,7 +236,8 @@ private slots:
         QTest::addColumn<int>("length");
         for (const KernelRow &row : kernelRows()) {
             for (const int length : {1, 2, 3, 4, 70})
-                QTest::addRow("%s, %d letters", row.name.constData(), length) << row.kind << row.bitByBit << length;
+                QTest::addRow("%s, %d letters", row.name.constData(), length)
+                    << row.kind << row.bitByBit << length;
         }
     }
 
@@ -277,7 +278,8 @@ private slots:
             QVERIFY2(numbers(search.find(needle, field)) == expected, qPrintable(QString::number(int(field))));
             if (length > 1) {
                 const QString shorter = needle.left(length - 1);
-                QCOMPARE(numbers(search.findWithin(search.find(shorter, field), shorter, needle, field)), expected);
+                QCOMPARE(numbers(search.findWithin(search.find(shorter, field), shorter, needle, field)),
+                         expected);
             }
         }
     }
