@@ -320,10 +320,12 @@ struct FoundRecords
         }
     }
 
+    // The last word, which holds fewer than 64 records: in a narrowing,
+    // which scans many short stretches, mostly one or two.
     qint16 *finish()
     {
-        if (filled)
-            write(word);
+        for (quint64 bits = word; bits; bits &= bits - 1)
+            *out++ = qint16(number + __builtin_ctzll(bits));
         return out;
     }
 
@@ -704,23 +706,33 @@ QList<qint16> RecordSearch::findWithin(const QList<qint16> &within, const QStrin
     const SearchColumns &columns = m_store.columns();
     if (within.isEmpty() || columns.size() < needle.size)
         return hits;
-    // Not records of this store as it is; or most of its records, for
-    // which one walk over all of them, skipping nothing, costs less than
-    // starting a walk at every gap.
-    if (within.first() < 1 || within.last() > m_store.RecordCount() || within.size() > m_store.RecordCount() / 2)
+    // Not records of this store as it is; or more than a quarter of its
+    // records, for which one scan over all of them, skipping nothing,
+    // costs less than going through them to find the gaps.
+    if (within.first() < 1 || within.last() > m_store.RecordCount() || within.size() > m_store.RecordCount() / 4)
         return find(text, field);
-    hits.resize(within.size() + kSlack);
+    // Records that follow each other lie one after the other in the
+    // columns, and so do records with little between them: each stretch
+    // of them is one scan. Scanning what lies between costs less than
+    // starting anew below kGap bytes, and finds nothing there: a record
+    // that does not hold shorter does not hold text.
+    constexpr qsizetype kGap = 1024;
+    const qsizetype *start = columns.starts();
+    // Each record is scanned once at most, so the numbers fit.
+    hits.resize(m_store.RecordCount() + kSlack);
     qint16 *const out = hits.data();
     qint16 *end = out;
-    // Records that follow each other lie one after the other in the
-    // columns: each run of them is one scan, which skips what lies between.
     const qsizetype total = within.size();
+    int scanned = 0;  // the records up to here are scanned
     for (qsizetype i = 0; i < total;) {
-        qsizetype j = i + 1;
-        while (j < total && within.at(j) == within.at(j - 1) + 1)
-            ++j;
-        end = scanRecords(field, columns, within.at(i) - 1, within.at(j - 1), needle, end);
-        i = j;
+        const int first = within.at(i) - 1;
+        int last = within.at(i++);
+        if (first < scanned)
+            continue;  // out of order: not what find gave
+        while (i < total && within.at(i) > last && start[2 * within.at(i) - 2] - start[2 * last] < kGap)
+            last = within.at(i++);
+        end = scanRecords(field, columns, first, last, needle, end);
+        scanned = last;
     }
     hits.resize(end - out);
     return hits;

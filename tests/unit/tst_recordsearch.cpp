@@ -329,6 +329,49 @@ private slots:
         QVERIFY(RecordSearch::extends("ant", "an"));
     }
 
+    // Narrowing among few records scans stretches of them: records next
+    // to each other, records with short and long texts between them, a
+    // stretch at the columns' start and end; each kernel, each field.
+    void findWithinSkipsTheGaps_data()
+    {
+        QTest::addColumn<Kernels::Kind>("kernel");
+        QTest::addColumn<bool>("bitByBit");
+        for (const KernelRow &row : kernelRows())
+            QTest::newRow(row.name.constData()) << row.kind << row.bitByBit;
+    }
+
+    void findWithinSkipsTheGaps()
+    {
+        QFETCH(Kernels::Kind, kernel);
+        QFETCH(bool, bitByBit);
+        useKernel(kernel, bitByBit);
+        RecordStore store;
+        for (int i = 0; i < 2000; ++i) {
+            QString handle(i % 13, u'z'), data(i % 97 == 5 ? 1500 : (i * 53) % 200, u'y');
+            const bool run = i >= 500 && i < 520;
+            if (i % 7 == 0 || run || i == 1999) {
+                QString &into = i % 2 ? handle : data;
+                into.insert((i / 2) % (into.size() + 1), i % 3 == 0 || i == 1999 ? "ABc" : "aBx");
+            }
+            QVERIFY(store.AppendRecord(handle, data));
+        }
+        RecordSearch search(store);
+        for (const Field field : {Field::Handle, Field::Data, Field::Both}) {
+            const QList<qint16> within = search.find("ab", field);
+            QVERIFY(within.size() < store.RecordCount() / 4);
+            QList<int> expected;
+            for (int n = 1; n <= store.RecordCount(); ++n) {
+                const bool inHandle = store.HandleText(n).contains("abc", Qt::CaseInsensitive);
+                const bool inData = store.DataText(n).contains("abc", Qt::CaseInsensitive);
+                if ((field != Field::Data && inHandle) || (field != Field::Handle && inData))
+                    expected.append(n);
+            }
+            QVERIFY(expected.size() > 20);
+            QCOMPARE(numbers(search.findWithin(within, "ab", "abc", field)), expected);
+            QCOMPARE(numbers(search.findWithin(within, "ab", "aBC", field)), expected);
+        }
+    }
+
     // The scan buffers follow every change of the store.
     void findFollowsChanges()
     {
