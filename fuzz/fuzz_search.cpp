@@ -60,6 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                            "%s%s, field %d: %lld found, %lld plainly", Kernels::name(kind),
                            bitByBit ? " bit by bit" : "", int(field), qlonglong(found.size()),
                            qlonglong(plain.size()));
+                // Typed on from the text without its last character.
+                const QString shorter = text.left(text.size() - 1);
+                const QList<qint16> narrowed =
+                    search.findWithin(search.find(shorter, field), shorter, text, field);
+                FUZZ_CHECK(std::equal(narrowed.begin(), narrowed.end(), plain.begin(), plain.end()),
+                           "%s%s, field %d: %lld narrowed, %lld plainly", Kernels::name(kind),
+                           bitByBit ? " bit by bit" : "", int(field), qlonglong(narrowed.size()),
+                           qlonglong(plain.size()));
             }
         }
         Kernels::packBitByBit(false);
