@@ -477,6 +477,30 @@ void addToPaint(benchmark::State &state)
 }
 BENCHMARK(addToPaint)->Iterations(5)->Apply(Figures::timedRepeatedly);
 
+// The same click with nothing behind it: the button drawn pressed and
+// released and the focus taken from the handle box, which every Add pays
+// before its own work starts.
+void addClickAlone(benchmark::State &state)
+{
+    OneShortOfFull &s = oneShortOfFull();
+    static QWidget *mainWindow = new QWidget;  // lives as long as the program
+    EditForm *e = new EditForm(s.store, mainWindow);
+    QObject::disconnect(e->Command1, &QPushButton::clicked, nullptr, nullptr);
+    settle();
+    for (auto _ : state) {
+        fillBoxes(e);
+        makeActive(e, e->Text1);  // where an Add leaves the focus
+        const Clock::time_point start = Clock::now();
+        QTest::mouseClick(e->Command1, Qt::LeftButton);
+        state.SetIterationTime(seconds(start, PaintClock::paintsDone(start)));
+        if (s.store.RecordCount() != RecordStore::MaxRecords - 1)
+            state.SkipWithError("the click changed the records");
+    }
+    e->close();
+    settle();
+}
+BENCHMARK(addClickAlone)->Iterations(5)->Apply(Figures::timedRepeatedly);
+
 double worstPaintKeystroke()
 {
     return std::max(Figures::medianMs("paintKeystrokeE"), Figures::medianMs("paintKeystrokeAn"));
@@ -522,4 +546,9 @@ const Figures::Registrar addVsFloor({"add_vs_floor", "<= 1.5", [] {
                                          return Figures::ratio(Figures::of("addToPaint"),
                                                                Figures::of("editListFloor"));
                                      }});
+// What the click alone costs of that, before anything is added.
+const Figures::Registrar addClickVsFloor({"add_click_alone_vs_floor", "", [] {
+                                              return Figures::ratio(Figures::of("addClickAlone"),
+                                                                    Figures::of("editListFloor"));
+                                          }});
 }

@@ -110,6 +110,51 @@ private slots:
         QVERIFY(!model.data(QModelIndex()).isValid());
         QVERIFY(!QTest::currentTestFailed());
     }
+
+    // Every record in store order, as the edit list has them: the lines
+    // stay as they were listed while the store changes, in every chunk of
+    // its texts, until the next refill; and the other ways of filling and
+    // emptying the model take over from it.
+    void everyLine()
+    {
+        constexpr int kRecords = RecordTexts::kChunkSlots + 20;
+        RecordStore store;
+        QStringList listed;
+        for (int i = 1; i <= kRecords; ++i) {
+            store.AppendRecord(QStringLiteral("handle %1").arg(i), QStringLiteral("data %1").arg(i));
+            listed << QStringLiteral("handle %1: data %1").arg(i);
+        }
+        ResultListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+        model.setEveryLine(store.texts(), store.RecordCount());
+        QCOMPARE(linesOf(model), listed);
+        QVERIFY(!model.index(kRecords, 0).isValid());
+
+        store.ReplaceRecord(2, QStringLiteral("new"), QStringLiteral("two"));
+        store.ReplaceRecord(kRecords - 1, QStringLiteral("new"), QStringLiteral("late"));
+        store.DeleteRecord(RecordTexts::kChunkSlots - 1);
+        QVERIFY(store.AppendRecord(QStringLiteral("added"), QStringLiteral("last")));
+        QCOMPARE(linesOf(model), listed);
+
+        listed[1] = QStringLiteral("new: two");
+        listed[kRecords - 2] = QStringLiteral("new: late");
+        listed.removeAt(RecordTexts::kChunkSlots - 2);
+        listed << QStringLiteral("added: last");
+        model.setEveryLine(store.texts(), store.RecordCount());
+        QCOMPARE(linesOf(model), listed);
+
+        model.setLines(store.texts(), {3, 1});
+        QCOMPARE(linesOf(model), (QStringList{listed[2], listed[0]}));
+        model.setEveryLine(store.texts(), 2);
+        QCOMPARE(linesOf(model), (QStringList{listed[0], listed[1]}));
+        model.clear();
+        QCOMPARE(model.rowCount(), 0);
+        model.setEveryLine(store.texts(), store.RecordCount());
+        model.setEveryLine(store.texts(), 0);
+        QCOMPARE(model.rowCount(), 0);
+        QVERIFY(!QTest::currentTestFailed());
+    }
 };
 
 QTEST_MAIN(TestResultModel)

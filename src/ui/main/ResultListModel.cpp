@@ -11,7 +11,7 @@ int ResultListModel::rowCount(const QModelIndex &parent) const
 // answers without the base class's round of virtual calls.
 QModelIndex ResultListModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (row < 0 || row >= m_records.size() || column != 0 || parent.isValid())
+    if (row < 0 || row >= lineCount() || column != 0 || parent.isValid())
         return QModelIndex();
     return createIndex(row, column);
 }
@@ -20,15 +20,14 @@ QVariant ResultListModel::data(const QModelIndex &index, int role) const
 {
     // The tooltip is the whole line too: a row shows only its first line,
     // as far as it fits.
-    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid()
-        || index.row() >= m_records.size())
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() || index.row() >= lineCount())
         return QVariant();
     return line(index.row());
 }
 
 QString ResultListModel::line(int row) const
 {
-    const qint16 n = m_records.at(row);
+    const qint16 n = recordAt(row);
     return resultLine(m_texts.handle(n), m_texts.data(n));
 }
 
@@ -36,13 +35,23 @@ void ResultListModel::setLines(const RecordTexts &texts, QList<qint16> records)
 {
     beginResetModel();
     m_records = std::move(records);
+    m_every = 0;
     m_texts = m_records.isEmpty() ? RecordTexts() : texts;
+    endResetModel();
+}
+
+void ResultListModel::setEveryLine(const RecordTexts &texts, int count)
+{
+    beginResetModel();
+    m_records.clear();
+    m_every = qMax(count, 0);
+    m_texts = m_every > 0 ? texts : RecordTexts();
     endResetModel();
 }
 
 void ResultListModel::clear()
 {
-    if (m_records.isEmpty())
+    if (lineCount() == 0)
         return;
     setLines(RecordTexts(), {});
 }
