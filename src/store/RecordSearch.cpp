@@ -723,13 +723,15 @@ QList<qint16> RecordSearch::findWithin(const QList<qint16> &within, const QStrin
     qint16 *const out = hits.data();
     qint16 *end = out;
     const qsizetype total = within.size();
+    const int count = m_store.RecordCount();
     int scanned = 0;  // the records up to here are scanned
     for (qsizetype i = 0; i < total;) {
         const int first = within.at(i) - 1;
         int last = within.at(i++);
-        if (first < scanned)
-            continue;  // out of order: not what find gave
-        while (i < total && within.at(i) > last && start[2 * within.at(i) - 2] - start[2 * last] < kGap)
+        if (first < scanned || last > count)
+            continue;  // out of order, or no record: not what find gave
+        while (i < total && within.at(i) > last && within.at(i) <= count
+               && start[2 * within.at(i) - 2] - start[2 * last] < kGap)
             last = within.at(i++);
         end = scanRecords(field, columns, first, last, needle, end);
         scanned = last;

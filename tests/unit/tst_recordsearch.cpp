@@ -372,6 +372,25 @@ private slots:
         }
     }
 
+    // A list that find did not give (out of order, with a number beyond
+    // the store in it) is read safely: what comes back are records of the
+    // store that hold the text, each once, in order.
+    void findWithinReadsAnyListSafely()
+    {
+        RecordStore store;
+        for (int i = 0; i < 400; ++i)
+            QVERIFY(store.AppendRecord(QStringLiteral("h%1").arg(i), i % 9 ? "xy" : "abc"));
+        RecordSearch search(store);
+        const QList<qint16> all = search.find("abc", Field::Both);
+        for (const QList<qint16> &within : {QList<qint16>{10, 30000, 19}, QList<qint16>{300, 10, 19, 28, 30}}) {
+            const QList<qint16> found = search.findWithin(within, "ab", "abc", Field::Both);
+            for (qsizetype i = 0; i < found.size(); ++i) {
+                QVERIFY(all.contains(found.at(i)));
+                QVERIFY(i == 0 || found.at(i) > found.at(i - 1));
+            }
+        }
+    }
+
     // The scan buffers follow every change of the store.
     void findFollowsChanges()
     {
