@@ -226,6 +226,41 @@ void rasterFloor2k(benchmark::State &state)
 BENCHMARK(rasterFloor)->Iterations(20)->Apply(Figures::timedRepeatedly);
 BENCHMARK(rasterFloor2k)->Iterations(20)->Apply(Figures::timedRepeatedly);
 
+// The search window's list drawn again, showing what "e" finds, rows it
+// has drawn before: the list's own share of a keystroke, beside the floor.
+void listRepaint(benchmark::State &state, MainForm &f, bool newRows = false)
+{
+    makeActive(&f, f.Text1);
+    f.Text1->setText(QStringLiteral("e"));
+    settle();
+    auto *delegate = qobject_cast<ResultLineDelegate *>(f.List1->itemDelegate());
+    for (auto _ : state) {
+        if (newRows && delegate)
+            delegate->forgetRows();
+        const Clock::time_point start = Clock::now();
+        f.List1->viewport()->update();
+        state.SetIterationTime(seconds(start, PaintClock::paintsDone(start)));
+    }
+    f.Text1->setText(QString());
+    settle();
+}
+void listRepaint(benchmark::State &state)
+{
+    listRepaint(state, largeSearchWindow());
+}
+void listRepaint2k(benchmark::State &state)
+{
+    listRepaint(state, largeSearchWindow2k());
+}
+// The same rows as if never drawn before: what most keystrokes draw.
+void listRepaintNewRows(benchmark::State &state)
+{
+    listRepaint(state, largeSearchWindow(), true);
+}
+BENCHMARK(listRepaint)->Iterations(20)->Apply(Figures::timedRepeatedly);
+BENCHMARK(listRepaintNewRows)->Iterations(20)->Apply(Figures::timedRepeatedly);
+BENCHMARK(listRepaint2k)->Iterations(20)->Apply(Figures::timedRepeatedly);
+
 // Types the key that turns before into before + key; the time of that key.
 double timeKeystroke(QWidget *window, QLineEdit *box, const QString &before, char key)
 {
@@ -521,6 +556,15 @@ const Figures::Registrar speedupVsFairPeer("speedup_vs_fair_peer", ">= 10", [] {
     return std::min(Figures::medianMs("plainKeystrokeE") / Figures::medianMs("paintKeystrokeE"),
                     Figures::medianMs("plainKeystrokeAn") / Figures::medianMs("paintKeystrokeAn"));
 });
+// The list's own drawing, without the search, the box and the scroll bar.
+const Figures::Registrar listRepaintVsFloor({"list_repaint_vs_floor", "", [] {
+                                                 return Figures::ratio(Figures::of("listRepaint"),
+                                                                       Figures::of("rasterFloor"));
+                                             }});
+const Figures::Registrar listNewRowsVsFloor({"list_new_rows_vs_floor", "", [] {
+                                                 return Figures::ratio(Figures::of("listRepaintNewRows"),
+                                                                       Figures::of("rasterFloor"));
+                                             }});
 const Figures::Registrar paintKeystrokeVsFloor({"paint_keystroke_vs_floor", "<= 1.5", [] {
                                                     return Figures::ratio(
                                                         worstOf("paintKeystrokeE", "paintKeystrokeAn"),

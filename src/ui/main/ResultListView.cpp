@@ -1,5 +1,8 @@
 #include "ui/main/ResultListView.h"
 
+#include "ui/main/ResultLineDelegate.h"
+#include "ui/main/ResultListModel.h"
+
 #include <QAbstractItemDelegate>
 #include <QAccessible>
 #include <QCoreApplication>
@@ -10,6 +13,34 @@
 #include <QStyleOptionSlider>
 
 #include <array>
+
+#include <optional>
+
+namespace {
+bool g_useRowPainter = true;
+
+// A row's line, read from the result lines as far as the row needs it.
+class ModelLine : public ResultLineDelegate::LineStart
+{
+public:
+    ModelLine(const ResultListModel &lines, int row)
+        : m_lines(lines)
+        , m_row(row)
+    {
+    }
+
+    QString start(qsizetype units, bool *whole) const override { return m_lines.lineStart(m_row, units, whole); }
+
+private:
+    const ResultListModel &m_lines;
+    int m_row;
+};
+}
+
+void ResultListView::useRowPainter(bool use)
+{
+    g_useRowPainter = use;
+}
 
 ResultListView::ResultListView(QWidget *parent)
     : QListView(parent)
@@ -455,6 +486,17 @@ void ResultListView::paintEvent(QPaintEvent *event)
     const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
     const QStyle::State state = option.state;
     const bool enabled = state & QStyle::State_Enabled;
+    // The result lines drawn by their own delegate need no round of the
+    // model's roles for each row, nor the style where it draws nothing.
+    // (Of those classes themselves: one derived may give more.)
+    const auto *lines = items && items->metaObject() == &ResultListModel::staticMetaObject
+        ? static_cast<const ResultListModel *>(items)
+        : nullptr;
+    QAbstractItemDelegate *lineDelegate = itemDelegate();
+    std::optional<ResultLineDelegate::RowPainter> rows;
+    if (g_useRowPainter && lines && lineDelegate
+        && lineDelegate->metaObject() == &ResultLineDelegate::staticMetaObject)
+        rows.emplace(*static_cast<const ResultLineDelegate *>(lineDelegate), painter, viewport());
     for (int row = first; row <= last; ++row) {
         const QModelIndex index = rowIndex(row);
         option.rect = visualRect(index);
@@ -476,8 +518,14 @@ void ResultListView::paintEvent(QPaintEvent *event)
         }
         option.state.setFlag(QStyle::State_MouseOver, index == m_hover);
         option.features.setFlag(QStyleOptionViewItem::Alternate, alternatingRowColors() && (row & 1));
-        if (QAbstractItemDelegate *delegate = itemDelegateForIndex(index))
+        QAbstractItemDelegate *delegate = itemDelegateForIndex(index);
+        if (rows && delegate == lineDelegate) {
+            rows->paint(option, index, ModelLine(*lines, row));
+        } else if (delegate) {
+            if (rows)
+                rows->pause();
             delegate->paint(&painter, option, index);
+        }
     }
 }
 
