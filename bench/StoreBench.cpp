@@ -242,6 +242,48 @@ void scanAn(benchmark::State &state)
 }
 BENCHMARK(scanAn)->Iterations(100)->Apply(Figures::timedRepeatedly);
 
+// The same scans over records of about 2 KB, whose columns do not fit in
+// the processor's caches.
+void scanLargeFor(benchmark::State &state, const QString &text)
+{
+    const RecordSearch search(Dataset::largeStore());
+    qsizetype found = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        const QList<qint16> hits = search.find(text, RecordSearch::Field::Both);
+        state.SetIterationTime(seconds(start));
+        found = hits.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["records"] = double(found);
+}
+
+void scan2kE(benchmark::State &state)
+{
+    scanLargeFor(state, QStringLiteral("e"));
+}
+BENCHMARK(scan2kE)->Iterations(20)->Apply(Figures::timedRepeatedly);
+
+void scan2kAn(benchmark::State &state)
+{
+    scanLargeFor(state, QStringLiteral("an"));
+}
+BENCHMARK(scan2kAn)->Iterations(20)->Apply(Figures::timedRepeatedly);
+
+// One memchr pass over the 2 KB records' folded columns.
+void memchrColumns2k(benchmark::State &state)
+{
+    const SearchColumns &columns = Dataset::largeStore().columns();
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        const void *hit = std::memchr(columns.bytes(), 0xFE, size_t(columns.size()));
+        state.SetIterationTime(seconds(start));
+        benchmark::DoNotOptimize(hit);
+    }
+    state.counters["bytes"] = double(columns.size());
+}
+BENCHMARK(memchrColumns2k)->Iterations(20)->Apply(Figures::timedRepeatedly);
+
 // "an" typed after "a": the scan among the records that "a" found.
 void scanNarrowAn(benchmark::State &state)
 {
@@ -310,6 +352,11 @@ const Figures::Registrar scanVsMemchr({"scan_vs_memchr", "<= 2", [] {
                                                Figures::worse(Figures::of("scanE"), Figures::of("scanAn")),
                                                Figures::of("memchrColumns"));
                                        }});
+const Figures::Registrar scan2kVsMemchr({"scan_2k_vs_memchr", "", [] {
+                                             return Figures::ratio(
+                                                 Figures::worse(Figures::of("scan2kE"), Figures::of("scan2kAn")),
+                                                 Figures::of("memchrColumns2k"));
+                                         }});
 const Figures::Registrar narrowScanVsScan(
     {"narrow_scan_vs_scan", "", [] { return Figures::ratio(Figures::of("scanNarrowAn"), Figures::of("scanAn")); },
      [] {

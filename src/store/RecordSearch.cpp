@@ -436,9 +436,18 @@ inline void subtractBorrowing(quint64 &a, quint64 b, unsigned char &borrow)
 // needle's size - 1 bytes behind it, and such a block lies before the last
 // text's end: within the columns' padding. Bytes after end (and so the
 // padding) add neither places nor separators.
-template <class Blocks, class Pack, Field F, Length L>
-qint16 *scan(const char *bytes, qsizetype begin, qsizetype end, int number, const Needle &needle, qint16 *out)
+//
+// Skip (with both fields only): once the text that goes on past a block is
+// known to hold the needle, the blocks up to its record's end are not
+// read. For long records that saves reading most of each one, and the
+// records coming up are asked for from memory ahead of the scan, since a
+// scan that jumps leaves the processor's own read-ahead behind. starts
+// are the columns' starts; record lastNumber ends at end.
+template <class Blocks, class Pack, Field F, Length L, bool Skip>
+qint16 *scan(const char *bytes, qsizetype begin, qsizetype end, int number, int lastNumber,
+             const qsizetype *starts, const Needle &needle, qint16 *out)
 {
+    static_assert(!Skip || F == Field::Both);
     // A match ends before the separator at end - 1.
     const qsizetype lastStart = end - 1 - needle.size;
     if (lastStart < begin)
@@ -477,6 +486,36 @@ qint16 *scan(const char *bytes, qsizetype begin, qsizetype end, int number, cons
                   count0 + __builtin_popcountll(ends1));
     };
 
+    // The block after k goes on in a text that holds the needle: the block
+    // that ends its record, when that lies further on than next, and next
+    // otherwise.
+    constexpr int kAhead = 32;  // records asked for ahead of the scan
+    constexpr qsizetype kMostBlocks = 16;
+    qsizetype depth = 2 << 3;
+    const auto skipFrom = [&](qsizetype next) {
+        if (borrow)
+            return next;
+        // No record's end since bit 0 of the word being filled: the
+        // record going on is the next to be numbered.
+        const int record = found.number + found.filled;
+        const qsizetype to = (starts[2 * record] - 1) >> 6;
+        if (to <= next)
+            return next;
+        // How far into a record the needle is found, on average over the
+        // last records, in blocks (times 8).
+        const qsizetype into = next - (starts[2 * record - 2] >> 6);
+        depth += qMin<qsizetype>(into, kMostBlocks) - (depth >> 3);
+        if (record + kAhead <= lastNumber) {
+            // As many of its first blocks as a record needed of late,
+            // and the block its end lies in.
+            const char *ahead = bytes + starts[2 * (record + kAhead) - 2];
+            for (qsizetype line = 0, lines = (depth >> 3) + 1; line < lines; ++line)
+                __builtin_prefetch(ahead + 64 * line);
+            __builtin_prefetch(bytes + starts[2 * (record + kAhead)] - 1);
+        }
+        return to;
+    };
+
     const qsizetype firstBlock = begin >> 6, lastCandidates = lastStart >> 6, lastBlock = (end - 1) >> 6;
     // The first block, the last one with places, and those after it, with
     // what lies outside taken away.
@@ -499,12 +538,27 @@ qint16 *scan(const char *bytes, qsizetype begin, qsizetype end, int number, cons
     };
     edge(firstBlock);
     qsizetype k = firstBlock + 1;
-    for (; k + 1 < lastCandidates; k += 2) {
-        const char *at = bytes + (k << 6);
-        twoSteps(blocks.template block<F, L>(at), blocks.template block<F, L>(at + 64), k);
+    if constexpr (Skip) {
+        // A block skipped holds no record's end, and the carry into the
+        // one that holds it stays as it was.
+        k = skipFrom(k);
+        while (k + 1 < lastCandidates) {
+            const char *at = bytes + (k << 6);
+            twoSteps(blocks.template block<F, L>(at), blocks.template block<F, L>(at + 64), k);
+            k = skipFrom(k + 2);
+        }
+        while (k < lastCandidates) {
+            step(blocks.template block<F, L>(bytes + (k << 6)), k);
+            k = skipFrom(k + 1);
+        }
+    } else {
+        for (; k + 1 < lastCandidates; k += 2) {
+            const char *at = bytes + (k << 6);
+            twoSteps(blocks.template block<F, L>(at), blocks.template block<F, L>(at + 64), k);
+        }
+        for (; k < lastCandidates; ++k)
+            step(blocks.template block<F, L>(bytes + (k << 6)), k);
     }
-    for (; k < lastCandidates; ++k)
-        step(blocks.template block<F, L>(bytes + (k << 6)), k);
     for (; k <= lastBlock; ++k)
         edge(k);
     return found.finish();
@@ -513,17 +567,20 @@ qint16 *scan(const char *bytes, qsizetype begin, qsizetype end, int number, cons
 // A kernel: the scan for each field and kind of needle, each one function
 // with the loop and its blocks inlined, built for the kernel's instruction
 // set.
-using ScanFunction = qint16 *(*)(const char *bytes, qsizetype begin, qsizetype end, int number,
-                                 const Needle &needle, qint16 *out);
+using ScanFunction = qint16 *(*)(const char *bytes, qsizetype begin, qsizetype end, int number, int lastNumber,
+                                 const qsizetype *starts, const Needle &needle, qint16 *out);
 
 struct ScanKernel
 {
     ScanFunction of[3][4];  // by Field, then by Length
+    ScanFunction skipping[4];  // both fields, by Length
 
-    qint16 *operator()(Field field, const char *bytes, qsizetype begin, qsizetype end, int number,
-                       const Needle &needle, qint16 *out) const
+    qint16 *operator()(Field field, bool skip, const char *bytes, qsizetype begin, qsizetype end, int number,
+                       int lastNumber, const qsizetype *starts, const Needle &needle, qint16 *out) const
     {
-        return of[int(field)][int(lengthOf(needle.size))](bytes, begin, end, number, needle, out);
+        const int length = int(lengthOf(needle.size));
+        const ScanFunction f = skip && field == Field::Both ? skipping[length] : of[int(field)][length];
+        return f(bytes, begin, end, number, lastNumber, starts, needle, out);
     }
 };
 
@@ -537,17 +594,21 @@ template <class Scan> constexpr ScanKernel kernelOf()
          {&Scan::template run<Field::Data, Length::One>, &Scan::template run<Field::Data, Length::Two>,
           &Scan::template run<Field::Data, Length::Three>, &Scan::template run<Field::Data, Length::Long>},
          {&Scan::template run<Field::Both, Length::One>, &Scan::template run<Field::Both, Length::Two>,
-          &Scan::template run<Field::Both, Length::Three>, &Scan::template run<Field::Both, Length::Long>}}};
+          &Scan::template run<Field::Both, Length::Three>, &Scan::template run<Field::Both, Length::Long>}},
+        {&Scan::template run<Field::Both, Length::One, true>, &Scan::template run<Field::Both, Length::Two, true>,
+         &Scan::template run<Field::Both, Length::Three, true>,
+         &Scan::template run<Field::Both, Length::Long, true>}};
 }
 
 #define BREVLO_SCAN_KERNEL(Name, Attributes, Blocks, Pack)                                                       \
     struct Name                                                                                                  \
     {                                                                                                            \
-        template <Field F, Length L>                                                                             \
+        template <Field F, Length L, bool Skip = false>                                                          \
         Attributes static qint16 *run(const char *bytes, qsizetype begin, qsizetype end, int number,             \
-                                      const Needle &needle, qint16 *out)                                         \
+                                      int lastNumber, const qsizetype *starts, const Needle &needle,             \
+                                      qint16 *out)                                                               \
         {                                                                                                        \
-            return scan<Blocks, Pack, F, L>(bytes, begin, end, number, needle, out);                             \
+            return scan<Blocks, Pack, F, L, Skip>(bytes, begin, end, number, lastNumber, starts, needle, out);   \
         }                                                                                                        \
     };
 
@@ -632,7 +693,12 @@ qint16 *scanRecords(Field field, const SearchColumns &columns, int first, int en
                     qint16 *out)
 {
     const qsizetype *start = columns.starts();
-    return scanKernel()(field, columns.bytes(), start[2 * first], start[2 * end], first + 1, needle, out);
+    const qsizetype begin = start[2 * first], stop = start[2 * end];
+    // Below this, a record mostly lies in a block or two, and a jump to
+    // its end costs more than reading on.
+    constexpr qsizetype kLongRecord = 512;
+    const bool skip = stop - begin >= kLongRecord * (end - first);
+    return scanKernel()(field, skip, columns.bytes(), begin, stop, first + 1, end, start, needle, out);
 }
 
 // A search text holding half of a surrogate pair has no UTF-8 form; it can

@@ -172,19 +172,27 @@ private slots:
         Kernels::useBest();
     }
 
-    // Every scan kernel this CPU can run gives the same records.
+    // Every scan kernel this CPU can run gives the same records, over
+    // short records and over long ones, whose scan jumps to a record's end
+    // once the record is found.
     void findAgreesWithPlainTest_data()
     {
         QTest::addColumn<Kernels::Kind>("kernel");
         QTest::addColumn<bool>("bitByBit");
-        for (const KernelRow &row : kernelRows())
-            QTest::newRow(row.name.constData()) << row.kind << row.bitByBit;
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("longest");  // characters of a record's data
+        for (const KernelRow &row : kernelRows()) {
+            QTest::addRow("%s, short records", row.name.constData()) << row.kind << row.bitByBit << 1500 << 60;
+            QTest::addRow("%s, long records", row.name.constData()) << row.kind << row.bitByBit << 200 << 2500;
+        }
     }
 
     void findAgreesWithPlainTest()
     {
         QFETCH(Kernels::Kind, kernel);
         QFETCH(bool, bitByBit);
+        QFETCH(int, records);
+        QFETCH(int, longest);
         useKernel(kernel, bitByBit);
         const QString alphabet = QStringLiteral("aAbBéÉ ");
         QRandomGenerator rng(20240611);
@@ -196,8 +204,8 @@ private slots:
             return s;
         };
         RecordStore store;
-        for (int i = 0; i < 1500; ++i)
-            QVERIFY(store.AppendRecord(randomText(30), randomText(60)));
+        for (int i = 0; i < records; ++i)
+            QVERIFY(store.AppendRecord(randomText(30), randomText(longest)));
         RecordSearch search(store);
 
         for (int round = 0; round < 300; ++round) {
