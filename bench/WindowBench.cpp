@@ -226,6 +226,41 @@ void rasterFloor2k(benchmark::State &state)
 BENCHMARK(rasterFloor)->Iterations(20)->Apply(Figures::timedRepeatedly);
 BENCHMARK(rasterFloor2k)->Iterations(20)->Apply(Figures::timedRepeatedly);
 
+// The search window's list drawn again, showing what "e" finds, rows it
+// has drawn before: the list's own share of a keystroke, beside the floor.
+void listRepaint(benchmark::State &state, MainForm &f, bool newRows = false)
+{
+    makeActive(&f, f.Text1);
+    f.Text1->setText(QStringLiteral("e"));
+    settle();
+    auto *delegate = qobject_cast<ResultLineDelegate *>(f.List1->itemDelegate());
+    for (auto _ : state) {
+        if (newRows && delegate)
+            delegate->forgetRows();
+        const Clock::time_point start = Clock::now();
+        f.List1->viewport()->update();
+        state.SetIterationTime(seconds(start, PaintClock::paintsDone(start)));
+    }
+    f.Text1->setText(QString());
+    settle();
+}
+void listRepaint(benchmark::State &state)
+{
+    listRepaint(state, largeSearchWindow());
+}
+void listRepaint2k(benchmark::State &state)
+{
+    listRepaint(state, largeSearchWindow2k());
+}
+// The same rows as if never drawn before: what most keystrokes draw.
+void listRepaintNewRows(benchmark::State &state)
+{
+    listRepaint(state, largeSearchWindow(), true);
+}
+BENCHMARK(listRepaint)->Iterations(20)->Apply(Figures::timedRepeatedly);
+BENCHMARK(listRepaintNewRows)->Iterations(20)->Apply(Figures::timedRepeatedly);
+BENCHMARK(listRepaint2k)->Iterations(20)->Apply(Figures::timedRepeatedly);
+
 // Types the key that turns before into before + key; the time of that key.
 double timeKeystroke(QWidget *window, QLineEdit *box, const QString &before, char key)
 {
@@ -477,6 +512,30 @@ void addToPaint(benchmark::State &state)
 }
 BENCHMARK(addToPaint)->Iterations(5)->Apply(Figures::timedRepeatedly);
 
+// The same click with nothing behind it: the button drawn pressed and
+// released and the focus taken from the handle box, which every Add pays
+// before its own work starts.
+void addClickAlone(benchmark::State &state)
+{
+    OneShortOfFull &s = oneShortOfFull();
+    static QWidget *mainWindow = new QWidget;  // lives as long as the program
+    EditForm *e = new EditForm(s.store, mainWindow);
+    QObject::disconnect(e->Command1, &QPushButton::clicked, nullptr, nullptr);
+    settle();
+    for (auto _ : state) {
+        fillBoxes(e);
+        makeActive(e, e->Text1);  // where an Add leaves the focus
+        const Clock::time_point start = Clock::now();
+        QTest::mouseClick(e->Command1, Qt::LeftButton);
+        state.SetIterationTime(seconds(start, PaintClock::paintsDone(start)));
+        if (s.store.RecordCount() != RecordStore::MaxRecords - 1)
+            state.SkipWithError("the click changed the records");
+    }
+    e->close();
+    settle();
+}
+BENCHMARK(addClickAlone)->Iterations(5)->Apply(Figures::timedRepeatedly);
+
 double worstPaintKeystroke()
 {
     return std::max(Figures::medianMs("paintKeystrokeE"), Figures::medianMs("paintKeystrokeAn"));
@@ -497,6 +556,15 @@ const Figures::Registrar speedupVsFairPeer("speedup_vs_fair_peer", ">= 10", [] {
     return std::min(Figures::medianMs("plainKeystrokeE") / Figures::medianMs("paintKeystrokeE"),
                     Figures::medianMs("plainKeystrokeAn") / Figures::medianMs("paintKeystrokeAn"));
 });
+// The list's own drawing, without the search, the box and the scroll bar.
+const Figures::Registrar listRepaintVsFloor({"list_repaint_vs_floor", "", [] {
+                                                 return Figures::ratio(Figures::of("listRepaint"),
+                                                                       Figures::of("rasterFloor"));
+                                             }});
+const Figures::Registrar listNewRowsVsFloor({"list_new_rows_vs_floor", "", [] {
+                                                 return Figures::ratio(Figures::of("listRepaintNewRows"),
+                                                                       Figures::of("rasterFloor"));
+                                             }});
 const Figures::Registrar paintKeystrokeVsFloor({"paint_keystroke_vs_floor", "<= 1.5", [] {
                                                     return Figures::ratio(
                                                         worstOf("paintKeystrokeE", "paintKeystrokeAn"),
@@ -522,4 +590,9 @@ const Figures::Registrar addVsFloor({"add_vs_floor", "<= 1.5", [] {
                                          return Figures::ratio(Figures::of("addToPaint"),
                                                                Figures::of("editListFloor"));
                                      }});
+// What the click alone costs of that, before anything is added.
+const Figures::Registrar addClickVsFloor({"add_click_alone_vs_floor", "", [] {
+                                              return Figures::ratio(Figures::of("addClickAlone"),
+                                                                    Figures::of("editListFloor"));
+                                          }});
 }

@@ -4,6 +4,7 @@
 #include "ui/main/ResultListView.h"
 
 #include <QListView>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSet>
 #include <QStringListModel>
@@ -196,6 +197,69 @@ private slots:
         QVERIFY(p.ours.verticalScrollBar()->maximum() > 900);
         QVERIFY(p.ours.visualRect(p.model.index(5)).isValid());
         QCOMPARE(p.ours.indexAt(p.ours.visualRect(p.model.index(5)).center()), p.model.index(5));
+    }
+
+    // After a refill the window shows the scroll bar as it stands now, both
+    // where the refill changes how it looks and where it leaves it as it
+    // was (and so need not draw it again).
+    void scrollBarOnTheWindowIsUpToDate_data()
+    {
+        QTest::addColumn<QAbstractItemView::ScrollMode>("mode");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<bool>("atEnd");  // scrolled to the last line first
+        const QAbstractItemView::ScrollMode item = QAbstractItemView::ScrollPerItem;
+        const QAbstractItemView::ScrollMode pixel = QAbstractItemView::ScrollPerPixel;
+        QTest::newRow("one more of thousands") << item << 3000 << 3001 << false;
+        QTest::newRow("one fewer of thousands") << item << 3000 << 2999 << false;
+        QTest::newRow("thousands to a few pages") << item << 3000 << 40 << false;
+        QTest::newRow("a few pages to thousands") << item << 40 << 3000 << false;
+        QTest::newRow("at the end, one more") << item << 3000 << 3001 << true;
+        QTest::newRow("at the end, one fewer") << item << 3000 << 2999 << true;
+        QTest::newRow("at the end, a few pages") << item << 3000 << 40 << true;
+        QTest::newRow("by pixels, one more of thousands") << pixel << 3000 << 3001 << false;
+        QTest::newRow("by pixels, at the end, one more") << pixel << 3000 << 3001 << true;
+        QTest::newRow("by pixels, thousands to a few pages") << pixel << 3000 << 40 << false;
+    }
+    void scrollBarOnTheWindowIsUpToDate()
+    {
+        QFETCH(QAbstractItemView::ScrollMode, mode);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QFETCH(bool, atEnd);
+        const auto lines = [](int count) {
+            QStringList texts;
+            for (int i = 0; i < count; ++i)
+                texts << QStringLiteral("line %1").arg(i);
+            return texts;
+        };
+        QStringListModel model(lines(before));
+        QWidget window;
+        window.resize(300, 203);
+        ResultListView view(&window);
+        view.setUniformItemSizes(true);
+        view.setVerticalScrollMode(mode);
+        view.setModel(&model);
+        view.resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QScrollBar *bar = view.verticalScrollBar();
+        if (atEnd)
+            bar->setValue(bar->maximum());
+        QTest::qWait(20);
+        QVERIFY(bar->isVisible());
+
+        model.setStringList(lines(after));
+        QTest::qWait(20);
+        QVERIFY(bar->isVisible());
+        const QRect place(bar->mapTo(&window, QPoint(0, 0)), bar->size());
+        const QImage shown = window.screen()
+                                 ->grabWindow(window.winId(), place.x(), place.y(), place.width(), place.height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage now = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), now.size());
+        QVERIFY(shown == now);
     }
 };
 

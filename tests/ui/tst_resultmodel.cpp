@@ -110,6 +110,93 @@ private slots:
         QVERIFY(!model.data(QModelIndex()).isValid());
         QVERIFY(!QTest::currentTestFailed());
     }
+
+    // Every record in store order, as the edit list has them: the lines
+    // stay as they were listed while the store changes, in every chunk of
+    // its texts, until the next refill; and the other ways of filling and
+    // emptying the model take over from it.
+    void everyLine()
+    {
+        constexpr int kRecords = RecordTexts::kChunkSlots + 20;
+        RecordStore store;
+        QStringList listed;
+        for (int i = 1; i <= kRecords; ++i) {
+            store.AppendRecord(QStringLiteral("handle %1").arg(i), QStringLiteral("data %1").arg(i));
+            listed << QStringLiteral("handle %1: data %1").arg(i);
+        }
+        ResultListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+        model.setEveryLine(store.texts(), store.RecordCount());
+        QCOMPARE(linesOf(model), listed);
+        QVERIFY(!model.index(kRecords, 0).isValid());
+        // What a row draws is read from the same records.
+        for (const int row : {0, kRecords - 1}) {
+            bool whole = true;
+            QCOMPARE(model.lineStart(row, 8, &whole), listed[row].left(8));
+            QVERIFY(!whole);
+        }
+
+        store.ReplaceRecord(2, QStringLiteral("new"), QStringLiteral("two"));
+        store.ReplaceRecord(kRecords - 1, QStringLiteral("new"), QStringLiteral("late"));
+        store.DeleteRecord(RecordTexts::kChunkSlots - 1);
+        QVERIFY(store.AppendRecord(QStringLiteral("added"), QStringLiteral("last")));
+        QCOMPARE(linesOf(model), listed);
+
+        listed[1] = QStringLiteral("new: two");
+        listed[kRecords - 2] = QStringLiteral("new: late");
+        listed.removeAt(RecordTexts::kChunkSlots - 2);
+        listed << QStringLiteral("added: last");
+        model.setEveryLine(store.texts(), store.RecordCount());
+        QCOMPARE(linesOf(model), listed);
+
+        model.setLines(store.texts(), {3, 1});
+        QCOMPARE(linesOf(model), (QStringList{listed[2], listed[0]}));
+        model.setEveryLine(store.texts(), 2);
+        QCOMPARE(linesOf(model), (QStringList{listed[0], listed[1]}));
+        model.clear();
+        QCOMPARE(model.rowCount(), 0);
+        model.setEveryLine(store.texts(), store.RecordCount());
+        model.setEveryLine(store.texts(), 0);
+        QCOMPARE(model.rowCount(), 0);
+        QVERIFY(!QTest::currentTestFailed());
+    }
+
+    // What a row reads of its line is the line's start, whatever the
+    // characters' lengths in UTF-8 and wherever the cut falls: within the
+    // handle, at the separator, inside a character of two, three or four
+    // bytes, before and after the line's end.
+    void lineStartIsTheLineCut_data()
+    {
+        QTest::addColumn<QString>("handle");
+        QTest::addColumn<QString>("data");
+        QTest::newRow("ascii") << QStringLiteral("bank") << QStringLiteral("account 12 34");
+        QTest::newRow("two and three bytes") << QStringLiteral("Müller") << QStringLiteral("Straße 5 €€ ÅØ");
+        QTest::newRow("four bytes") << QStringLiteral("\U0001F600x") << QStringLiteral("a\U0001F601\U0001F602b");
+        QTest::newRow("byte-order marks") << QStringLiteral("\uFEFF\uFEFFh") << QStringLiteral("\uFEFFd");
+        QTest::newRow("line break") << QStringLiteral("notes") << QStringLiteral("one\ntwo\u2028three");
+        QTest::newRow("empty data") << QStringLiteral("h") << QString();
+        QTest::newRow("empty handle") << QString() << QStringLiteral("data");
+        QTest::newRow("long") << QStringLiteral("wide") << QStringLiteral("ä long € text ").repeated(150);
+    }
+
+    void lineStartIsTheLineCut()
+    {
+        QFETCH(QString, handle);
+        QFETCH(QString, data);
+        RecordStore store;
+        store.AppendRecord(handle, data);
+        ResultListModel model;
+        model.setLines(store.texts(), {1});
+        const QString line = model.line(0);
+        QCOMPARE(line, handle + QStringLiteral(": ") + data);
+        for (qsizetype units = 0; units <= line.size() + 2; ++units) {
+            bool whole = false;
+            const QString start = model.lineStart(0, units, &whole);
+            QVERIFY2(start == line.left(units), qPrintable(QStringLiteral("%1 units: %2").arg(units).arg(start)));
+            QCOMPARE(whole, line.size() <= units);
+        }
+    }
 };
 
 QTEST_MAIN(TestResultModel)

@@ -4,22 +4,27 @@
 // still copies the whole data. The same in the search window and in the
 // edit window.
 #include "platform/Folders.h"
+#include "platform/Fonts.h"
 #include "store/RecordStore.h"
 #include "ui/edit/DataBox.h"
 #include "ui/edit/EditForm.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/ResultLineDelegate.h"
 #include "ui/main/ResultListModel.h"
+#include "ui/main/ResultListView.h"
 #include "ui/main/RowText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QHoverEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStringListModel>
 #include <QListView>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QtTest>
@@ -154,29 +159,169 @@ private slots:
         QStringListModel model({line});
         view.setModel(&model);
         const QModelIndex index = model.index(0, 0);
-        const auto render = [&](bool tables, int width) {
-            ResultLineDelegate::useGlyphTables(tables);
-            ResultLineDelegate delegate;  // a row cache of its own
-            QStyleOptionViewItem option;
-            option.initFrom(view.viewport());
-            option.rect = QRect(0, 0, width, delegate.sizeHint(option, index).height());
-            option.font = view.font();
-            option.widget = &view;
-            QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            delegate.paint(&painter, option, index);
-            painter.end();
-            return std::make_pair(image, delegate.drawnText(option, index));
-        };
-        for (const int width : {12, 40, 97, 180, 400, 1600}) {
-            const auto [laidOut, laidOutText] = render(false, width);
-            const auto [fromTable, fromTableText] = render(true, width);
-            ResultLineDelegate::useGlyphTables(true);
-            QCOMPARE(fromTableText, laidOutText);
-            QVERIFY2(fromTable == laidOut,
-                     qPrintable(QStringLiteral("width %1: %2").arg(width).arg(laidOutText)));
+        // The default font, and the one the windows give their lists.
+        for (const QFont &font : {view.font(), Fonts::controlFont()}) {
+            const auto render = [&](bool tables, int width) {
+                ResultLineDelegate::useGlyphTables(tables);
+                ResultLineDelegate delegate;  // a row cache of its own
+                QStyleOptionViewItem option;
+                option.initFrom(view.viewport());
+                option.font = font;
+                option.rect = QRect(0, 0, width, delegate.sizeHint(option, index).height());
+                option.widget = &view;
+                QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                delegate.paint(&painter, option, index);
+                painter.end();
+                return std::make_pair(image, delegate.drawnText(option, index));
+            };
+            for (const int width : {12, 40, 97, 180, 400, 1600}) {
+                const auto [laidOut, laidOutText] = render(false, width);
+                const auto [fromTable, fromTableText] = render(true, width);
+                ResultLineDelegate::useGlyphTables(true);
+                QCOMPARE(fromTableText, laidOutText);
+                QVERIFY2(
+                    fromTable == laidOut,
+                    qPrintable(
+                        QStringLiteral("%1, width %2: %3").arg(font.toString()).arg(width).arg(laidOutText)));
+            }
+            // Otherwise the comparison shows nothing: the plain line is
+            // drawn from the table.
+            if (QTest::currentDataTag() == QByteArray("plain"))
+                QVERIFY2(ResultLineDelegate().drawsFromGlyphTable(line, font, 400), qPrintable(font.toString()));
         }
+    }
+
+    // The whole list drawn at once looks exactly as when each row is drawn
+    // on its own by the delegate, in every state a row can be in.
+    void listLooksAsDrawnRowByRow_data()
+    {
+        QTest::addColumn<QString>("state");
+        for (const char *state :
+             {"plain", "selected", "current with focus", "under the mouse", "disabled", "inactive window",
+              "alternate rows", "dark palette", "scrolled", "style that marks every row"})
+            QTest::newRow(state) << QString::fromLatin1(state);
+    }
+
+    void listLooksAsDrawnRowByRow()
+    {
+        QFETCH(QString, state);
+        RecordStore store;
+        const QList<std::pair<QString, QString>> records{
+            {QStringLiteral("bank"), QStringLiteral("account 12 34, branch (north)")},
+            {QStringLiteral("AVATAR"), QStringLiteral("To WAVE, Yo! LT Fa P. Te Vo")},
+            {QStringLiteral("wide"), kLongData},
+            {QStringLiteral("e\u0301t\u0301"), QStringLiteral("cafe\u0301 na\u0308ive")},
+            {QStringLiteral("notes"), kMultiLineData},
+            {QStringLiteral("large"), QStringLiteral("x2 kB ").repeated(340)},
+            {QStringLiteral("Müller"), QStringLiteral("Straße 5, Åre, Ørsted, çà, ñ, ÉÈ")},
+            {QStringLiteral("Ελλάδα"), QStringLiteral("Ἀθῆναι, Москва")},
+            {QStringLiteral("jumpy"), QStringLiteral("gjpqy|[]{}()_ ÅÉÎÕÜ")},
+            {QStringLiteral("empty"), QString()},
+        };
+        QList<qint16> numbers;
+        for (int i = 0; i < 4; ++i) {
+            for (const auto &[handle, data] : records) {
+                store.AppendRecord(handle + QString::number(i), data);
+                numbers.append(qint16(store.RecordCount()));
+            }
+        }
+        ResultListModel model;
+        model.setLines(store.texts(), numbers);
+        QWidget window;
+        window.resize(420, 260);
+        ResultListView view(&window);
+        view.setGeometry(window.rect());
+        view.setFont(Fonts::controlFont());
+        view.setModel(&model);
+        view.setItemDelegate(new ResultLineDelegate(&view));
+        QWidget other;  // takes the activation away
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        const QRect third = view.visualRect(model.index(2, 0));
+        if (state == QLatin1String("selected")) {
+            view.selectionModel()->select(model.index(2, 0), QItemSelectionModel::Select);
+            view.selectionModel()->select(model.index(4, 0), QItemSelectionModel::Select);
+        } else if (state == QLatin1String("current with focus")) {
+            view.setFocus();
+            view.selectionModel()->setCurrentIndex(model.index(3, 0), QItemSelectionModel::NoUpdate);
+            view.selectionModel()->select(model.index(1, 0), QItemSelectionModel::Select);
+            QVERIFY(view.hasFocus());
+        } else if (state == QLatin1String("under the mouse")) {
+            QHoverEvent hover(QEvent::HoverMove, third.center(), view.viewport()->mapToGlobal(third.center()),
+                              QPointF(-1, -1));
+            QCoreApplication::sendEvent(view.viewport(), &hover);
+        } else if (state == QLatin1String("disabled")) {
+            view.setEnabled(false);
+        } else if (state == QLatin1String("inactive window")) {
+            view.selectionModel()->select(model.index(2, 0), QItemSelectionModel::Select);
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+        } else if (state == QLatin1String("alternate rows")) {
+            view.setAlternatingRowColors(true);
+        } else if (state == QLatin1String("dark palette")) {
+            QPalette dark;
+            dark.setColor(QPalette::Base, QColor(30, 30, 34));
+            dark.setColor(QPalette::AlternateBase, QColor(44, 44, 50));
+            dark.setColor(QPalette::Text, QColor(225, 225, 220));
+            dark.setColor(QPalette::Window, QColor(40, 40, 44));
+            dark.setColor(QPalette::WindowText, QColor(225, 225, 220));
+            dark.setColor(QPalette::Highlight, QColor(60, 110, 190));
+            dark.setColor(QPalette::HighlightedText, Qt::white);
+            view.setPalette(dark);
+            view.selectionModel()->select(model.index(5, 0), QItemSelectionModel::Select);
+        } else if (state == QLatin1String("style that marks every row")) {
+            // A stripe at the left of every row, drawn under its text.
+            class MarkingStyle : public QProxyStyle
+            {
+            public:
+                void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                                   const QWidget *widget) const override
+                {
+                    if (element == PE_PanelItemViewItem)
+                        painter->fillRect(option->rect.adjusted(0, 0, -option->rect.width() + 6, 0), Qt::red);
+                    QProxyStyle::drawPrimitive(element, option, painter, widget);
+                }
+            };
+            auto *style = new MarkingStyle;
+            style->setParent(&view);
+            view.setStyle(style);
+        } else if (state == QLatin1String("style sheet")) {
+            // Drawn once with a sheet that leaves the rows as they are.
+            view.setStyleSheet(QStringLiteral("QListView::item { }"));
+            view.grab();
+            view.setStyleSheet(QStringLiteral("QListView::item { background: #d0f4ff; }"));
+        } else if (state == QLatin1String("scrolled")) {
+            view.verticalScrollBar()->setValue(7);
+            view.selectionModel()->select(model.index(9, 0), QItemSelectionModel::Select);
+        }
+
+        const auto grab = [&view](bool atOnce) {
+            ResultListView::useRowPainter(atOnce);
+            const QImage image = view.viewport()->grab().toImage();
+            ResultListView::useRowPainter(true);
+            return image;
+        };
+        const QImage rowByRow = grab(false);
+        const QImage atOnce = grab(true);
+        QCOMPARE(atOnce.size(), rowByRow.size());
+        if (atOnce != rowByRow) {
+            for (int y = 0; y < atOnce.height(); ++y) {
+                for (int x = 0; x < atOnce.width(); ++x) {
+                    if (atOnce.pixel(x, y) != rowByRow.pixel(x, y))
+                        QFAIL(qPrintable(QStringLiteral("first different pixel at %1,%2 (row %3)")
+                                             .arg(x)
+                                             .arg(y)
+                                             .arg(view.indexAt(QPoint(x, y)).row())));
+                }
+            }
+        }
+        // Drawn a second time, from the rows kept, still the same.
+        QCOMPARE(grab(true), rowByRow);
     }
 
     void drawnTextFitsTheRow()

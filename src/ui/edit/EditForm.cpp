@@ -223,14 +223,9 @@ void EditForm::closeEvent(QCloseEvent *event)
 void EditForm::FillEditList()
 {
     // Every record in store order; the lines are put together only when
-    // they are drawn, so a refill costs little whatever the count.
-    const qint16 count = m_store.RecordCount();
-    QList<qint16> records(count);
-    for (int n = 1; n <= count; ++n)
-        records[n - 1] = qint16(n);
-
+    // they are drawn, so a refill costs the same whatever the count.
     m_listChangingFromCode = true;
-    m_listModel->setLines(m_store.texts(), std::move(records));
+    m_listModel->setEveryLine(m_store.texts(), m_store.RecordCount());
     List1->selectionModel()->clear();
     m_listChangingFromCode = false;
     m_SelectedRecord = 0;

@@ -12,6 +12,9 @@
 #include <QToolTip>
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 QStyle *styleOf(const QStyleOptionViewItem &option)
 {
@@ -33,6 +36,68 @@ QString toolTipFor(const QString &line)
 }
 
 bool g_useGlyphTables = true;
+
+// A line that is at hand whole.
+class WholeLine : public ResultLineDelegate::LineStart
+{
+public:
+    explicit WholeLine(const QString &line)
+        : m_line(line)
+    {
+    }
+
+    QString start(qsizetype units, bool *whole) const override
+    {
+        *whole = m_line.size() <= units;
+        return *whole ? m_line : m_line.left(units);
+    }
+
+private:
+    const QString &m_line;
+};
+
+// Of a line that may be long, what is read first: enough for the glyphs
+// of most rows to run past the row's width.
+qsizetype shortStart(int width)
+{
+    return qMax(width, 0) / 4 + 64;
+}
+
+// Enough of a line for its text laid out to be cut as the whole line's
+// is: what lies beyond width + 1 characters never shows (see RowText).
+qsizetype longStart(int width)
+{
+    return qMax(width, 0) + 3;
+}
+}
+
+const qreal *ResultLineDelegate::GlyphTable::kernedAdvances(char16_t c)
+{
+    std::unique_ptr<qreal[]> &after = kernedAfter[c];
+    if (!after) {
+        // c before every printable character, in one lookup.
+        constexpr int kCount = kPastPrintable - kFirstPrintable;
+        quint32 pairs[2 * kCount];
+        for (int d = 0; d < kCount; ++d) {
+            pairs[2 * d] = glyph[c];
+            pairs[2 * d + 1] = glyph[kFirstPrintable + d];
+        }
+        QPointF advances[2 * kCount];
+        raw.advancesForGlyphIndexes(pairs, advances, 2 * kCount, QRawFont::KernedAdvances);
+        after.reset(new qreal[kCount]);
+        for (int d = 0; d < kCount; ++d)
+            after[d] = advances[2 * d].x();
+    }
+    return after.get();
+}
+
+QRectF ResultLineDelegate::GlyphTable::boundsOf(char16_t c)
+{
+    if (!bounded[c]) {
+        bounds[c] = raw.boundingRect(c == kEnd ? ellipsisGlyph : glyph[c]);
+        bounded[c] = true;
+    }
+    return bounds[c];
 }
 
 void ResultLineDelegate::useGlyphTables(bool use)
@@ -40,14 +105,18 @@ void ResultLineDelegate::useGlyphTables(bool use)
     g_useGlyphTables = use;
 }
 
-const ResultLineDelegate::GlyphTable *ResultLineDelegate::glyphTableFor(const QFont &font) const
+ResultLineDelegate::GlyphTable *ResultLineDelegate::glyphTableFor(const QFont &font) const
 {
     if (m_table && m_table->font == font)
         return m_table->raw.isValid() ? m_table.get() : nullptr;
     auto table = std::make_unique<GlyphTable>();
     table->font = font;
     // Spacing of its own, or a font whose table cannot be read: laid out.
-    if (font.letterSpacing() == 0 && font.wordSpacing() == 0 && font.capitalization() == QFont::MixedCase)
+    // Letter spacing is none when not set (0, of either kind) and at 100
+    // percent.
+    const bool plainLetters = font.letterSpacing() == 0
+        || (font.letterSpacingType() == QFont::PercentageSpacing && font.letterSpacing() == 100);
+    if (plainLetters && font.wordSpacing() == 0 && font.capitalization() == QFont::MixedCase)
         table->raw = QRawFont::fromFont(font);
     if (table->raw.isValid()) {
         QChar chars[GlyphTable::kEnd];
@@ -148,15 +217,20 @@ void ResultLineDelegate::warmUpAfterFirstPaint(QAbstractItemView *view)
     new FirstPaint(this, view);
 }
 
-bool ResultLineDelegate::layOutFromTable(const GlyphTable &table, const QString &shown, int width, Row &row)
+ResultLineDelegate::TableLayout ResultLineDelegate::layOutFromTable(GlyphTable &table, const QString &start,
+                                                                    bool whole, int width, Row &row)
 {
     // Characters that need shaping (combining marks, scripts beyond, a
     // control character, a soft hyphen) or that the font lacks are laid
     // out as text; so is a row too narrow for the ellipsis.
+    const QString shown = RowText::firstLine(start);
+    // A line break ends what the row shows, whatever follows it.
+    whole = whole || shown.size() != start.size();
     const qsizetype size = shown.size();
     if (table.ellipsisGlyph == 0 || table.ellipsisAdvance > width)
-        return false;
+        return TableLayout::NeedsText;
     QVarLengthArray<quint32, 256> glyphs;
+    QVarLengthArray<char16_t, 256> chars;
     qreal plain = 0;
     qsizetype taken = 0;
     // What lies beyond the row never shows: the characters are taken until
@@ -165,19 +239,37 @@ bool ResultLineDelegate::layOutFromTable(const GlyphTable &table, const QString 
     for (; taken < size && plain <= enough; ++taken) {
         const char16_t c = shown.at(taken).unicode();
         if (c < 0x20 || c >= GlyphTable::kEnd || c == 0x7F || c == 0xAD || table.glyph[c] == 0)
-            return false;
+            return TableLayout::NeedsText;
         glyphs.append(table.glyph[c]);
+        chars.append(c);
         plain += table.advance[c];
     }
+    // The start ran out before the row did: more of the line is needed.
+    if (taken == size && !whole && plain <= enough)
+        return TableLayout::Undecided;
     QVarLengthArray<QPointF, 256> advances(glyphs.size() + 1);
     const QRawFont::LayoutFlags flags = table.kerning ? QRawFont::KernedAdvances : QRawFont::SeparateAdvances;
-    table.raw.advancesForGlyphIndexes(glyphs.constData(), advances.data(), int(glyphs.size()), flags);
+    const auto printable = [](char16_t c) {
+        return c >= GlyphTable::kFirstPrintable && c < GlyphTable::kPastPrintable;
+    };
+    if (table.kerning && std::all_of(chars.begin(), chars.end(), printable)) {
+        // Kerning moves a glyph by the one after it alone.
+        for (qsizetype i = 0; i + 1 < glyphs.size(); ++i)
+            advances[i] = QPointF(table.kernedAdvances(chars[i])[chars[i + 1] - GlyphTable::kFirstPrintable], 0);
+        if (!glyphs.isEmpty())
+            advances[glyphs.size() - 1] = QPointF(table.advance[chars.back()], 0);
+    } else {
+        table.raw.advancesForGlyphIndexes(glyphs.constData(), advances.data(), int(glyphs.size()), flags);
+    }
     qreal total = 0;
     for (qsizetype i = 0; i < glyphs.size(); ++i)
         total += advances[i].x();
     row.cut = false;
     qsizetype kept = glyphs.size();
-    if (taken < size || total > width) {
+    // A line fits as the laid-out text decides it: by its width rounded to
+    // whole pixels, and never with more characters than pixels (and one).
+    const bool fits = whole && taken == size && size <= qsizetype(width) + 1 && total < width + 0.5;
+    if (!fits) {
         // As the text's own eliding does: the characters while their width
         // stays below what the ellipsis leaves, then the ellipsis.
         const qreal available = width - table.ellipsisAdvance;
@@ -189,57 +281,106 @@ bool ResultLineDelegate::layOutFromTable(const GlyphTable &table, const QString 
         }
         glyphs.resize(kept);
         glyphs.append(table.ellipsisGlyph);
-        table.raw.advancesForGlyphIndexes(glyphs.constData(), advances.data(), int(glyphs.size()), flags);
+        chars.resize(kept);
+        chars.append(GlyphTable::kEnd);
+        // Kerning moves a glyph by the one after it: only the last one kept
+        // has a new neighbour, the ellipsis.
+        const qsizetype from = qMax<qsizetype>(kept - 1, 0);
+        table.raw.advancesForGlyphIndexes(glyphs.constData() + from, advances.data() + from,
+                                          int(glyphs.size() - from), flags);
         row.cut = true;
     }
     QList<QPointF> positions(glyphs.size());
+    QRectF ink;
     qreal x = 0;
     for (qsizetype i = 0; i < glyphs.size(); ++i) {
         positions[i] = QPointF(x, table.ascent);
+        const QRectF bounds = table.boundsOf(chars[i]);
+        if (!bounds.isEmpty())
+            ink |= bounds.translated(positions[i]);
         x += advances[i].x();
     }
     row.run.setRawFont(table.raw);
     row.run.setGlyphIndexes(QList<quint32>(glyphs.begin(), glyphs.end()));
     row.run.setPositions(positions);
+    row.ink = ink;
     row.shown = row.cut ? shown.left(kept) + QChar(0x2026) : shown;
     row.height = table.lineHeight;
     row.glyphs = true;
-    return true;
+    return TableLayout::Done;
+}
+
+const ResultLineDelegate::Row *ResultLineDelegate::cachedRow(const RowKey &key, const QFont &font,
+                                                             int width) const
+{
+    const Row *row = m_rows.object(key);
+    return row && row->width == width && row->font == font ? row : nullptr;
+}
+
+const ResultLineDelegate::Row &ResultLineDelegate::keep(const RowKey &key, Row *row) const
+{
+    // Whatever the row leaves out of its line shows in its tooltip.
+    row->cut = row->cut || !key.whole || row->shown != key.text;
+    m_rows.insert(key, row);
+    return *row;
 }
 
 const ResultLineDelegate::Row &ResultLineDelegate::rowFor(const QString &line, const QFont &font, int width) const
 {
-    if (const Row *row = m_rows.object(line); row && row->width == width && row->font == font)
+    return rowFor(WholeLine(line), font, width);
+}
+
+const ResultLineDelegate::Row &ResultLineDelegate::rowFor(const LineStart &line, const QFont &font,
+                                                          int width) const
+{
+    RowKey key;
+    key.text = line.start(shortStart(width), &key.whole);
+    if (const Row *row = cachedRow(key, font, width))
         return *row;
     auto *row = new Row;
     row->font = font;
     row->width = width;
-    if (const GlyphTable *table = g_useGlyphTables ? glyphTableFor(font) : nullptr;
-        table && layOutFromTable(*table, RowText::firstLine(line), width, *row)) {
-        row->cut = row->cut || row->shown != line;
-        m_rows.insert(line, row);
-        return *row;
+    GlyphTable *table = g_useGlyphTables ? glyphTableFor(font) : nullptr;
+    TableLayout laid = table ? layOutFromTable(*table, key.text, key.whole, width, *row) : TableLayout::NeedsText;
+    if (laid == TableLayout::Done)
+        return keep(key, row);
+    // What decides the row lies further on: as much of the line as can
+    // show, under a key of its own.
+    if (!key.whole && key.text.size() < longStart(width)) {
+        key.text = line.start(longStart(width), &key.whole);
+        if (const Row *known = cachedRow(key, font, width)) {
+            delete row;
+            return *known;
+        }
+        if (laid == TableLayout::Undecided)
+            laid = layOutFromTable(*table, key.text, key.whole, width, *row);
+        if (laid == TableLayout::Done)
+            return keep(key, row);
     }
+    const QString &start = key.text;
     row->text.setTextFormat(Qt::PlainText);
     row->text.setPerformanceHint(QStaticText::AggressiveCaching);
     // Most lines fit: their one layout both measures and draws them. No
     // character is narrower than a pixel, so a longer text never fits.
-    const QString shown = RowText::firstLine(line);
-    bool fits = shown.size() <= qsizetype(width) + 1;
+    const QString shown = RowText::firstLine(start);
+    bool fits = (key.whole || shown.size() != start.size()) && shown.size() <= qsizetype(width) + 1;
     if (fits) {
         row->text.setText(shown);
         row->text.prepare(QTransform(), font);
         fits = row->text.size().width() <= width;
     }
     if (!fits) {
-        row->text.setText(RowText::drawn(line, QFontMetrics(font), width));
+        row->text.setText(RowText::drawn(start, QFontMetrics(font), width));
         row->text.prepare(QTransform(), font);
     }
     row->shown = row->text.text();
     row->height = row->text.size().height();
-    row->cut = row->shown != line;
-    m_rows.insert(line, row);
-    return *row;
+    return keep(key, row);
+}
+
+bool ResultLineDelegate::drawsFromGlyphTable(const QString &line, const QFont &font, int width) const
+{
+    return rowFor(line, font, width).glyphs;
 }
 
 void ResultLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -271,6 +412,146 @@ void ResultLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     else
         painter->drawStaticText(QPointF(textRect.left(), top), row.text);
     painter->restore();
+}
+
+void ResultLineDelegate::drawBackground(QPainter *painter, const QStyleOptionViewItem &option,
+                                        const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    styleOf(opt)->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+}
+
+bool ResultLineDelegate::styleDrawsNothing(const QStyleOptionViewItem &option, const QModelIndex &index,
+                                           QWidget *viewport) const
+{
+    // Over the background the viewport is filled with, of one colour.
+    if (!viewport->autoFillBackground())
+        return false;
+    const QBrush background = viewport->palette().brush(viewport->backgroundRole());
+    if (background.style() != Qt::SolidPattern || !background.isOpaque())
+        return false;
+    const QStyle *style = styleOf(option);
+    // A style sheet can change what a row looks like with no change to
+    // anything the answer is kept by.
+    if (style->inherits("QStyleSheetStyle"))
+        return false;
+    StyleProbe probe;
+    probe.style = style;
+    probe.palette = option.palette.cacheKey();
+    probe.background = background.color().rgba();
+    probe.state = option.state;
+    probe.features = option.features;
+    probe.position = option.viewItemPosition;
+    probe.size = option.rect.size();
+    probe.widget = option.widget;
+    const StyleProbe &last = m_probe;
+    if (last.style == probe.style && last.palette == probe.palette && last.background == probe.background
+        && last.state == probe.state && last.features == probe.features && last.position == probe.position
+        && last.size == probe.size && last.widget == probe.widget)
+        return last.drawsNothing;
+    // The row drawn by the style alone on an image of that colour.
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    opt.rect = QRect(QPoint(0, 0), option.rect.size());
+    probe.drawsNothing = true;
+    if (!opt.rect.isEmpty()) {
+        QImage image(opt.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        const QRgb fill = qPremultiply(probe.background);
+        image.fill(fill);
+        QPainter painter(&image);
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, &painter, opt.widget);
+        painter.end();
+        for (int y = 0; y < image.height() && probe.drawsNothing; ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            probe.drawsNothing = std::all_of(line, line + image.width(), [fill](QRgb p) { return p == fill; });
+        }
+    }
+    m_probe = probe;
+    return probe.drawsNothing;
+}
+
+ResultLineDelegate::RowPainter::RowPainter(const ResultLineDelegate &delegate, QPainter &painter,
+                                           QWidget *viewport)
+    : m_delegate(delegate)
+    , m_painter(painter)
+    , m_viewport(viewport)
+{
+}
+
+ResultLineDelegate::RowPainter::~RowPainter()
+{
+    pause();
+}
+
+void ResultLineDelegate::RowPainter::pause()
+{
+    if (m_inText) {
+        m_painter.restore();
+        m_inText = false;
+    }
+}
+
+void ResultLineDelegate::RowPainter::paint(const QStyleOptionViewItem &option, const QModelIndex &index,
+                                           const LineStart &line)
+{
+    constexpr QStyle::State kDrawnByStyle = QStyle::State_Selected | QStyle::State_HasFocus
+        | QStyle::State_MouseOver | QStyle::State_Editing;
+    if ((option.state & kDrawnByStyle) || (option.features & QStyleOptionViewItem::Alternate)
+        || !m_delegate.styleDrawsNothing(option, index, m_viewport)) {
+        // The style draws with the painter as the view gave it.
+        pause();
+        m_delegate.drawBackground(&m_painter, option, index);
+    }
+    if (m_margin < 0)
+        m_margin = textRectOf(option).left() - option.rect.left();
+    const QRect textRect = option.rect.adjusted(m_margin, 0, -m_margin, 0);
+    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+        : (option.state & QStyle::State_Active)                                ? QPalette::Normal
+                                                                               : QPalette::Inactive;
+    const QPalette::ColorRole role = (option.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                             : QPalette::Text;
+    const Row &row = m_delegate.rowFor(line, option.font, textRect.width());
+    const QPointF at(textRect.left(), textRect.top() + (textRect.height() - row.height) / 2);
+    const QColor pen = option.palette.color(group, role);
+    if (!m_inText) {
+        m_painter.save();
+        m_inText = true;
+        m_painter.setFont(option.font);
+        m_painter.setPen(pen);
+        m_font = option.font;
+        m_pen = pen;
+    } else {
+        if (m_font != option.font) {
+            m_painter.setFont(option.font);
+            m_font = option.font;
+        }
+        if (m_pen != pen) {
+            m_painter.setPen(pen);
+            m_pen = pen;
+        }
+    }
+    // Glyphs whose outlines lie well inside the row, with a pixel to spare
+    // for their edges, need no clip to stay in it.
+    bool clip = !row.glyphs;
+    if (row.glyphs && !row.ink.isEmpty()) {
+        const QRectF ink = row.ink.translated(at).adjusted(-1, -1, 1, 1);
+        clip = std::floor(ink.left()) < textRect.left() || std::floor(ink.top()) < textRect.top()
+            || std::ceil(ink.right()) > textRect.left() + textRect.width()
+            || std::ceil(ink.bottom()) > textRect.top() + textRect.height();
+    }
+    if (clip) {
+        m_painter.save();
+        m_painter.setClipRect(textRect, Qt::IntersectClip);
+    }
+    if (row.glyphs)
+        m_painter.drawGlyphRun(at, row.run);
+    else
+        m_painter.drawStaticText(at, row.text);
+    if (clip)
+        m_painter.restore();
 }
 
 QString ResultLineDelegate::drawnText(const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -47,6 +47,52 @@ public:
     // For tests: rows laid out as text only, never from a font's glyph
     // table, to compare the two.
     static void useGlyphTables(bool use);
+    // For benchmarks: the rows drawn so far forgotten, so that the next
+    // paint draws rows new to it, as after most keystrokes.
+    void forgetRows() { m_rows.clear(); }
+    // For tests: whether a row of line in font, width pixels wide, is drawn
+    // from the font's glyph table.
+    bool drawsFromGlyphTable(const QString &line, const QFont &font, int width) const;
+
+    // What a row needs of its line: the line's first units UTF-16 code
+    // units (all of it when it is shorter), and whether that is the whole
+    // line. Of a long line only the start that can show is ever read.
+    class LineStart
+    {
+    public:
+        virtual ~LineStart() = default;
+        virtual QString start(qsizetype units, bool *whole) const = 0;
+    };
+
+    // Draws a view's rows one after the other, exactly as paint() draws
+    // each of them, for a model that gives a line no other role than its
+    // text (no font, colours, alignment, check or icon of its own): the
+    // style is asked to draw only the rows on which it draws anything
+    // (selected, current, under the mouse, alternate, or a style that draws
+    // every row), and the painter's state is set once for all of them.
+    class RowPainter
+    {
+    public:
+        RowPainter(const ResultLineDelegate &delegate, QPainter &painter, QWidget *viewport);
+        ~RowPainter();
+        RowPainter(const RowPainter &) = delete;
+        RowPainter &operator=(const RowPainter &) = delete;
+
+        // option as the view gives it for index, with its rect and state.
+        void paint(const QStyleOptionViewItem &option, const QModelIndex &index, const LineStart &line);
+        // Gives the painter back in the state it had, for drawing of
+        // another kind; the next row takes it again.
+        void pause();
+
+    private:
+        const ResultLineDelegate &m_delegate;
+        QPainter &m_painter;
+        QWidget *m_viewport;
+        bool m_inText = false;
+        QColor m_pen;
+        QFont m_font;
+        int m_margin = -1;
+    };
 
 private:
     struct Row
@@ -54,6 +100,8 @@ private:
         // Drawn as glyphs from the font's table, or as a laid-out text.
         bool glyphs = false;
         QGlyphRun run;
+        // Where the glyphs' outlines lie, from the run's origin (glyphs).
+        QRectF ink;
         QStaticText text;
         QString shown;  // what the row shows of the line
         qreal height = 0;  // of the text line
@@ -77,13 +125,67 @@ private:
         quint32 ellipsisGlyph = 0;
         qreal ellipsisAdvance = 0;
         bool kerning = false;
+        // The outline's bounds of each glyph above, looked up when first
+        // drawn (the ellipsis last).
+        QRectF bounds[kEnd + 1];
+        bool bounded[kEnd + 1] = {};
+        QRectF boundsOf(char16_t c);
+        // For printable ASCII, the advance of a character before each
+        // other one, kerning included, looked up for all of them when the
+        // character is first met.
+        static constexpr char16_t kFirstPrintable = 0x20;
+        static constexpr char16_t kPastPrintable = 0x7F;
+        std::unique_ptr<qreal[]> kernedAfter[kPastPrintable];
+        const qreal *kernedAdvances(char16_t c);
     };
 
+    // A row's text as far as it decides the row, and whether it is the
+    // whole line: two lines that start alike share a row when the row
+    // never shows what follows.
+    struct RowKey
+    {
+        QString text;
+        bool whole = true;
+        friend bool operator==(const RowKey &a, const RowKey &b)
+        {
+            return a.whole == b.whole && a.text == b.text;
+        }
+        friend size_t qHash(const RowKey &key, size_t seed = 0)
+        {
+            return qHash(key.text, seed) ^ size_t(key.whole);
+        }
+    };
+
+    enum class TableLayout { Done, Undecided, NeedsText };
+
     const Row &rowFor(const QString &line, const QFont &font, int width) const;
-    const GlyphTable *glyphTableFor(const QFont &font) const;
-    static bool layOutFromTable(const GlyphTable &table, const QString &shown, int width, Row &row);
+    const Row &rowFor(const LineStart &line, const QFont &font, int width) const;
+    const Row *cachedRow(const RowKey &key, const QFont &font, int width) const;
+    const Row &keep(const RowKey &key, Row *row) const;
+    GlyphTable *glyphTableFor(const QFont &font) const;
+    static TableLayout layOutFromTable(GlyphTable &table, const QString &start, bool whole, int width, Row &row);
+    // The style's background, selection and focus frame of a row.
+    void drawBackground(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    // Whether the style leaves a row drawn with option as the viewport's
+    // background already has it; asked once for each kind of row.
+    bool styleDrawsNothing(const QStyleOptionViewItem &option, const QModelIndex &index, QWidget *viewport) const;
 
     // The rows of about two screens of a large list.
-    mutable QCache<QString, Row> m_rows{256};
+    mutable QCache<RowKey, Row> m_rows{256};
     mutable std::unique_ptr<GlyphTable> m_table;
+
+    // The last kind of row the style was asked about, and its answer.
+    struct StyleProbe
+    {
+        const QStyle *style = nullptr;
+        qint64 palette = 0;
+        QRgb background = 0;
+        QStyle::State state;
+        QStyleOptionViewItem::ViewItemFeatures features;
+        QStyleOptionViewItem::ViewItemPosition position = QStyleOptionViewItem::Invalid;
+        QSize size;
+        const QWidget *widget = nullptr;
+        bool drawsNothing = false;
+    };
+    mutable StyleProbe m_probe;
 };

@@ -26,12 +26,23 @@ public:
     // Lists the records numbered in records, in that order, with the texts
     // that texts hold now (slot n for record n).
     void setLines(const RecordTexts &texts, QList<qint16> records);
+    // Lists records 1 to count in that order, with the texts that texts
+    // hold now; costs the same for any count.
+    void setEveryLine(const RecordTexts &texts, int count);
     void clear();
 
-    int lineCount() const { return int(m_records.size()); }
+    int lineCount() const { return m_every > 0 ? m_every : int(m_records.size()); }
     QString line(int row) const;
+    // line(row).left(units), and whether that is all of it, read from the
+    // texts only as far as needed: a row shows only the start of a long
+    // line.
+    QString lineStart(int row, qsizetype units, bool *whole) const;
 
 private:
+    qint16 recordAt(int row) const { return m_every > 0 ? qint16(row + 1) : m_records.at(row); }
+
     RecordTexts m_texts;
     QList<qint16> m_records;
+    // Lines of records 1 to m_every, when m_records is not used.
+    int m_every = 0;
 };

@@ -1,5 +1,8 @@
 #include "ui/main/ResultListView.h"
 
+#include "ui/main/ResultLineDelegate.h"
+#include "ui/main/ResultListModel.h"
+
 #include <QAbstractItemDelegate>
 #include <QAccessible>
 #include <QCoreApplication>
@@ -7,6 +10,37 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
+
+#include <array>
+
+#include <optional>
+
+namespace {
+bool g_useRowPainter = true;
+
+// A row's line, read from the result lines as far as the row needs it.
+class ModelLine : public ResultLineDelegate::LineStart
+{
+public:
+    ModelLine(const ResultListModel &lines, int row)
+        : m_lines(lines)
+        , m_row(row)
+    {
+    }
+
+    QString start(qsizetype units, bool *whole) const override { return m_lines.lineStart(m_row, units, whole); }
+
+private:
+    const ResultListModel &m_lines;
+    int m_row;
+};
+}
+
+void ResultListView::useRowPainter(bool use)
+{
+    g_useRowPainter = use;
+}
 
 ResultListView::ResultListView(QWidget *parent)
     : QListView(parent)
@@ -158,10 +192,94 @@ void ResultListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }
 
+namespace {
+// What a scroll bar shows that its range and steps can change: where the
+// style puts each of its parts, whether the value stands at either end
+// (some styles draw the arrow there disabled), and whether there is
+// anything to scroll (some draw the bar disabled when not).
+struct BarLook
+{
+    std::array<QRect, 8> parts;
+    bool atMinimum = false;
+    bool atMaximum = false;
+    bool empty = false;
+    bool operator==(const BarLook &) const = default;
+};
+
+BarLook lookOf(const QScrollBar *bar)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    if (bar->orientation() == Qt::Horizontal)
+        option.state |= QStyle::State_Horizontal;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    static constexpr QStyle::SubControl kParts[] = {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine,
+                                                    QStyle::SC_ScrollBarAddPage, QStyle::SC_ScrollBarSubPage,
+                                                    QStyle::SC_ScrollBarFirst,   QStyle::SC_ScrollBarLast,
+                                                    QStyle::SC_ScrollBarSlider,  QStyle::SC_ScrollBarGroove};
+    BarLook look;
+    for (size_t i = 0; i < look.parts.size(); ++i)
+        look.parts[i] = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, kParts[i], bar);
+    look.atMinimum = bar->value() == bar->minimum();
+    look.atMaximum = bar->value() == bar->maximum();
+    look.empty = bar->minimum() == bar->maximum();
+    return look;
+}
+
+// From its making to end(), a new range or step draws the scroll bar again
+// only if that changes what the bar shows. Over thousands of lines one
+// more line leaves the slider where it was, and drawing the bar again
+// costs about as much as drawing the lines. A bar that is hidden, held
+// back with its window or that flashes on a change (a transient one) is
+// left to itself.
+class QuietBar
+{
+public:
+    explicit QuietBar(QScrollBar *bar)
+        : m_bar(bar)
+        , m_hold(bar->isVisible() && bar->updatesEnabled()
+                 && !bar->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar))
+    {
+        if (!m_hold)
+            return;
+        m_before = lookOf(bar);
+        // The attribute alone, as a window holds back its widgets: unlike
+        // setUpdatesEnabled(), setting it back asks for no paint.
+        bar->setAttribute(Qt::WA_UpdatesDisabled);
+    }
+    ~QuietBar() { end(); }
+    QuietBar(const QuietBar &) = delete;
+    QuietBar &operator=(const QuietBar &) = delete;
+
+    void end()
+    {
+        if (!m_hold)
+            return;
+        m_hold = false;
+        m_bar->setAttribute(Qt::WA_UpdatesDisabled, false);
+        if (!(lookOf(m_bar) == m_before))
+            m_bar->update();
+    }
+
+private:
+    QScrollBar *m_bar;
+    bool m_hold;
+    BarLook m_before;
+};
+}
+
 void ResultListView::updateGeometries()
 {
     QScrollBar *vertical = verticalScrollBar();
     QScrollBar *horizontal = horizontalScrollBar();
+    QuietBar quietVertical(vertical), quietHorizontal(horizontal);
     const int count = rows();
     if (geometry().isEmpty() || count <= 0 || m_rowHeight <= 0) {
         horizontal->setRange(0, 0);
@@ -189,6 +307,8 @@ void ResultListView::updateGeometries()
         horizontal->setPageStep(viewport()->width());
         horizontal->setRange(0, qMax(0, m_itemWidth - viewport()->width()));
     }
+    quietVertical.end();
+    quietHorizontal.end();
     QAbstractItemView::updateGeometries();
 }
 
@@ -366,6 +486,17 @@ void ResultListView::paintEvent(QPaintEvent *event)
     const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
     const QStyle::State state = option.state;
     const bool enabled = state & QStyle::State_Enabled;
+    // The result lines drawn by their own delegate need no round of the
+    // model's roles for each row, nor the style where it draws nothing.
+    // (Of those classes themselves: one derived may give more.)
+    const auto *lines = items && items->metaObject() == &ResultListModel::staticMetaObject
+        ? static_cast<const ResultListModel *>(items)
+        : nullptr;
+    QAbstractItemDelegate *lineDelegate = itemDelegate();
+    std::optional<ResultLineDelegate::RowPainter> rows;
+    if (g_useRowPainter && lines && lineDelegate
+        && lineDelegate->metaObject() == &ResultLineDelegate::staticMetaObject)
+        rows.emplace(*static_cast<const ResultLineDelegate *>(lineDelegate), painter, viewport());
     for (int row = first; row <= last; ++row) {
         const QModelIndex index = rowIndex(row);
         option.rect = visualRect(index);
@@ -387,8 +518,14 @@ void ResultListView::paintEvent(QPaintEvent *event)
         }
         option.state.setFlag(QStyle::State_MouseOver, index == m_hover);
         option.features.setFlag(QStyleOptionViewItem::Alternate, alternatingRowColors() && (row & 1));
-        if (QAbstractItemDelegate *delegate = itemDelegateForIndex(index))
+        QAbstractItemDelegate *delegate = itemDelegateForIndex(index);
+        if (rows && delegate == lineDelegate) {
+            rows->paint(option, index, ModelLine(*lines, row));
+        } else if (delegate) {
+            if (rows)
+                rows->pause();
             delegate->paint(&painter, option, index);
+        }
     }
 }
 

@@ -28,6 +28,9 @@ public:
     void doItemsLayout() override;
     void reset() override;
 
+    // For tests: every row drawn by its delegate's paint(), one by one.
+    static void useRowPainter(bool use);
+
 protected:
     void scrollContentsBy(int dx, int dy) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
