@@ -119,6 +119,7 @@ private:
 
     void setSlot(int n, const QString &handle, const QString &data);
     SaveResult writeRecordFile() const;
+    bool swapsCoverChanges(const WholeFile::Target &target, const QString &path) const;
     bool holdsTheSameRecords(const QByteArray &bytes) const;
 
     qint16 m_count = 0;
@@ -132,6 +133,9 @@ private:
     mutable bool m_fileMustBeKept = false;
     // The file as the store last read or wrote it.
     mutable WholeFile::Stamp m_fileStamp;
+    // The last save succeeded and swapped its file with the one in place,
+    // comparing what came out.
+    mutable bool m_lastWriteSwapped = false;
     // A read begun by startLoading() that LoadRecords has not taken yet.
     std::future<std::unique_ptr<FileRead>> m_pendingRead;
 };

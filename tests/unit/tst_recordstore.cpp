@@ -80,6 +80,14 @@ bool editInPlaceKeepingTime(const QString &path, const QByteArray &bytes)
     return ::futimens(file.handle(), times) == 0;
 }
 
+// The system's coarse clock, which stamps the times of a file that changes.
+qint64 coarseClockNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 int modeOf(const QString &path)
 {
     struct stat st
@@ -701,6 +709,42 @@ private slots:
                  (QStringList{QStringLiteral("filler"), QStringLiteral("list.dat")}));
     }
 
+    // The file a save swaps out is freed after the save returns. A save
+    // that finds no room while it is still being freed waits for it and
+    // succeeds, with nothing left beside the file.
+    void aSaveFindsTheRoomTheLastOneLetGo()
+    {
+        if (geteuid() != 0)
+            QSKIP("mounting a small filesystem needs root");
+        QTemporaryDir mountPoint;
+        QVERIFY(mountPoint.isValid());
+        // Room for two files of the store's size, not three.
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=4m"), QStringLiteral("tmpfs"), mountPoint.path()})
+            != 0)
+            QSKIP("this machine does not allow mounting a tmpfs");
+        WholeFile::testing::holdReleasedFiles(true);
+        const auto unmount = qScopeGuard([&] {
+            WholeFile::testing::holdReleasedFiles(false);
+            Folders::setProgramFolderPathForTesting(m_dir.path());
+            QProcess::execute(QStringLiteral("umount"), {mountPoint.path()});
+        });
+        Folders::setProgramFolderPathForTesting(mountPoint.path());
+        RecordStore store;
+        store.LoadRecords();
+        for (int i = 0; i < 700; ++i)
+            store.AppendRecord(QStringLiteral("h%1").arg(i), QString(2000, QChar(u'a' + i % 26)));
+        for (int save = 1; save <= 4; ++save) {
+            QVERIFY(store.AppendRecord(QStringLiteral("save"), QString::number(save)));
+            const auto saved = store.SaveRecords();
+            QVERIFY2(saved.ok, qPrintable(QStringLiteral("save %1: %2").arg(save).arg(saved.error)));
+            QCOMPARE(readAll(mountPoint.path() + QStringLiteral("/list.dat")), store.serialize());
+            QCOMPARE(QDir(mountPoint.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{QStringLiteral("list.dat")});
+        }
+    }
+
     // --- Only regular files are ever written ----------------------------
 
     // A pipe, a device or a link that does not end at a regular file, in the
@@ -891,6 +935,47 @@ private slots:
         QCOMPARE(changedCopies().size(), copies.size());
     }
 
+    // Where list.dat is a link, a file another program put at its end is
+    // kept beside list.dat, where the user looks, however many saves the
+    // store made before.
+    void aChangeBehindALinkIsKeptBesideIt_data()
+    {
+        QTest::addColumn<int>("savesBefore");
+        QTest::newRow("after loading") << 0;
+        QTest::newRow("after a save") << 1;
+        QTest::newRow("after two saves") << 2;
+    }
+    void aChangeBehindALinkIsKeptBesideIt()
+    {
+        QFETCH(int, savesBefore);
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("elsewhere")));
+        const QString target = m_dir.path() + QStringLiteral("/elsewhere/records.dat");
+        QVERIFY(::symlink("elsewhere/records.dat", QFile::encodeName(listPath()).constData()) == 0);
+        writeAll(target, kCatDog);
+        RecordStore store;
+        QVERIFY(!store.LoadRecords().damaged);
+        for (int n = 0; n < savesBefore; ++n) {
+            QVERIFY(store.AppendRecord(QStringLiteral("eel"), QString::number(n)));
+            QVERIFY(store.SaveRecords().ok);
+        }
+        const QByteArray theirs(" 1 \r\nfox\r\nRed\r\n");
+        writeAll(target + QStringLiteral(".new"), theirs);
+        QVERIFY(::rename(QFile::encodeName(target + QStringLiteral(".new")).constData(),
+                         QFile::encodeName(target).constData())
+                == 0);
+
+        QVERIFY(store.AppendRecord(QStringLiteral("gnu"), QStringLiteral("Gus")));
+        const auto saved = store.SaveRecords();
+        QVERIFY2(saved.ok, qPrintable(saved.error));
+        QCOMPARE(changedCopies().size(), 1);
+        QCOMPARE(saved.changedKeptAs, m_dir.path() + u'/' + changedCopies().first());
+        QCOMPARE(readAll(saved.changedKeptAs), theirs);
+        QVERIFY(QDir(m_dir.path() + QStringLiteral("/elsewhere"))
+                    .entryList({QStringLiteral("records.dat.*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+        QCOMPARE(QFile::symLinkTarget(listPath()), target);
+    }
+
     // A change that could not be kept aside is never written over.
     void aChangeThatCannotBeKeptIsNotWrittenOver()
     {
@@ -978,6 +1063,109 @@ private slots:
             QVERIFY(kept.first().startsWith(QStringLiteral("QZ.ini.changed-")));
             QCOMPARE(readAll(replacement.keptAs), theirs);
             QCOMPARE(modeOf(replacement.keptAs) & 077, 0);
+        }
+    }
+
+    // A change made the moment a write has returned, or once the file's
+    // times have settled, is told and kept by the next write: a small file
+    // (written within one tick of the clock), a large one (its times
+    // settle while it is written), and a file whose times are taken as
+    // settled, as those of a file written long ago. An edit in place that
+    // puts the modification time back leaves only its change time, which
+    // the swap itself sets anew.
+    void aChangeAfterAWriteIsKept_data()
+    {
+        QTest::addColumn<bool>("exchange");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("settled");
+        QTest::addColumn<int>("how");
+        const struct
+        {
+            const char *name;
+            Elsewhere how;
+        } changes[] = {
+            {"untouched", Elsewhere::Untouched},
+            {"edited in place, same size and time", Elsewhere::EditedInPlace},
+            {"replaced", Elsewhere::Replaced},
+        };
+        for (const bool exchange : {true, false}) {
+            for (const int size : {16, 4 << 20}) {
+                for (const bool settled : {false, true}) {
+                    for (const auto &c : changes)
+                        QTest::addRow("%s, %d bytes, %s, %s", exchange ? "swapped" : "renamed", size,
+                                      settled ? "times settled" : "right after", c.name)
+                            << exchange << size << settled << int(c.how);
+                }
+            }
+        }
+    }
+    void aChangeAfterAWriteIsKept()
+    {
+        QFETCH(bool, exchange);
+        QFETCH(int, size);
+        QFETCH(bool, settled);
+        QFETCH(int, how);
+        WholeFile::testing::forgoExchange(!exchange);
+        const auto restore = qScopeGuard([] { WholeFile::testing::forgoExchange(false); });
+        const QString path = listPath();
+        QByteArray ours(size, 'o');
+        ours[0] = ' ';
+        WholeFile::Stamp stamp;
+        QVERIFY(WholeFile::write(path, ours, nullptr, &stamp));
+        QVERIFY(stamp.known && stamp.exists);
+        if (settled) {
+            // What a file written long ago is: the clock is past its times.
+            QTRY_VERIFY_WITH_TIMEOUT(coarseClockNs() > qMax(stamp.modifiedNs, stamp.changedNs), 1000);
+            stamp.settled = true;
+            stamp.digest = 0;
+        }
+
+        QByteArray theirs;
+        switch (Elsewhere(how)) {
+        case Elsewhere::EditedInPlace:
+            theirs = QByteArray(ours).replace(size / 2, 5, "their");
+            QVERIFY(editInPlaceKeepingTime(path, theirs));
+            break;
+        case Elsewhere::Replaced:
+            theirs = QByteArray(ours).replace(size / 2, 5, "their");
+            writeAll(path + QStringLiteral(".new"), theirs);
+            QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                             QFile::encodeName(path).constData())
+                    == 0);
+            break;
+        default:
+            break;
+        }
+        QCOMPARE(WholeFile::changeSince(stamp, path),
+                 theirs.isNull() ? WholeFile::Change::None : WholeFile::Change::Changed);
+
+        WholeFile::Replacement replacement;
+        replacement.expected = stamp;
+        QString why;
+        const QByteArray next(" next\r\n");
+        QVERIFY2(WholeFile::write(path, next, &why, nullptr, &replacement), qPrintable(why));
+        QCOMPARE(readAll(path), next);
+        if (theirs.isNull()) {
+            QVERIFY(replacement.keptAs.isEmpty());
+            QVERIFY(changedCopies().isEmpty());
+        } else {
+            QCOMPARE(changedCopies().size(), 1);
+            QCOMPARE(replacement.keptAs, m_dir.path() + u'/' + changedCopies().first());
+            QCOMPARE(readAll(replacement.keptAs), theirs);
+        }
+    }
+
+    // A change within the tick of the clock that stamped a file's times
+    // can leave them as they were, so a stamp of a write is told by its
+    // times alone only once the clock has moved past both; until then its
+    // bytes tell. Small files are written well within one tick.
+    void aStampIsSettledOnlyPastItsTimes()
+    {
+        for (int i = 0; i < 50; ++i) {
+            WholeFile::Stamp stamp;
+            QVERIFY(WholeFile::write(listPath(), QByteArray::number(i), nullptr, &stamp));
+            if (coarseClockNs() <= qMax(stamp.modifiedNs, stamp.changedNs))
+                QVERIFY2(!stamp.settled, qPrintable(QStringLiteral("write %1").arg(i)));
         }
     }
 
