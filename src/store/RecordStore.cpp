@@ -15,6 +15,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 QString RecordStore::recordFilePath()
 {
@@ -128,40 +133,67 @@ void removeSaveLeftovers(const QString &path)
 }
 }
 
-RecordStore::LoadResult RecordStore::LoadRecords()
+struct RecordStore::FileRead
 {
-    LoadResult result;
-    const QString path = recordFilePath();
+    QString path;
+    LoadResult result;  // a problem found before anything could be parsed
+    bool read = false;  // the file was read whole: bytes, stamp and parsed hold it
+    WholeFile::Stamp stamp;
+    QByteArray bytes;
+    RecordFile::Parsed parsed;
+};
+
+// Reads and parses the file at path, touching nothing but the file system
+// and what it returns, so that it may run on any thread.
+RecordStore::FileRead RecordStore::readRecordFile(const QString &path)
+{
+    FileRead out;
+    out.path = path;
     removeSaveLeftovers(path);
     if (!FileExists(path)) {
-        m_fileStamp = WholeFile::Stamp::missing();
+        out.stamp = WholeFile::Stamp::missing();
         // Something that is no regular file (a pipe, a device, a link to
         // nothing) is never read nor written, and the user hears why.
         const WholeFile::Target target = WholeFile::inspect(path);
         if (target.kind == WholeFile::Target::Kind::Other) {
-            result.notAFile = true;
-            result.problem = target.problem;
+            out.result.notAFile = true;
+            out.result.problem = target.problem;
         }
-        return result;
+        return out;
     }
 
     QFile file(path);
     const bool opened = file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = opened ? readWhole(file) : QByteArray();
+    QByteArray bytes = opened ? readWhole(file) : QByteArray();
     if (!opened || file.error() != QFileDevice::NoError) {
-        // Nothing could be read, so nothing is loaded; the file itself is
-        // untouched, and kept aside in case a change would write over it.
-        result.damaged = true;
-        result.problem = file.errorString();
-        result.keptAs = keepAside(path, QStringLiteral("damaged"));
-        m_fileMustBeKept = result.keptAs.isEmpty();
-        m_fileStamp = WholeFile::Stamp();
+        out.result.damaged = true;
+        out.result.problem = file.errorString();
+        return out;
+    }
+    out.stamp = WholeFile::Stamp::ofOpenFile(file.handle(), bytes);
+    file.close();
+    out.parsed = RecordFile::parse(bytes);
+    out.bytes = std::move(bytes);
+    out.read = true;
+    return out;
+}
+
+RecordStore::LoadResult RecordStore::take(FileRead read)
+{
+    LoadResult result = std::move(read.result);
+    m_fileStamp = read.stamp;
+    if (!read.read) {
+        if (result.damaged) {
+            // Nothing could be read, so nothing is loaded; the file itself
+            // is untouched, and kept aside in case a change would write
+            // over it.
+            result.keptAs = keepAside(read.path, QStringLiteral("damaged"));
+            m_fileMustBeKept = result.keptAs.isEmpty();
+        }
         return result;
     }
-    m_fileStamp = WholeFile::Stamp::ofOpenFile(file.handle(), bytes);
-    file.close();
 
-    RecordFile::Parsed parsed = RecordFile::parse(bytes);
+    RecordFile::Parsed &parsed = read.parsed;
     m_count = static_cast<qint16>(parsed.count);
     m_texts = std::move(parsed.texts);
     m_columns = std::move(parsed.columns);
@@ -170,10 +202,59 @@ RecordStore::LoadResult RecordStore::LoadRecords()
     if (parsed.damaged) {
         result.damaged = true;
         result.problem = parsed.problem;
-        result.keptAs = keepAside(path, QStringLiteral("damaged"), &bytes);
+        result.keptAs = keepAside(read.path, QStringLiteral("damaged"), &read.bytes);
         m_fileMustBeKept = result.keptAs.isEmpty();
     }
     return result;
+}
+
+RecordStore::LoadResult RecordStore::LoadRecords()
+{
+    if (m_pendingRead.valid())
+        return take(std::move(*m_pendingRead.get()));
+    return take(readRecordFile(recordFilePath()));
+}
+
+namespace {
+int currentProcessor()
+{
+#if defined(__linux__)
+    return sched_getcpu();
+#else
+    return -1;
+#endif
+}
+
+// The system starts a new thread on the processor of the thread that made
+// it, where the two take turns until one of them is moved. The read moves
+// to another processor at once, so that the thread that goes on making the
+// window keeps its own; with one processor allowed, it stays.
+void keepOffProcessor(int processor)
+{
+#if defined(__linux__)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (processor < 0 || processor >= CPU_SETSIZE || sched_getaffinity(0, sizeof allowed, &allowed) != 0
+        || !CPU_ISSET(processor, &allowed) || CPU_COUNT(&allowed) < 2)
+        return;
+    CPU_CLR(processor, &allowed);
+    sched_setaffinity(0, sizeof allowed, &allowed);
+#else
+    (void)processor;
+#endif
+}
+}
+
+void RecordStore::startLoading()
+{
+    if (m_pendingRead.valid())
+        return;
+    // The path is found here, on the caller's thread; the thread is given
+    // nothing else.
+    m_pendingRead = std::async(std::launch::async, [path = recordFilePath(), processor = currentProcessor()] {
+        keepOffProcessor(processor);
+        return std::make_unique<FileRead>(readRecordFile(path));
+    });
 }
 
 QList<QByteArrayView> RecordStore::fileParts(const QByteArray &countLine) const

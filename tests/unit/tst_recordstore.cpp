@@ -1367,6 +1367,97 @@ private slots:
     // At the start, the temporary files of the program's own saves go (of
     // list.dat, where its link ends, and of the copies kept beside it), and
     // nothing else, whatever it is called.
+    // A read begun early, on a thread of its own, loads what LoadRecords
+    // loads by itself: the same records, the same report, the same copy
+    // kept aside, the same leftovers removed. Until LoadRecords takes what
+    // was read, the store stays as it was, however long ago the read ended.
+    void earlyReadLoadsAsLoadRecordsDoes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");  // null: no file of that name
+        QTest::addColumn<int>("thing");  // a Thing in the file's place, or -1
+        QTest::newRow("good file") << kCatDog << -1;
+        QTest::newRow("Windows-1252 and a lone CR") << QByteArray(" 1 \r\ncaf\xe9\r\nTom\rRex\r\n") << -1;
+        QTest::newRow("empty file") << QByteArray("") << -1;
+        QTest::newRow("ends early") << QByteArray(" 3 \r\ncat\r\nTom\r\ndog\r\n") << -1;
+        QTest::newRow("more lines than counted") << QByteArray(" 1 \r\ncat\r\nTom\r\ndog\r\n") << -1;
+        QTest::newRow("no count") << QByteArray("cat\r\nTom\r\n") << -1;
+        QTest::newRow("no file") << QByteArray() << -1;
+        QTest::newRow("a pipe") << QByteArray() << int(Thing::Fifo);
+        QTest::newRow("a link to nothing") << QByteArray() << int(Thing::LinkToNothing);
+    }
+    void earlyReadLoadsAsLoadRecordsDoes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, thing);
+        const QString leftover = m_dir.path() + QStringLiteral("/list.dat.brevlo-save-Ab12Cd");
+        struct Loaded
+        {
+            RecordStore::LoadResult result;
+            QStringList records;
+            QByteArray kept;  // the copy kept aside
+            QStringList copies;
+        };
+        const auto loadOnce = [&](bool early) {
+            init();
+            QDir().mkpath(m_dir.path() + QStringLiteral("/elsewhere"));
+            writeAll(leftover, kCatDog);
+            if (!bytes.isNull())
+                writeAll(listPath(), bytes);
+            if (thing >= 0)
+                make(Thing(thing), listPath());
+            Loaded out;
+            RecordStore store;
+            if (early) {
+                store.startLoading();
+                QTest::qWait(100);  // far longer than a read of a few bytes takes
+                if (store.RecordCount() != 0 || store.slotCount() != 0 || store.generation() != 0)
+                    out.records << QStringLiteral("<changed before LoadRecords>");
+            }
+            out.result = store.LoadRecords();
+            out.records << QString::number(store.slotCount());
+            for (int n = 1; n <= store.RecordCount(); ++n)
+                out.records << store.HandleText(n) + u'|' + store.DataText(n) + u'|' + store.FoldedHandle(n);
+            if (!out.result.keptAs.isEmpty())
+                out.kept = readAll(out.result.keptAs);
+            out.copies = damagedCopies(m_dir.path());
+            if (QFileInfo::exists(leftover))
+                out.records << QStringLiteral("<leftover stayed>");
+            return out;
+        };
+        const Loaded direct = loadOnce(false);
+        const Loaded early = loadOnce(true);
+        QCOMPARE(early.records, direct.records);
+        QCOMPARE(early.result.damaged, direct.result.damaged);
+        QCOMPARE(early.result.notAFile, direct.result.notAFile);
+        QCOMPARE(early.result.problem, direct.result.problem);
+        QCOMPARE(early.result.keptAs.isEmpty(), direct.result.keptAs.isEmpty());
+        QCOMPARE(early.kept, direct.kept);
+        QCOMPARE(early.copies.size(), direct.copies.size());
+        QVERIFY(!early.records.contains(QStringLiteral("<leftover stayed>")));
+    }
+
+    // The file as the early read found it is what a later save compares
+    // with: another program's file put in its place meanwhile is kept.
+    void earlyReadKnowsTheFileItRead()
+    {
+        writeAll(listPath(), kCatDog);
+        RecordStore store;
+        store.startLoading();
+        QVERIFY(!store.LoadRecords().damaged);
+        QCOMPARE(store.RecordCount(), qint16(2));
+
+        const QByteArray theirs(" 1 \r\nfox\r\nRed\r\n");
+        writeAll(listPath() + QStringLiteral(".new"), theirs);
+        QVERIFY(QFile::remove(listPath()));
+        QVERIFY(QFile::rename(listPath() + QStringLiteral(".new"), listPath()));
+        store.AppendRecord(QStringLiteral("owl"), QStringLiteral("Hoo"));
+        const auto saved = store.SaveRecords();
+        QVERIFY2(saved.ok, qPrintable(saved.error));
+        QVERIFY(!saved.changedKeptAs.isEmpty());
+        QCOMPARE(readAll(saved.changedKeptAs), theirs);
+        QCOMPARE(readAll(listPath()), QByteArray(" 3 \r\ncat\r\nTom\r\ndog\r\nRex\r\nowl\r\nHoo\r\n"));
+    }
+
     void leftoversOfInterruptedSavesAreRemoved()
     {
         const QString d = m_dir.path() + u'/';
