@@ -1,6 +1,7 @@
 #include "store/RecordStore.h"
 
 #include "platform/FileExists.h"
+#include "platform/Logging.h"
 #include "platform/Folders.h"
 #include "platform/TextCodec.h"
 #include "platform/WholeFile.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 #if defined(__linux__)
@@ -251,10 +253,16 @@ void RecordStore::startLoading()
         return;
     // The path is found here, on the caller's thread; the thread is given
     // nothing else.
-    m_pendingRead = std::async(std::launch::async, [path = recordFilePath(), processor = currentProcessor()] {
-        keepOffProcessor(processor);
-        return std::make_unique<FileRead>(readRecordFile(path));
-    });
+    try {
+        m_pendingRead = std::async(std::launch::async, [path = recordFilePath(), processor = currentProcessor()] {
+            keepOffProcessor(processor);
+            return std::make_unique<FileRead>(readRecordFile(path));
+        });
+    } catch (const std::system_error &error) {
+        // No thread to be had: the load reads the file itself, as it
+        // would without this.
+        qCWarning(lcStore) << "could not read the record file ahead:" << error.what();
+    }
 }
 
 QList<QByteArrayView> RecordStore::fileParts(const QByteArray &countLine) const
