@@ -88,6 +88,45 @@ qint64 coarseClockNs()
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+// A tmpfs of the given size ("64k", "4m") on a folder of its own, for the
+// test that holds it; unmounted when it ends, however it ends.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const char *size)
+    {
+        if (geteuid() != 0) {
+            m_why = "mounting a small filesystem needs root";
+            return;
+        }
+        if (!m_folder.isValid()
+            || QProcess::execute(QStringLiteral("mount"),
+                                 {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                  QStringLiteral("size=") + QLatin1String(size), QStringLiteral("tmpfs"),
+                                  m_folder.path()})
+                != 0) {
+            m_why = "this machine does not allow mounting a tmpfs";
+            return;
+        }
+        m_why = nullptr;
+    }
+    ~SmallDisk()
+    {
+        if (!m_why)
+            QProcess::execute(QStringLiteral("umount"), {m_folder.path()});
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    // Why the disk could not be had; null when it is mounted.
+    const char *whyNot() const { return m_why; }
+    QString path() const { return m_folder.path(); }
+
+private:
+    QTemporaryDir m_folder;
+    const char *m_why = "";
+};
+
 int modeOf(const QString &path)
 {
     struct stat st
@@ -663,20 +702,10 @@ private slots:
     }
     void saveIntoAFullFilesystemKeepsTheOldFile()
     {
-        if (geteuid() != 0)
-            QSKIP("mounting a small filesystem needs root");
-        QTemporaryDir mountPoint;
-        QVERIFY(mountPoint.isValid());
-        if (QProcess::execute(QStringLiteral("mount"),
-                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                               QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint.path()})
-            != 0)
-            QSKIP("this machine does not allow mounting a tmpfs");
-        // Unmounted however the test ends.
-        const auto unmount = qScopeGuard([&] {
-            Folders::setProgramFolderPathForTesting(m_dir.path());
-            QProcess::execute(QStringLiteral("umount"), {mountPoint.path()});
-        });
+        const SmallDisk mountPoint("64k");
+        if (const char *why = mountPoint.whyNot())
+            QSKIP(why);
+        const auto backHome = qScopeGuard([&] { Folders::setProgramFolderPathForTesting(m_dir.path()); });
         Folders::setProgramFolderPathForTesting(mountPoint.path());
         const QString path = mountPoint.path() + QStringLiteral("/list.dat");
         writeAll(path, kCatDog);
@@ -714,21 +743,14 @@ private slots:
     // succeeds, with nothing left beside the file.
     void aSaveFindsTheRoomTheLastOneLetGo()
     {
-        if (geteuid() != 0)
-            QSKIP("mounting a small filesystem needs root");
-        QTemporaryDir mountPoint;
-        QVERIFY(mountPoint.isValid());
         // Room for two files of the store's size, not three.
-        if (QProcess::execute(QStringLiteral("mount"),
-                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                               QStringLiteral("size=4m"), QStringLiteral("tmpfs"), mountPoint.path()})
-            != 0)
-            QSKIP("this machine does not allow mounting a tmpfs");
+        const SmallDisk mountPoint("4m");
+        if (const char *why = mountPoint.whyNot())
+            QSKIP(why);
         WholeFile::testing::holdReleasedFiles(true);
-        const auto unmount = qScopeGuard([&] {
+        const auto backHome = qScopeGuard([&] {
             WholeFile::testing::holdReleasedFiles(false);
             Folders::setProgramFolderPathForTesting(m_dir.path());
-            QProcess::execute(QStringLiteral("umount"), {mountPoint.path()});
         });
         Folders::setProgramFolderPathForTesting(mountPoint.path());
         RecordStore store;
