@@ -13,8 +13,15 @@ void SearchColumns::reserveMore(qsizetype extra)
     const qsizetype want = m_used + extra + kPadding;
     if (m_text.size() >= want)
         return;
-    if (m_text.capacity() < want)
-        m_text.reserve(qMax(want, m_text.capacity() + m_text.capacity() / 4));
+    if (m_text.capacity() < want) {
+        // A new buffer, asked for huge pages before anything is written
+        // to it: columns grown by appends are scanned as often as loaded
+        // ones.
+        QByteArray grown(qMax(want, m_text.capacity() + m_text.capacity() / 4), Qt::Uninitialized);
+        adviseHugePages(grown.data(), size_t(grown.size()));
+        std::memcpy(grown.data(), m_text.constData(), size_t(m_text.size()));
+        m_text = std::move(grown);
+    }
     m_text.resize(m_text.capacity());
 }
 
