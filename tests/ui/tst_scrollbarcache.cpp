@@ -25,7 +25,7 @@ struct Pair
     {
         const QSize size = orientation == Qt::Vertical ? QSize(16, 300) : QSize(300, 16);
         for (QWidget *w : {&plainWindow, &ourWindow})
-            w->resize(orientation == Qt::Vertical ? QSize(40, 320) : QSize(320, 40));
+            w->resize(orientation == Qt::Vertical ? QSize(80, 320) : QSize(320, 80));
         apply([&size](QScrollBar &b) { b.setGeometry(QRect(QPoint(4, 4), size)); });
     }
 
@@ -135,7 +135,7 @@ private slots:
         QTest::newRow("resized") << int(Qt::Vertical) << Setup(basic)
                                  << Setup([](QScrollBar &b) { b.resize(b.width(), 200); });
         QTest::newRow("moved in its window") << int(Qt::Vertical) << Setup(basic)
-                                             << Setup([](QScrollBar &b) { b.move(13, 9); });
+                                             << Setup([](QScrollBar &b) { b.move(36, 4); });
         QTest::newRow("style later") << int(Qt::Vertical) << Setup(basic)
                                      << Setup([](QScrollBar &b) { b.setStyle(QStyleFactory::create("Windows")); });
     }
