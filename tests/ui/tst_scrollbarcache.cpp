@@ -163,6 +163,25 @@ private slots:
         QVERIFY(pair.same());
     }
 
+    // A bar that goes back and forth between a few looks, as when a letter
+    // is typed and taken back, shows each from what it kept, and a look it
+    // has not kept afresh.
+    void backAndForth()
+    {
+        Pair pair{Qt::Vertical};
+        pair.apply(basic);
+        QVERIFY(pair.show());
+        const QList<int> ranges{1000, 300, 1000, 300, 1000, 50, 300, 1000, 50};
+        // Shown first when the window opened: 1000 comes back at once.
+        const QList<bool> fromCache{true, false, true, true, true, false, true, true, true};
+        for (qsizetype i = 0; i < ranges.size(); ++i) {
+            pair.apply([&](QScrollBar &b) { b.setRange(0, ranges[i]); });
+            pair.redraw();
+            QCOMPARE(pair.ours.lastPaintFromCache(), fromCache[i]);
+            QVERIFY(pair.same());
+        }
+    }
+
     // Under the mouse, hovered or pressed, the bar is drawn afresh, and once
     // the mouse has left it looks as a bar the mouse never touched.
     void mouseOverAndPressed()

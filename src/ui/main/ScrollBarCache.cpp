@@ -42,7 +42,7 @@ ScrollBarCache::ScrollBarCache(Qt::Orientation orientation, QWidget *parent)
 
 bool ScrollBarCache::cacheUsable() const
 {
-    if (m_pressed || testAttribute(Qt::WA_UnderMouse))
+    if (m_pressed || m_seeThrough || testAttribute(Qt::WA_UnderMouse))
         return false;
     const QStyle *s = style();
     if (s->inherits("QStyleSheetStyle") || s->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this))
@@ -64,8 +64,8 @@ ScrollBarCache::Look ScrollBarCache::lookNow() const
 
 void ScrollBarCache::forget()
 {
-    m_kept = QImage();
-    m_lastLookValid = false;
+    m_kept.clear();
+    m_seen.clear();
 }
 
 QPaintDevice *ScrollBarCache::redirected(QPoint *offset) const
@@ -104,40 +104,48 @@ void ScrollBarCache::paintEvent(QPaintEvent *event)
         return;
     }
     const Look look = lookNow();
-    if (!m_kept.isNull() && look == m_keptLook) {
+    for (qsizetype i = 0; i < m_kept.size(); ++i) {
+        if (!(m_kept[i].look == look))
+            continue;
         QPainter painter(this);
         const QImage *under = imageUnder(painter);
-        if (under && under->format() == m_kept.format()) {
-            painter.drawImage(0, 0, m_kept);
+        if (under && under->format() == m_kept[i].image.format()) {
+            painter.drawImage(0, 0, m_kept[i].image);
+            m_kept.move(i, 0);
             m_lastFromCache = true;
             return;
         }
         painter.end();
-        forget();
+        m_kept.removeAt(i);
+        break;
     }
-    if (!m_lastLookValid || !(look == m_lastLook)) {
-        // A look seen for the first time is drawn as before.
-        m_kept = QImage();
-        m_lastLook = look;
-        m_lastLookValid = true;
+    const qsizetype seen = m_seen.indexOf(look);
+    if (seen < 0) {
+        // A look seen for the first time lately is drawn as before.
+        m_seen.prepend(look);
+        if (m_seen.size() > kLooks)
+            m_seen.removeLast();
         QScrollBar::paintEvent(event);
         return;
     }
+    m_seen.removeAt(seen);
     QImage::Format format = QImage::Format_Invalid;
     {
         QPainter probe(this);
         if (const QImage *under = imageUnder(probe))
             format = under->format();
     }
-    m_kept = format == QImage::Format_Invalid ? QImage() : drawingOnto(event, format, look.ratio);
-    m_keptLook = look;
-    m_lastLookValid = false;
-    if (m_kept.isNull()) {
+    const QImage drawn = format == QImage::Format_Invalid ? QImage() : drawingOnto(event, format, look.ratio);
+    if (drawn.isNull()) {
+        m_seeThrough = format != QImage::Format_Invalid;
         QScrollBar::paintEvent(event);
         return;
     }
+    m_kept.prepend({look, drawn});
+    if (m_kept.size() > kLooks)
+        m_kept.removeLast();
     QPainter painter(this);
-    painter.drawImage(0, 0, m_kept);
+    painter.drawImage(0, 0, drawn);
     m_lastFromCache = true;
 }
 
@@ -172,6 +180,7 @@ bool ScrollBarCache::event(QEvent *event)
     case QEvent::EnabledChange:
     case QEvent::LayoutDirectionChange:
         forget();
+        m_seeThrough = false;
         break;
     default:
         break;

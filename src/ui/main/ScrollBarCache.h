@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 
@@ -15,9 +16,11 @@
 // mouse is over the bar or holds one of its parts, nor after a mouse event
 // until the bar has been drawn afresh, never under a style sheet or for a
 // bar that flashes on a change, and never where the bar lets what lies below
-// it show through. A look is kept once it is drawn a second time in a row,
-// so that a bar that changes on every paint (while scrolling) is drawn as
-// before, once.
+// it show through. A look is kept once it comes back among the last few
+// drawn, and the last few kept are kept: a bar that changes on every paint
+// (while scrolling) is drawn as before, once, and one that goes back and
+// forth between a few looks as the user types and takes a letter back is
+// shown from what it kept.
 class ScrollBarCache : public QScrollBar
 {
     Q_OBJECT
@@ -52,11 +55,16 @@ private:
     QImage drawingOnto(QPaintEvent *event, QImage::Format format, qreal ratio);
     void forget();
 
-    QImage m_kept;
-    Look m_keptLook;
-    Look m_lastLook;  // of the last paint drawn afresh
-    bool m_lastLookValid = false;
+    struct Kept
+    {
+        Look look;
+        QImage image;
+    };
+    static constexpr qsizetype kLooks = 4;
+    QList<Kept> m_kept;  // the one shown last first
+    QList<Look> m_seen;  // looks drawn afresh lately, the last first
     bool m_pressed = false;
+    bool m_seeThrough = false;  // found so under the present style and palette
     QPaintDevice *m_target = nullptr;  // where the bar's own paint goes
     bool m_lastFromCache = false;
 };
