@@ -56,7 +56,10 @@ struct Pair
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
     }
-    bool same() const { return shown(const_cast<QScrollBar &>(plain)) == shown(const_cast<ScrollBarCache &>(ours)); }
+    bool same() const
+    {
+        return shown(const_cast<QScrollBar &>(plain)) == shown(const_cast<ScrollBarCache &>(ours));
+    }
 
     // Both bars drawn by their windows again.
     void redraw()
@@ -120,13 +123,14 @@ private slots:
             b.setPalette(dark);
         }) << none;
         // Changes the kept drawing must not hide.
-        QTest::newRow("moved") << int(Qt::Vertical) << Setup(basic) << Setup([](QScrollBar &b) { b.setValue(600); });
+        QTest::newRow("moved") << int(Qt::Vertical) << Setup(basic)
+                               << Setup([](QScrollBar &b) { b.setValue(600); });
         QTest::newRow("longer range") << int(Qt::Vertical) << Setup(basic)
                                       << Setup([](QScrollBar &b) { b.setRange(0, 40); });
         QTest::newRow("another page") << int(Qt::Vertical) << Setup(basic)
                                       << Setup([](QScrollBar &b) { b.setPageStep(400); });
-        QTest::newRow("disabled later") << int(Qt::Vertical) << Setup(basic)
-                                        << Setup([](QScrollBar &b) { b.setEnabled(false); });
+        QTest::newRow("disabled later")
+            << int(Qt::Vertical) << Setup(basic) << Setup([](QScrollBar &b) { b.setEnabled(false); });
         QTest::newRow("palette later") << int(Qt::Vertical) << Setup(basic) << Setup([](QScrollBar &b) {
             QPalette p = b.palette();
             p.setColor(QPalette::Button, QColor(0xc0, 0x40, 0x40));
@@ -134,10 +138,13 @@ private slots:
         });
         QTest::newRow("resized") << int(Qt::Vertical) << Setup(basic)
                                  << Setup([](QScrollBar &b) { b.resize(b.width(), 200); });
-        QTest::newRow("moved in its window") << int(Qt::Vertical) << Setup(basic)
-                                             << Setup([](QScrollBar &b) { b.move(36, 4); });
-        QTest::newRow("style later") << int(Qt::Vertical) << Setup(basic)
-                                     << Setup([](QScrollBar &b) { b.setStyle(QStyleFactory::create("Windows")); });
+        QTest::newRow("moved in its window")
+            << int(Qt::Vertical) << Setup(basic) << Setup([](QScrollBar &b) { b.move(36, 4); });
+        QTest::newRow("style later") << int(Qt::Vertical) << Setup(basic) << Setup([](QScrollBar &b) {
+            QStyle *windows = QStyleFactory::create("Windows");
+            windows->setParent(QCoreApplication::instance());
+            b.setStyle(windows);
+        });
     }
 
     void looksAsDrawnAfresh()
@@ -226,9 +233,8 @@ private slots:
     void underAStyleSheetDrawnAfresh_data()
     {
         QTest::addColumn<Setup>("setup");
-        QTest::newRow("style sheet") << Setup([](QScrollBar &b) {
-            b.setStyleSheet("QScrollBar { background: #3080c0; }");
-        });
+        QTest::newRow("style sheet") << Setup(
+            [](QScrollBar &b) { b.setStyleSheet("QScrollBar { background: #3080c0; }"); });
     }
 
     void underAStyleSheetDrawnAfresh()

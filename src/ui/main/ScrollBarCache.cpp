@@ -32,7 +32,8 @@ const QImage *imageUnder(QPainter &painter)
 
 bool ScrollBarCache::Look::operator==(const Look &other) const
 {
-    return ratio == other.ratio && inWindow == other.inWindow && style == other.style && sameOption(option, other.option);
+    return ratio == other.ratio && inWindow == other.inWindow && style == other.style
+        && sameOption(option, other.option);
 }
 
 ScrollBarCache::ScrollBarCache(Qt::Orientation orientation, QWidget *parent)
