@@ -123,8 +123,7 @@ void printAll()
             std::snprintf(spread, sizeof spread, " (%.3f-%.3f)", v.min, v.max);
         const std::string target = f.targetNow ? f.targetNow() : f.target;
         if (target.empty()) {
-            std::printf("%s %.3f%s (no target: kept for comparison with earlier runs)\n", f.name.c_str(),
-                        v.median, spread);
+            std::printf("%s %.3f%s (no target)\n", f.name.c_str(), v.median, spread);
             continue;
         }
         std::printf("%s %.3f%s (target %s: %s)\n", f.name.c_str(), v.median, spread, target.c_str(),

@@ -215,10 +215,12 @@ void readFresh2k(benchmark::State &state)
 BENCHMARK(readFresh2k)->Apply(freshRepeatedly);
 
 // The search's scan of every record, handle and data, for a text found in
-// nearly every record and for one found in fewer.
-void scanFor(benchmark::State &state, const QString &text)
+// nearly every record and for one found in fewer; over the usual records
+// and over records of about 2 KB, whose columns do not fit in the
+// processor's caches.
+void scanFor(benchmark::State &state, const RecordStore &store, const QString &text)
 {
-    const RecordSearch search(Dataset::store());
+    const RecordSearch search(store);
     qsizetype found = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
@@ -232,15 +234,27 @@ void scanFor(benchmark::State &state, const QString &text)
 
 void scanE(benchmark::State &state)
 {
-    scanFor(state, QStringLiteral("e"));
+    scanFor(state, Dataset::store(), QStringLiteral("e"));
 }
 BENCHMARK(scanE)->Iterations(100)->Apply(Figures::timedRepeatedly);
 
 void scanAn(benchmark::State &state)
 {
-    scanFor(state, QStringLiteral("an"));
+    scanFor(state, Dataset::store(), QStringLiteral("an"));
 }
 BENCHMARK(scanAn)->Iterations(100)->Apply(Figures::timedRepeatedly);
+
+void scan2kE(benchmark::State &state)
+{
+    scanFor(state, Dataset::largeStore(), QStringLiteral("e"));
+}
+BENCHMARK(scan2kE)->Iterations(20)->Apply(Figures::timedRepeatedly);
+
+void scan2kAn(benchmark::State &state)
+{
+    scanFor(state, Dataset::largeStore(), QStringLiteral("an"));
+}
+BENCHMARK(scan2kAn)->Iterations(20)->Apply(Figures::timedRepeatedly);
 
 // "an" typed after "a": the scan among the records that "a" found.
 void scanNarrowAn(benchmark::State &state)
@@ -263,9 +277,8 @@ void scanNarrowAn(benchmark::State &state)
 BENCHMARK(scanNarrowAn)->Iterations(100)->Apply(Figures::timedRepeatedly);
 
 // One memchr pass over the same folded columns, for a byte they never hold.
-void memchrColumns(benchmark::State &state)
+void memchrOver(benchmark::State &state, const SearchColumns &columns)
 {
-    const SearchColumns &columns = Dataset::store().columns();
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         const void *hit = std::memchr(columns.bytes(), 0xFE, size_t(columns.size()));
@@ -274,7 +287,18 @@ void memchrColumns(benchmark::State &state)
     }
     state.counters["bytes"] = double(columns.size());
 }
+
+void memchrColumns(benchmark::State &state)
+{
+    memchrOver(state, Dataset::store().columns());
+}
 BENCHMARK(memchrColumns)->Iterations(100)->Apply(Figures::timedRepeatedly);
+
+void memchrColumns2k(benchmark::State &state)
+{
+    memchrOver(state, Dataset::largeStore().columns());
+}
+BENCHMARK(memchrColumns2k)->Iterations(20)->Apply(Figures::timedRepeatedly);
 
 size_t heapInUse()
 {
@@ -310,6 +334,11 @@ const Figures::Registrar scanVsMemchr({"scan_vs_memchr", "<= 2", [] {
                                                Figures::worse(Figures::of("scanE"), Figures::of("scanAn")),
                                                Figures::of("memchrColumns"));
                                        }});
+const Figures::Registrar scan2kVsMemchr({"scan_2k_vs_memchr", "", [] {
+                                             return Figures::ratio(
+                                                 Figures::worse(Figures::of("scan2kE"), Figures::of("scan2kAn")),
+                                                 Figures::of("memchrColumns2k"));
+                                         }});
 const Figures::Registrar narrowScanVsScan(
     {"narrow_scan_vs_scan", "", [] { return Figures::ratio(Figures::of("scanNarrowAn"), Figures::of("scanAn")); },
      [] {

@@ -1,11 +1,12 @@
 // The search over the store against a plain search: a record is found
 // when its case-folded handle or data, as text, contains the case-folded
 // search text. The input's first line is the search text, then a handle
-// line and a data line a record. The search runs in the kernel the CPU
-// chooses.
+// line and a data line a record. The search runs in every kernel this
+// CPU can run.
 #include "FuzzCheck.h"
 #include "platform/TextCodec.h"
 #include "store/CaseFold.h"
+#include "store/Kernels.h"
 #include "store/RecordSearch.h"
 #include "store/RecordStore.h"
 
@@ -44,12 +45,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     plain.append(qint16(n));
             }
         }
-        const QList<qint16> found = search.find(text, field);
-        // Compared element by element: QList's own comparison hands memcmp
-        // a null pointer for an empty list, which the sanitizer flags.
-        FUZZ_CHECK(std::equal(found.begin(), found.end(), plain.begin(), plain.end()),
-                   "field %d: %lld found, %lld plainly", int(field), qlonglong(found.size()),
-                   qlonglong(plain.size()));
+        for (const Kernels::Kind kind : Kernels::searchKernels()) {
+            // AVX2 also as it runs where pext is slow.
+            for (const bool bitByBit : {false, true}) {
+                if (bitByBit && kind != Kernels::Kind::Avx2)
+                    continue;
+                Kernels::packBitByBit(bitByBit);
+                Kernels::useForSearch(kind);
+                const QList<qint16> found = search.find(text, field);
+                // Compared element by element: QList's own comparison
+                // hands memcmp a null pointer for an empty list, which the
+                // sanitizer flags.
+                FUZZ_CHECK(std::equal(found.begin(), found.end(), plain.begin(), plain.end()),
+                           "%s%s, field %d: %lld found, %lld plainly", Kernels::name(kind),
+                           bitByBit ? " bit by bit" : "", int(field), qlonglong(found.size()),
+                           qlonglong(plain.size()));
+                // Typed on from the text without its last character.
+                const QString shorter = text.left(text.size() - 1);
+                const QList<qint16> narrowed =
+                    search.findWithin(search.find(shorter, field), shorter, text, field);
+                FUZZ_CHECK(std::equal(narrowed.begin(), narrowed.end(), plain.begin(), plain.end()),
+                           "%s%s, field %d: %lld narrowed, %lld plainly", Kernels::name(kind),
+                           bitByBit ? " bit by bit" : "", int(field), qlonglong(narrowed.size()),
+                           qlonglong(plain.size()));
+            }
+        }
+        Kernels::packBitByBit(false);
+        Kernels::useBest();
     }
 
     // A result line ("handle: data") names its record, or one that reads the

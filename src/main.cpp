@@ -139,7 +139,15 @@ int main(int argc, char *argv[])
     }
 
     // The one record store of the program, alive until the end of the run.
+    // Its file is read on a thread of its own while the main window is
+    // made, which takes longer than the read; the window's load takes what
+    // was read at the step where it would read the file itself, so every
+    // message comes where it came. The read begins only now that the folder
+    // is this program's, and after the platform and fonts are loaded: run
+    // beside that loading, its fresh pages and the loading's mappings kept
+    // waiting for each other on the process's memory map.
     RecordStore store;
+    store.startLoading();
     MainForm *form = new MainForm(store);
     mainWindow = form;
     form->show();

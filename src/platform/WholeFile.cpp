@@ -7,16 +7,24 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <climits>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -33,6 +41,104 @@ constexpr int kMaxAttempts = 20;
 
 std::atomic<bool> g_forgoExchange{false};
 std::atomic<bool> g_toldNoExchange{false};
+
+// A file swapped out and let go holds its pages and blocks until its last
+// descriptor closes, and freeing them takes the system milliseconds for a
+// file of many megabytes (8-10 ms for 67 MB here). Its name goes at once;
+// a large one is then closed on a thread of its own, so that the write
+// that let it go need not wait for that. A write that finds no room waits
+// for those files to be freed and tries once more.
+constexpr off_t kReleasedApart = 1024 * 1024;
+
+class Releases
+{
+public:
+    void closeApart(int fd)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_hold) {
+                m_held.push_back(fd);
+                return;
+            }
+            ++m_pending;
+        }
+        try {
+            std::thread([this, fd] {
+                ::close(fd);
+                done();
+            }).detach();
+        } catch (const std::system_error &) {
+            ::close(fd);
+            done();
+        }
+    }
+
+    // Waits until every file let go is freed; false when none was pending.
+    bool waitForAll()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const bool held = closeHeld();
+        if (m_pending == 0)
+            return held;
+        m_allDone.wait(lock, [this] { return m_pending == 0; });
+        return true;
+    }
+
+    void hold(bool hold)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_hold = hold;
+        if (!hold)
+            closeHeld();
+    }
+
+private:
+    void done()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (--m_pending == 0)
+            m_allDone.notify_all();
+    }
+
+    bool closeHeld()
+    {
+        for (const int fd : m_held)
+            ::close(fd);
+        const bool any = !m_held.empty();
+        m_held.clear();
+        return any;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_allDone;
+    int m_pending = 0;
+    bool m_hold = false;  // files are kept open until waited for
+    std::vector<int> m_held;
+};
+
+// Never destroyed: a thread closing a file may outlive the program's end.
+Releases &releases()
+{
+    static Releases *const r = new Releases;
+    return *r;
+}
+
+// Lets go of the open file `fd` whose name is gone.
+void release(int fd, off_t size)
+{
+    if (size >= kReleasedApart)
+        releases().closeApart(fd);
+    else
+        ::close(fd);
+}
+
+// After a failure for want of room: whether files let go were still being
+// freed, and are now.
+bool roomWasStillBeingFreed(int error)
+{
+    return (error == ENOSPC || error == EDQUOT) && releases().waitForAll();
+}
 
 QString systemError(int error)
 {
@@ -77,6 +183,38 @@ QString whatItIs(mode_t mode)
 qint64 nanoseconds(const timespec &t)
 {
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The system's coarse clock, which the local file systems stamp a file's
+// times with when it changes.
+qint64 coarseClockNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return nanoseconds(now);
+}
+
+// Whether the file system of the open file gives a file that changes the
+// time of the system's coarse clock at that change, to the nanosecond: the
+// local file systems a program folder lies on. Network file systems take
+// the server's clock, FAT keeps two seconds, and a file system seen through
+// another (FUSE, an overlay) may keep its own; none of them are counted on.
+bool timesFollowTheClock(int fd)
+{
+    struct statfs fs
+    {
+    };
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (fs.f_type) {
+    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+    case TMPFS_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
 }
 
 WholeFile::Stamp stampOf(const struct stat &st)
@@ -176,52 +314,48 @@ bool writeVectors(int fd, iovec *vectors, int count)
     return true;
 }
 
-// Every piece, in order, in as few calls as the system allows. Short
-// pieces (a record's line end, a short text) are gathered into a small
-// buffer first, since the system's cost for each piece would outweigh
-// copying it; long ones are written from where they lie.
+// Every piece, in order. Pieces shorter than a chunk (a record's texts and
+// line ends) are copied into one chunk after another and each chunk is
+// written whole: the system copes with a few large writes far better than
+// with a write of many small pieces (for 2 KB records it took twice as
+// long as the copy and the write of chunks together). A piece as long as a
+// chunk or longer (a file given as one buffer) is written from where it
+// lies.
 bool writeAll(int fd, const QList<QByteArrayView> &pieces)
 {
-    constexpr int kAtOnce = IOV_MAX < 1024 ? IOV_MAX : 1024;
-    constexpr qsizetype kShort = 512;
-    constexpr qsizetype kGathered = 64 * 1024;
-    iovec vectors[kAtOnce];
-    std::unique_ptr<char[]> gathered(new char[kGathered]);
-    int count = 0;
+    constexpr qsizetype kChunk = 256 * 1024;
+    std::unique_ptr<char[]> chunk;
     qsizetype used = 0;
-    const auto flush = [&] {
-        const bool ok = writeVectors(fd, vectors, count);
-        count = 0;
-        used = 0;
-        return ok;
+    const auto write = [fd](const char *data, qsizetype size) {
+        iovec vector{const_cast<char *>(data), size_t(size)};
+        return writeVectors(fd, &vector, 1);
     };
-    for (const QByteArrayView piece : pieces) {
-        if (piece.isEmpty())
-            continue;
-        if (piece.size() <= kShort) {
-            if ((used + piece.size() > kGathered || count == kAtOnce) && !flush())
+    for (QByteArrayView piece : pieces) {
+        if (piece.size() >= kChunk) {
+            if (used > 0 && !write(chunk.get(), used))
                 return false;
-            char *at = gathered.get() + used;
-            std::memcpy(at, piece.data(), size_t(piece.size()));
-            used += piece.size();
-            // Next to the gathered bytes before: one vector for both.
-            if (count > 0
-                && static_cast<char *>(vectors[count - 1].iov_base) + vectors[count - 1].iov_len == at) {
-                vectors[count - 1].iov_len += size_t(piece.size());
-                continue;
-            }
-            vectors[count].iov_base = at;
-            vectors[count].iov_len = size_t(piece.size());
-            ++count;
+            used = 0;
+            if (!write(piece.data(), piece.size()))
+                return false;
             continue;
         }
-        if (count == kAtOnce && !flush())
-            return false;
-        vectors[count].iov_base = const_cast<char *>(piece.data());
-        vectors[count].iov_len = size_t(piece.size());
-        ++count;
+        if (piece.isEmpty())
+            continue;
+        if (!chunk)
+            chunk.reset(new char[kChunk]);
+        while (!piece.isEmpty()) {
+            const qsizetype n = qMin(piece.size(), kChunk - used);
+            std::memcpy(chunk.get() + used, piece.data(), size_t(n));
+            used += n;
+            piece = piece.sliced(n);
+            if (used == kChunk) {
+                if (!write(chunk.get(), used))
+                    return false;
+                used = 0;
+            }
+        }
     }
-    return flush();
+    return used == 0 || write(chunk.get(), used);
 }
 
 void syncFolder(const QByteArray &folder)
@@ -264,29 +398,11 @@ bool sameFile(const struct stat &a, const struct stat &b)
         && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// Whether the file `st` (open as `fd`, or -1) is another than the one
-// `expected` describes. `ignoreChangeTime`: the program itself has just
-// moved the file (a swap), which the file system marks in its change time.
-bool differs(const WholeFile::Stamp &expected, const struct stat *st, int fd, bool ignoreChangeTime)
+// Whether the bytes of the open file `fd` are others than those the
+// digest of `expected` was taken of. Read a block at a time into the
+// digest: no copy of the file is made.
+bool bytesDiffer(const WholeFile::Stamp &expected, int fd)
 {
-    if (!expected.known)
-        return false;
-    if (!st)
-        return expected.exists;
-    if (!S_ISREG(st->st_mode))
-        return true;
-    WholeFile::Stamp now = stampOf(*st);
-    if (ignoreChangeTime)
-        now.changedNs = expected.changedNs;
-    switch (WholeFile::compare(expected, now)) {
-    case WholeFile::Verdict::Same:
-        return false;
-    case WholeFile::Verdict::Changed:
-        return true;
-    case WholeFile::Verdict::CompareBytes:
-        break;
-    }
-    // Read a block at a time into the digest: no copy of the file is made.
     if (fd < 0)
         return true;
     Digest digest;
@@ -306,6 +422,34 @@ bool differs(const WholeFile::Stamp &expected, const struct stat *st, int fd, bo
         size += n;
     }
     return size != expected.size || digest.value() != expected.digest;
+}
+
+// Whether the file `st` (open as `fd`, or -1) is another than the one
+// `expected` describes. `changedNs`, when given, stands for the file's
+// change time: the program itself has just moved the file (a swap), which
+// the file system marks in that time, and it is the time the file had just
+// before, or the expected one where that is not known.
+bool differs(const WholeFile::Stamp &expected, const struct stat *st, int fd,
+             std::optional<qint64> changedNs = std::nullopt)
+{
+    if (!expected.known)
+        return false;
+    if (!st)
+        return expected.exists;
+    if (!S_ISREG(st->st_mode))
+        return true;
+    WholeFile::Stamp now = stampOf(*st);
+    if (changedNs)
+        now.changedNs = *changedNs;
+    switch (WholeFile::compare(expected, now)) {
+    case WholeFile::Verdict::Same:
+        return false;
+    case WholeFile::Verdict::Changed:
+        return true;
+    case WholeFile::Verdict::CompareBytes:
+        break;
+    }
+    return bytesDiffer(expected, fd);
 }
 
 QByteArray keptName(const QByteArray &fileName, QByteArrayView word, const QByteArray &when, int number)
@@ -365,6 +509,14 @@ int exchangeInPlace(int dirFd, const QByteArray &folder, const QByteArray &tempo
                     int fd, WholeFile::Replacement *replacement, QString *problem)
 {
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        // The swap sets the change time of the file it swaps out, which is
+        // the one sign of a change that put the modification time back
+        // (an editor writing in place and keeping the time): it is taken
+        // just before.
+        struct stat before
+        {
+        };
+        const bool seenBefore = ::fstatat(dirFd, target.constData(), &before, AT_SYMLINK_NOFOLLOW) == 0;
         if (::renameat2(dirFd, temporary.constData(), dirFd, target.constData(), RENAME_EXCHANGE) != 0) {
             if (errno == EINVAL || errno == ENOSYS)
                 return -1;
@@ -387,13 +539,19 @@ int exchangeInPlace(int dirFd, const QByteArray &folder, const QByteArray &tempo
         const int outFd = there && S_ISREG(out.st_mode)
             ? ::openat(dirFd, temporary.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
             : -1;
-        const bool keep = there && differs(expected, &out, outFd, true);
-        if (outFd >= 0)
-            ::close(outFd);
+        // When what came out is not the file looked at before, something
+        // came in its place in between, and its change time is not known.
+        const bool sameAsBefore = seenBefore && before.st_dev == out.st_dev && before.st_ino == out.st_ino;
+        const qint64 changedNs = sameAsBefore ? nanoseconds(before.st_ctim) : expected.changedNs;
+        const bool keep = there && differs(expected, &out, outFd, changedNs);
         if (!keep) {
             ::unlinkat(dirFd, temporary.constData(), 0);
+            if (outFd >= 0)
+                release(outFd, out.st_size);
             return 0;
         }
+        if (outFd >= 0)
+            ::close(outFd);
         int error = 0;
         const QByteArray kept = keepSwappedOut(dirFd, temporary, target, &error);
         if (!kept.isEmpty()) {
@@ -445,7 +603,7 @@ int renameInPlace(int dirFd, const QByteArray &folder, const QByteArray &tempora
         if (inPlace < 0 && errno != ENOENT)
             return errno;
         // A file removed meanwhile holds nothing to keep.
-        if (replacement && there && differs(replacement->expected, &seen, inPlace, false)) {
+        if (replacement && there && differs(replacement->expected, &seen, inPlace)) {
             QByteArray bytes;
             if (!readAllOf(inPlace, &bytes)) {
                 const int error = errno;
@@ -476,6 +634,67 @@ int renameInPlace(int dirFd, const QByteArray &folder, const QByteArray &tempora
     }
     *problem = QStringLiteral("another program keeps replacing the file");
     return EAGAIN;
+}
+
+// A file this large takes longer to digest now and to read back at the
+// next write (about 0.15 ms a MB) than the clock takes to move on (half a
+// tick on average, 2 ms at 250 Hz), so its write waits for the clock.
+constexpr qint64 kWaitForTheClock = 16 * 1024 * 1024;
+
+// Waits until the coarse clock is past `ns`, for at most a few of its
+// ticks; returns whether it is.
+bool waitForTheClockPast(qint64 ns)
+{
+    timespec tick{};
+    ::clock_getres(CLOCK_REALTIME_COARSE, &tick);
+    const qint64 tickNs = std::clamp<qint64>(nanoseconds(tick), 100000, 20000000);
+    for (qint64 waited = 0; waited <= 3 * tickNs; waited += tickNs / 8) {
+        if (coarseClockNs() > ns)
+            return true;
+        const timespec step{0, long(tickNs / 8)};
+        ::nanosleep(&step, nullptr);
+    }
+    return coarseClockNs() > ns;
+}
+
+// The stamp of the file just written from `pieces` and put in its place.
+// Its times tell any later change apart without its bytes (the stamp is
+// settled) where the file system gives a file that changes the coarse
+// clock's time, to the nanosecond, and that clock has moved on past both
+// of the file's times: past its modification time when the last byte had
+// been written (a write by another program since would have moved that
+// time to the clock's or later), and past its change time, which the swap
+// set, before the file is looked at. A change made after that has later
+// times, even one that puts the modification time back, which still moves
+// the change time. Where the clock has not yet moved on past the change
+// time, a large file waits for it; a small one (written within one tick
+// of the clock) keeps a digest of its bytes instead, as any file less than
+// the coarsest grain old does.
+WholeFile::Stamp writtenStamp(int fd, const QList<QByteArrayView> &pieces, qint64 clockAfterWriting)
+{
+    for (bool waited = false;; waited = true) {
+        const qint64 clockBeforeLooking = coarseClockNs();
+        struct stat st
+        {
+        };
+        if (::fstat(fd, &st) != 0)
+            return WholeFile::Stamp();
+        WholeFile::Stamp s = stampOf(st);
+        if (s.settled)
+            return s;
+        // A time of whole seconds is one that a file system of coarser
+        // grain gave (ext4 with small inodes keeps seconds).
+        const bool timesTell = st.st_mtim.tv_nsec != 0 && st.st_ctim.tv_nsec != 0
+            && clockAfterWriting > s.modifiedNs && timesFollowTheClock(fd);
+        if (timesTell && clockBeforeLooking > s.changedNs) {
+            s.settled = true;
+            return s;
+        }
+        if (!timesTell || waited || s.size < kWaitForTheClock || !waitForTheClockPast(s.changedNs)) {
+            s.digest = digestOf(pieces);
+            return s;
+        }
+    }
 }
 
 bool isTemporarySuffix(QByteArrayView tail)
@@ -558,7 +777,9 @@ Stamp Stamp::ofOpenFile(int fd, QByteArrayView bytes)
     if (::fstat(fd, &st) != 0)
         return Stamp();
     Stamp s = stampOf(st);
-    s.digest = digestOf(bytes);
+    // A settled stamp is told from its times alone.
+    if (!s.settled)
+        s.digest = digestOf(bytes);
     return s;
 }
 
@@ -570,7 +791,8 @@ Stamp Stamp::ofOpenFile(int fd, const QList<QByteArrayView> &pieces)
     if (::fstat(fd, &st) != 0)
         return Stamp();
     Stamp s = stampOf(st);
-    s.digest = digestOf(pieces);
+    if (!s.settled)
+        s.digest = digestOf(pieces);
     return s;
 }
 
@@ -620,13 +842,13 @@ Change changeSince(const Stamp &then, const QString &path)
     case Verdict::CompareBytes:
         break;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read through the digest, so that no copy of the file's size is made.
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return Change::Changed;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Change::Changed;
-    return bytes.size() == then.size && digestOf(bytes) == then.digest ? Change::None : Change::Changed;
+    const bool differ = bytesDiffer(then, fd);
+    ::close(fd);
+    return differ ? Change::Changed : Change::None;
 }
 
 bool write(const QString &path, const QByteArray &bytes, QString *why, Stamp *written, Replacement *replacement)
@@ -653,11 +875,18 @@ bool write(const QString &path, const QList<QByteArrayView> &bytes, QString *why
     const bool exists = target.kind == Target::Kind::Regular && ::stat(finalPath.constData(), &existing) == 0
         && S_ISREG(existing.st_mode);
 
-    QByteArray temporary = finalPath + TemporaryMark + "XXXXXX";
+    const QByteArray pattern = finalPath + TemporaryMark + "XXXXXX";
+    QByteArray temporary = pattern;
     // Created readable and writable by the owner alone.
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    if (fd < 0 && roomWasStillBeingFreed(error)) {
+        temporary = pattern;
+        fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        error = fd < 0 ? errno : 0;
+    }
     if (fd < 0)
-        return fail(systemError(errno));
+        return fail(systemError(error));
     const auto abandon = [&](int error) {
         ::close(fd);
         ::unlink(temporary.constData());
@@ -676,10 +905,15 @@ bool write(const QString &path, const QList<QByteArrayView> &bytes, QString *why
                 << "Cannot keep the owner of " << shown(finalPath) << ": " << systemError(errno);
         }
     }
-    if (!writeAll(fd, bytes))
-        return abandon(errno);
-    if (::fsync(fd) != 0)
-        return abandon(errno);
+    const auto writeAndSync = [&] { return writeAll(fd, bytes) && ::fsync(fd) == 0 ? 0 : errno; };
+    error = writeAndSync();
+    if (error != 0 && roomWasStillBeingFreed(error))
+        error = ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 ? writeAndSync() : errno;
+    if (error != 0)
+        return abandon(error);
+    // Every byte is written: whatever changes the file from now on is given
+    // this time or a later one.
+    const qint64 clockAfterWriting = coarseClockNs();
     const QByteArray folder = folderOf(finalPath);
     const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
@@ -707,14 +941,14 @@ bool write(const QString &path, const QList<QByteArrayView> &bytes, QString *why
         ::close(fd);
         return fail(problem);
     }
+    syncFolder(folder);
     if (written)
-        *written = Stamp::ofOpenFile(fd, bytes);
+        *written = writtenStamp(fd, bytes, clockAfterWriting);
     if (::close(fd) != 0) {
         // The bytes were synced before the rename; a late error here still
         // says the file cannot be trusted.
         return fail(systemError(errno));
     }
-    syncFolder(folder);
     return true;
 }
 
@@ -747,6 +981,11 @@ namespace testing {
 void forgoExchange(bool forgo)
 {
     g_forgoExchange = forgo;
+}
+
+void holdReleasedFiles(bool hold)
+{
+    releases().hold(hold);
 }
 }
 

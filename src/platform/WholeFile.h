@@ -34,9 +34,11 @@ struct Stamp
     qint64 modifiedNs = 0;
     qint64 changedNs = 0;
     // The file's times had moved on from the moment it was last written, so
-    // any later change shows in them. Otherwise a change made within the same
-    // tick of the file system's clock could leave them as they were, and the
-    // bytes have to be compared.
+    // any later change shows in them: the file was older than the coarsest
+    // clock of any file system (2 s), or a write of its own saw the local
+    // file system's clock move past them. Otherwise a change made within the
+    // same tick of the file system's clock could leave them as they were,
+    // and the bytes have to be compared.
     bool settled = false;
     size_t digest = 0;  // of the bytes, kept for a stamp that is not settled
 
@@ -78,6 +80,9 @@ struct Replacement
 // written; the folder is synced after the swap so that the new name
 // survives a power cut. On any failure the old file stays as it was; why
 // says what went wrong, in the system's words ("No space left on device").
+// The name of the file swapped out is gone when the write returns; the
+// room a large one took is given back by the system a few milliseconds
+// later, and a write that finds no room meanwhile waits for it.
 //
 // With `replacement`, what was swapped out is compared with its `expected`
 // stamp, and one that differs is kept beside the file as
@@ -113,6 +118,10 @@ QRegularExpression keptCopyNames(const QString &fileName);
 namespace testing {
 // Writes as on a file system that cannot swap two files in one step.
 void forgoExchange(bool forgo);
+// Keeps the large files that writes swap out and let go open, their room
+// taken, until a write that finds no room waits for them (or until this is
+// turned off again), as if the system were slow to free them.
+void holdReleasedFiles(bool hold);
 }
 
 // The temporary files that writes leave when they are interrupted (the

@@ -26,4 +26,9 @@ bool useForSearch(Kind kind);
 bool useForFolding(Kind kind);
 // Back to the widest this CPU has, for both.
 void useBest();
+
+// The AVX2 scan packs what it finds with pext where the CPU runs that
+// fast, and bit by bit where it does not; with always, a test has it pack
+// bit by bit here too. Takes effect at the next useForSearch.
+void packBitByBit(bool always);
 }

@@ -22,84 +22,631 @@ struct Needle
     qsizetype size;
 };
 
-// Where the needle's first and last bytes both fit, for 64 places a word:
-// bit i of word k stands for the place 64 k + i of the columns. Only these
-// candidates are compared whole (and for a needle of one or two bytes, a
-// candidate is a match).
-using MaskFunction = void (*)(const char *at, qsizetype words, const Needle &needle, quint64 *out);
+// What one block of 64 bytes of the columns holds: bit i stands for the
+// byte 64 k + i of block k.
+struct Masks
+{
+    quint64 candidates = 0;  // where the needle's first, last (and second) bytes all fit
+    quint64 handleEnds = 0;  // the separators that end a handle
+    quint64 recordEnds = 0;  // the separators that end a record's data
+};
+
+using Field = RecordSearch::Field;
+
+// How the needle is matched: a candidate of a needle of up to three bytes
+// has each of them in place (from Three on, the second byte is compared
+// too) and is a match; a longer one's candidates are compared whole.
+enum class Length { One, Two, Three, Long };
+
+constexpr Length lengthOf(qsizetype size)
+{
+    return size <= 3 ? Length(size - 1) : Length::Long;
+}
+
+// The blocks, as each instruction set works them out. separators() is for
+// the blocks after the last place a match can start: it reads no byte past
+// the block.
+#if defined(BREVLO_X86)
+struct Sse2Blocks
+{
+    __m128i first, second, last, handleEnd, recordEnd;
+    qsizetype shift;
+
+    explicit Sse2Blocks(const Needle &needle)
+        : first(_mm_set1_epi8(needle.bytes[0]))
+        , second(_mm_set1_epi8(needle.bytes[needle.size > 1]))
+        , last(_mm_set1_epi8(needle.bytes[needle.size - 1]))
+        , handleEnd(_mm_set1_epi8(SearchColumns::kHandleEnd))
+        , recordEnd(_mm_set1_epi8(SearchColumns::kRecordEnd))
+        , shift(needle.size - 1)
+    {
+    }
+
+    static __m128i load(const char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+    static quint64 bits(__m128i v, int i) { return quint64(quint32(_mm_movemask_epi8(v))) << (16 * i); }
+
+    template <Field F> void separators(__m128i v, int i, Masks &m) const
+    {
+        m.recordEnds |= bits(_mm_cmpeq_epi8(v, recordEnd), i);
+        if constexpr (F != Field::Both)
+            m.handleEnds |= bits(_mm_cmpeq_epi8(v, handleEnd), i);
+    }
+
+    template <Field F, Length L> Masks block(const char *at) const
+    {
+        Masks m;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i v = load(at + 16 * i);
+            __m128i c = _mm_cmpeq_epi8(v, first);
+            if constexpr (L != Length::One)
+                c = _mm_and_si128(c, _mm_cmpeq_epi8(load(at + 16 * i + shift), last));
+            if constexpr (L >= Length::Three)
+                c = _mm_and_si128(c, _mm_cmpeq_epi8(load(at + 16 * i + 1), second));
+            m.candidates |= bits(c, i);
+            separators<F>(v, i, m);
+        }
+        return m;
+    }
+
+    template <Field F> Masks separators(const char *at) const
+    {
+        Masks m;
+        for (int i = 0; i < 4; ++i)
+            separators<F>(load(at + 16 * i), i, m);
+        return m;
+    }
+};
+
+#define BREVLO_AVX2 __attribute__((target("avx2")))
+
+struct Avx2Blocks
+{
+    __m256i first, second, last, handleEnd, recordEnd;
+    qsizetype shift;
+
+    BREVLO_AVX2 explicit Avx2Blocks(const Needle &needle)
+        : first(_mm256_set1_epi8(needle.bytes[0]))
+        , second(_mm256_set1_epi8(needle.bytes[needle.size > 1]))
+        , last(_mm256_set1_epi8(needle.bytes[needle.size - 1]))
+        , handleEnd(_mm256_set1_epi8(SearchColumns::kHandleEnd))
+        , recordEnd(_mm256_set1_epi8(SearchColumns::kRecordEnd))
+        , shift(needle.size - 1)
+    {
+    }
+
+    BREVLO_AVX2 static __m256i load(const char *p)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    }
+    BREVLO_AVX2 static quint64 bits(__m256i lo, __m256i hi)
+    {
+        return quint64(quint32(_mm256_movemask_epi8(lo))) | (quint64(quint32(_mm256_movemask_epi8(hi))) << 32);
+    }
+
+    template <Field F> BREVLO_AVX2 void separators(__m256i lo, __m256i hi, Masks &m) const
+    {
+        m.recordEnds = bits(_mm256_cmpeq_epi8(lo, recordEnd), _mm256_cmpeq_epi8(hi, recordEnd));
+        if constexpr (F != Field::Both)
+            m.handleEnds = bits(_mm256_cmpeq_epi8(lo, handleEnd), _mm256_cmpeq_epi8(hi, handleEnd));
+    }
+
+    template <Field F, Length L> BREVLO_AVX2 Masks block(const char *at) const
+    {
+        Masks m;
+        const __m256i lo = load(at), hi = load(at + 32);
+        __m256i cLo = _mm256_cmpeq_epi8(lo, first), cHi = _mm256_cmpeq_epi8(hi, first);
+        if constexpr (L != Length::One) {
+            cLo = _mm256_and_si256(cLo, _mm256_cmpeq_epi8(load(at + shift), last));
+            cHi = _mm256_and_si256(cHi, _mm256_cmpeq_epi8(load(at + 32 + shift), last));
+        }
+        if constexpr (L >= Length::Three) {
+            cLo = _mm256_and_si256(cLo, _mm256_cmpeq_epi8(load(at + 1), second));
+            cHi = _mm256_and_si256(cHi, _mm256_cmpeq_epi8(load(at + 33), second));
+        }
+        m.candidates = bits(cLo, cHi);
+        separators<F>(lo, hi, m);
+        return m;
+    }
+
+    template <Field F> BREVLO_AVX2 Masks separators(const char *at) const
+    {
+        Masks m;
+        separators<F>(load(at), load(at + 32), m);
+        return m;
+    }
+};
+
+#define BREVLO_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+struct Avx512Blocks
+{
+    __m512i first, second, last, handleEnd, recordEnd;
+    qsizetype shift;
+
+    BREVLO_AVX512 explicit Avx512Blocks(const Needle &needle)
+        : first(_mm512_set1_epi8(needle.bytes[0]))
+        , second(_mm512_set1_epi8(needle.bytes[needle.size > 1]))
+        , last(_mm512_set1_epi8(needle.bytes[needle.size - 1]))
+        , handleEnd(_mm512_set1_epi8(SearchColumns::kHandleEnd))
+        , recordEnd(_mm512_set1_epi8(SearchColumns::kRecordEnd))
+        , shift(needle.size - 1)
+    {
+    }
+
+    template <Field F> BREVLO_AVX512 void separators(__m512i v, Masks &m) const
+    {
+        m.recordEnds = _mm512_cmpeq_epi8_mask(v, recordEnd);
+        if constexpr (F != Field::Both)
+            m.handleEnds = _mm512_cmpeq_epi8_mask(v, handleEnd);
+    }
+
+    template <Field F, Length L> BREVLO_AVX512 Masks block(const char *at) const
+    {
+        Masks m;
+        const __m512i v = _mm512_loadu_si512(at);
+        __mmask64 c = _mm512_cmpeq_epi8_mask(v, first);
+        if constexpr (L != Length::One)
+            c = _mm512_mask_cmpeq_epi8_mask(c, _mm512_loadu_si512(at + shift), last);
+        if constexpr (L >= Length::Three)
+            c = _mm512_mask_cmpeq_epi8_mask(c, _mm512_loadu_si512(at + 1), second);
+        m.candidates = c;
+        separators<F>(v, m);
+        return m;
+    }
+
+    template <Field F> BREVLO_AVX512 Masks separators(const char *at) const
+    {
+        Masks m;
+        separators<F>(_mm512_loadu_si512(at), m);
+        return m;
+    }
+};
+#endif
+
+// One byte at a time, where no vector instructions are at hand.
+struct PlainBlocks
+{
+    const Needle &needle;
+
+    explicit PlainBlocks(const Needle &n)
+        : needle(n)
+    {
+    }
+
+    template <Field F, Length L> Masks block(const char *at) const
+    {
+        Masks m = separators<F>(at);
+        const qsizetype shift = needle.size - 1;
+        for (int i = 0; i < 64; ++i) {
+            if (at[i] == needle.bytes[0] && (L == Length::One || at[i + shift] == needle.bytes[shift])
+                && (L < Length::Three || at[i + 1] == needle.bytes[1]))
+                m.candidates |= quint64(1) << i;
+        }
+        return m;
+    }
+
+    template <Field F> Masks separators(const char *at) const
+    {
+        Masks m;
+        for (int i = 0; i < 64; ++i) {
+            if (at[i] == SearchColumns::kRecordEnd)
+                m.recordEnds |= quint64(1) << i;
+            else if (F != Field::Both && at[i] == SearchColumns::kHandleEnd)
+                m.handleEnds |= quint64(1) << i;
+        }
+        return m;
+    }
+};
+
+// The bits of hits at the places of ends' bits, packed together from bit
+// 0: bit j is hits' bit at ends' j-th bit from the lowest. Other bits of
+// hits play no part.
+#if defined(BREVLO_X86)
+struct PackByPext
+{
+    __attribute__((target("bmi2"))) static quint64 pack(quint64 hits, quint64 ends)
+    {
+        return _pext_u64(hits, ends);
+    }
+};
+#endif
+
+// Without pext: the first four ends, which are all a block of records of
+// 16 bytes or more holds, without a branch; a loop for any more.
+struct PackByBit
+{
+    static quint64 pack(quint64 hits, quint64 ends)
+    {
+        quint64 packed = 0;
+        for (int j = 0; j < 4; ++j) {
+            const quint64 lowest = ends & (0 - ends);
+            packed |= quint64((hits & lowest) != 0) << j;
+            ends ^= lowest;
+        }
+        for (quint64 bit = quint64(1) << 4; ends; bit <<= 1) {
+            const quint64 lowest = ends & (0 - ends);
+            if (hits & lowest)
+                packed |= bit;
+            ends ^= lowest;
+        }
+        return packed;
+    }
+};
+
+// For each byte, the places of its bits, lowest first.
+struct BitPlaces
+{
+    quint8 at[256][8];
+
+    constexpr BitPlaces()
+        : at()
+    {
+        for (int byte = 0; byte < 256; ++byte) {
+            int n = 0;
+            for (int i = 0; i < 8; ++i) {
+                if (byte & (1 << i))
+                    at[byte][n++] = quint8(i);
+            }
+        }
+    }
+};
+
+constexpr BitPlaces kBitPlaces;
+
+// Room that the writing of record numbers may use behind the last number
+// it keeps.
+constexpr qsizetype kSlack = 8;
+
+// The records found, one bit a record in store order, turned into record
+// numbers 64 records at a time.
+struct FoundRecords
+{
+    int number;  // the record that the next word's bit 0 stands for
+    qint16 *out;
+    quint64 word = 0;
+    int filled = 0;  // bits of word in use, below 64
+
+    // The next count records, bit j of found for the j-th (found holds no
+    // bit from count on).
+    void add(quint64 found, int count)
+    {
+        const int before = filled;
+        word |= found << before;
+        filled += count;
+        if (filled >= 64) {
+            write(word);
+            filled -= 64;
+            word = (found >> 1) >> (63 - before);  // what did not fit
+        }
+    }
+
+    // The last word, which holds fewer than 64 records: in a narrowing,
+    // which scans many short stretches, mostly one or two.
+    qint16 *finish()
+    {
+        for (quint64 bits = word; bits; bits &= bits - 1)
+            *out++ = qint16(number + __builtin_ctzll(bits));
+        return out;
+    }
+
+    // Eight numbers a byte are written whatever the byte holds, and out
+    // moves on by as many as it has bits: no branch for each record.
+    void write(quint64 bits)
+    {
+        if (bits == ~quint64(0)) {
+            for (int i = 0; i < 64; ++i)
+                out[i] = qint16(number + i);
+            out += 64;
+        } else if (bits) {
+            for (int j = 0; j < 8; ++j) {
+                const unsigned byte = unsigned(bits >> (8 * j)) & 0xFF;
+                for (int i = 0; i < 8; ++i)
+                    out[i] = qint16(number + 8 * j + kBitPlaces.at[byte][i]);
+                out += __builtin_popcount(byte);
+            }
+        }
+        number += 64;
+    }
+};
+
+// The bits up to and including bit i.
+constexpr quint64 upTo(qsizetype i)
+{
+    return ~quint64(0) >> (63 - i);
+}
+
+// Of a longer needle's candidates in the block at at, the places where the
+// whole needle stands. Once a text is seen to hold it, its other candidates
+// are not compared: that text is found already, however often it holds it.
+inline quint64 compareWhole(const char *at, quint64 candidates, quint64 runEnds, const Needle &needle,
+                            bool &inMatchedText)
+{
+    if (inMatchedText) {
+        if (!runEnds)
+            return 0;
+        candidates &= 0 - (runEnds & (0 - runEnds));
+        inMatchedText = false;
+    }
+    quint64 places = 0;
+    // The first two bytes and the last are in place already.
+    const size_t middle = size_t(needle.size - 3);
+    while (candidates) {
+        const int i = __builtin_ctzll(candidates);
+        if (std::memcmp(at + i + 2, needle.bytes + 2, middle) == 0) {
+            places |= quint64(1) << i;
+            const quint64 later = runEnds & ~((quint64(2) << i) - 1);
+            if (!later) {
+                inMatchedText = true;
+                break;
+            }
+            candidates &= 0 - (later & (0 - later));
+        } else {
+            candidates &= candidates - 1;
+        }
+    }
+    return places;
+}
+
+// a0 - b0 - borrow, then a1 - b1 - the borrow out of that, in place, and
+// the borrow out of the second. The borrow goes from one to the next in
+// the processor's flag, where the compiler would keep it in memory.
+inline void subtractBorrowing(quint64 &a0, quint64 b0, quint64 &a1, quint64 b1, unsigned char &borrow)
+{
+#if defined(__x86_64__)
+    asm("addb $0xff, %[borrow]\n\t"  // the carry flag is set where borrow is 1
+        "sbbq %[b0], %[a0]\n\t"
+        "sbbq %[b1], %[a1]\n\t"
+        "setc %[borrow]"
+        : [a0] "+r"(a0), [a1] "+r"(a1), [borrow] "+q"(borrow)
+        : [b0] "r"(b0), [b1] "r"(b1)
+        : "cc");
+#else
+    const auto one = [&](quint64 &a, quint64 b) {
+        const quint64 difference = a - b - borrow;
+        borrow = a < b || (a == b && borrow);
+        a = difference;
+    };
+    one(a0, b0);
+    one(a1, b1);
+#endif
+}
+
+inline void subtractBorrowing(quint64 &a, quint64 b, unsigned char &borrow)
+{
+    quint64 none = 0;
+    subtractBorrowing(a, b, none, 0, borrow);
+}
+
+// The records of the columns' bytes begin to end (a record's first byte
+// and the byte after a record's last) whose field holds the needle; the
+// first of them is record number. Writes their numbers to out, with
+// kSlack of room behind them, and returns where they end.
+//
+// One pass over the blocks finds the needle's places (a longer needle's
+// candidates compared whole) and the separators; which texts hold a place
+// falls out of an addition, without a loop over the places: the bytes
+// inside texts are runs of ones, and adding a place's bit to its run
+// carries through the run's ones into the separator that ends it, and no
+// further. The carry goes on into the next block, for a text that crosses
+// it. Of the separators that end a field the search looks at, those that
+// got a carry are the records found, in order; counting every such
+// separator numbers them.
+//
+// Loads for a block whose places can start a match reach at most the
+// needle's size - 1 bytes behind it, and such a block lies before the last
+// text's end: within the columns' padding. Bytes after end (and so the
+// padding) add neither places nor separators.
+//
+// Skip (with both fields only): once the text that goes on past a block is
+// known to hold the needle, the blocks up to its record's end are not
+// read. For long records that saves reading most of each one, and the
+// records coming up are asked for from memory ahead of the scan, since a
+// scan that jumps leaves the processor's own read-ahead behind. starts
+// are the columns' starts; record lastNumber ends at end.
+template <class Blocks, class Pack, Field F, Length L, bool Skip>
+qint16 *scan(const char *bytes, qsizetype begin, qsizetype end, int number, int lastNumber,
+             const qsizetype *starts, const Needle &needle, qint16 *out)
+{
+    static_assert(!Skip || F == Field::Both);
+    // A match ends before the separator at end - 1.
+    const qsizetype lastStart = end - 1 - needle.size;
+    if (lastStart < begin)
+        return out;
+    const Blocks blocks(needle);
+    FoundRecords found{number, out};
+    // The sum is worked out as places - separators - borrow, the same
+    // bits: ~separators is -separators - 1, and the borrow is 1 where the
+    // carry is 0.
+    unsigned char borrow = 1;
+    bool inMatchedText = false;  // a longer needle: the text that crosses into the block holds it
+    // With either field, handle and data are one run: the search asks
+    // whether the record holds the needle at all.
+    const auto runEnds = [](Masks m) { return F == Field::Both ? m.recordEnds : m.recordEnds | m.handleEnds; };
+    const auto fieldEnds = [](Masks m) { return F == Field::Handle ? m.handleEnds : m.recordEnds; };
+    const auto places = [&](Masks m, qsizetype k) {
+        if constexpr (L == Length::Long)
+            return compareWhole(bytes + (k << 6), m.candidates, runEnds(m), needle, inMatchedText);
+        return m.candidates;
+    };
+    const auto step = [&](Masks m, qsizetype k) {
+        quint64 sum = places(m, k);
+        subtractBorrowing(sum, runEnds(m), borrow);
+        const quint64 ends = fieldEnds(m);
+        found.add(Pack::pack(sum, ends), __builtin_popcountll(ends));
+    };
+    // Two blocks at a time, packed into one word: each holds at most 32
+    // separators of a kind, since a record takes two bytes at least.
+    const auto twoSteps = [&](Masks m0, Masks m1, qsizetype k) {
+        quint64 sum0 = places(m0, k);
+        quint64 sum1 = places(m1, k + 1);
+        subtractBorrowing(sum0, runEnds(m0), sum1, runEnds(m1), borrow);
+        const quint64 ends0 = fieldEnds(m0), ends1 = fieldEnds(m1);
+        const int count0 = __builtin_popcountll(ends0);
+        found.add(Pack::pack(sum0, ends0) | (Pack::pack(sum1, ends1) << count0),
+                  count0 + __builtin_popcountll(ends1));
+    };
+
+    // The block after k goes on in a text that holds the needle: the block
+    // that ends its record, when that lies further on than next, and next
+    // otherwise.
+    constexpr int kAhead = 32;  // records asked for ahead of the scan
+    constexpr qsizetype kMostBlocks = 16;
+    qsizetype depth = 2 << 3;
+    const auto skipFrom = [&](qsizetype next) {
+        if (borrow)
+            return next;
+        // No record's end since bit 0 of the word being filled: the
+        // record going on is the next to be numbered.
+        const int record = found.number + found.filled;
+        const qsizetype to = (starts[2 * record] - 1) >> 6;
+        if (to <= next)
+            return next;
+        // How far into a record the needle is found, on average over the
+        // last records, in blocks (times 8).
+        const qsizetype into = next - (starts[2 * record - 2] >> 6);
+        depth += qMin<qsizetype>(into, kMostBlocks) - (depth >> 3);
+        if (record + kAhead <= lastNumber) {
+            // As many of its first blocks as a record needed of late,
+            // and the block its end lies in.
+            const char *ahead = bytes + starts[2 * (record + kAhead) - 2];
+            for (qsizetype line = 0, lines = (depth >> 3) + 1; line < lines; ++line)
+                __builtin_prefetch(ahead + 64 * line);
+            __builtin_prefetch(bytes + starts[2 * (record + kAhead)] - 1);
+        }
+        return to;
+    };
+
+    const qsizetype firstBlock = begin >> 6, lastCandidates = lastStart >> 6, lastBlock = (end - 1) >> 6;
+    // The first block, the last one with places, and those after it, with
+    // what lies outside taken away.
+    const auto edge = [&](qsizetype k) {
+        const char *at = bytes + (k << 6);
+        Masks m = k <= lastCandidates ? blocks.template block<F, L>(at) : blocks.template separators<F>(at);
+        if (k == lastCandidates)
+            m.candidates &= upTo(lastStart & 63);
+        if (k == lastBlock) {
+            m.handleEnds &= upTo((end - 1) & 63);
+            m.recordEnds &= upTo((end - 1) & 63);
+        }
+        if (k == firstBlock) {
+            const quint64 from = ~quint64(0) << (begin & 63);
+            m.candidates &= from;
+            m.handleEnds &= from;
+            m.recordEnds &= from;
+        }
+        step(m, k);
+    };
+    edge(firstBlock);
+    qsizetype k = firstBlock + 1;
+    if constexpr (Skip) {
+        // A block skipped holds no record's end, and the carry into the
+        // one that holds it stays as it was.
+        k = skipFrom(k);
+        while (k + 1 < lastCandidates) {
+            const char *at = bytes + (k << 6);
+            twoSteps(blocks.template block<F, L>(at), blocks.template block<F, L>(at + 64), k);
+            k = skipFrom(k + 2);
+        }
+        while (k < lastCandidates) {
+            step(blocks.template block<F, L>(bytes + (k << 6)), k);
+            k = skipFrom(k + 1);
+        }
+    } else {
+        for (; k + 1 < lastCandidates; k += 2) {
+            const char *at = bytes + (k << 6);
+            twoSteps(blocks.template block<F, L>(at), blocks.template block<F, L>(at + 64), k);
+        }
+        for (; k < lastCandidates; ++k)
+            step(blocks.template block<F, L>(bytes + (k << 6)), k);
+    }
+    for (; k <= lastBlock; ++k)
+        edge(k);
+    return found.finish();
+}
+
+// A kernel: the scan for each field and kind of needle, each one function
+// with the loop and its blocks inlined, built for the kernel's instruction
+// set.
+using ScanFunction = qint16 *(*)(const char *bytes, qsizetype begin, qsizetype end, int number, int lastNumber,
+                                 const qsizetype *starts, const Needle &needle, qint16 *out);
+
+struct ScanKernel
+{
+    ScanFunction of[3][4];  // by Field, then by Length
+    ScanFunction skipping[4];  // both fields, by Length
+
+    qint16 *operator()(Field field, bool skip, const char *bytes, qsizetype begin, qsizetype end, int number,
+                       int lastNumber, const qsizetype *starts, const Needle &needle, qint16 *out) const
+    {
+        const int length = int(lengthOf(needle.size));
+        const ScanFunction f = skip && field == Field::Both ? skipping[length] : of[int(field)][length];
+        return f(bytes, begin, end, number, lastNumber, starts, needle, out);
+    }
+};
+
+static_assert(int(Field::Handle) == 0 && int(Field::Data) == 1 && int(Field::Both) == 2);
+
+template <class Scan> constexpr ScanKernel kernelOf()
+{
+    return {
+        {{&Scan::template run<Field::Handle, Length::One>, &Scan::template run<Field::Handle, Length::Two>,
+          &Scan::template run<Field::Handle, Length::Three>, &Scan::template run<Field::Handle, Length::Long>},
+         {&Scan::template run<Field::Data, Length::One>, &Scan::template run<Field::Data, Length::Two>,
+          &Scan::template run<Field::Data, Length::Three>, &Scan::template run<Field::Data, Length::Long>},
+         {&Scan::template run<Field::Both, Length::One>, &Scan::template run<Field::Both, Length::Two>,
+          &Scan::template run<Field::Both, Length::Three>, &Scan::template run<Field::Both, Length::Long>}},
+        {&Scan::template run<Field::Both, Length::One, true>, &Scan::template run<Field::Both, Length::Two, true>,
+         &Scan::template run<Field::Both, Length::Three, true>,
+         &Scan::template run<Field::Both, Length::Long, true>}};
+}
+
+#define BREVLO_SCAN_KERNEL(Name, Attributes, Blocks, Pack)                                                       \
+    struct Name                                                                                                  \
+    {                                                                                                            \
+        template <Field F, Length L, bool Skip = false>                                                          \
+        Attributes static qint16 *run(const char *bytes, qsizetype begin, qsizetype end, int number,             \
+                                      int lastNumber, const qsizetype *starts, const Needle &needle,             \
+                                      qint16 *out)                                                               \
+        {                                                                                                        \
+            return scan<Blocks, Pack, F, L, Skip>(bytes, begin, end, number, lastNumber, starts, needle, out);   \
+        }                                                                                                        \
+    };
 
 #if defined(BREVLO_X86)
-void masksSse2(const char *at, qsizetype words, const Needle &needle, quint64 *out)
+BREVLO_SCAN_KERNEL(Sse2Scan, __attribute__((flatten)), Sse2Blocks, PackByBit)
+BREVLO_SCAN_KERNEL(Sse2PopcntScan, __attribute__((target("popcnt"), flatten)), Sse2Blocks, PackByBit)
+BREVLO_SCAN_KERNEL(Avx2Scan, __attribute__((target("avx2,popcnt"), flatten)), Avx2Blocks, PackByBit)
+BREVLO_SCAN_KERNEL(Avx2PextScan, __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)), Avx2Blocks, PackByPext)
+BREVLO_SCAN_KERNEL(Avx512Scan, __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"), flatten)), Avx512Blocks,
+                   PackByPext)
+
+constexpr ScanKernel kSse2 = kernelOf<Sse2Scan>();
+constexpr ScanKernel kSse2Popcnt = kernelOf<Sse2PopcntScan>();
+constexpr ScanKernel kAvx2 = kernelOf<Avx2Scan>();
+constexpr ScanKernel kAvx2Pext = kernelOf<Avx2PextScan>();
+constexpr ScanKernel kAvx512 = kernelOf<Avx512Scan>();
+
+std::atomic<bool> g_packBitByBit{false};
+
+// The processors before Zen 3 that have BMI2 run pext as a slow loop of
+// their own, slower than packing bit by bit.
+bool pextIsFast()
 {
-    const __m128i first = _mm_set1_epi8(needle.bytes[0]);
-    const __m128i last = _mm_set1_epi8(needle.bytes[needle.size - 1]);
-    const qsizetype shift = needle.size - 1;
-    for (qsizetype k = 0; k < words; ++k, at += 64) {
-        quint64 word = 0;
-        for (int i = 0; i < 4; ++i) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * i + shift));
-            word |= quint64(quint32(
-                        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last)))))
-                << (16 * i);
-        }
-        out[k] = word;
-    }
+    return __builtin_cpu_supports("bmi2") && !__builtin_cpu_is("amdfam15h") && !__builtin_cpu_is("amdfam17h")
+        && !g_packBitByBit.load(std::memory_order_relaxed);
 }
 
-__attribute__((target("avx2"))) inline __m256i load(const char *p)
-{
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-}
-
-__attribute__((target("avx2"))) void masksAvx2(const char *at, qsizetype words, const Needle &needle,
-                                               quint64 *out)
-{
-    const __m256i first = _mm256_set1_epi8(needle.bytes[0]);
-    const __m256i last = _mm256_set1_epi8(needle.bytes[needle.size - 1]);
-    const qsizetype shift = needle.size - 1;
-    if (shift == 0) {
-        for (qsizetype k = 0; k < words; ++k, at += 64) {
-            const quint32 lo = quint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load(at), first)));
-            const quint32 hi = quint32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load(at + 32), first)));
-            out[k] = quint64(lo) | (quint64(hi) << 32);
-        }
-        return;
-    }
-    for (qsizetype k = 0; k < words; ++k, at += 64) {
-        const __m256i m0 =
-            _mm256_and_si256(_mm256_cmpeq_epi8(load(at), first), _mm256_cmpeq_epi8(load(at + shift), last));
-        const __m256i m1 = _mm256_and_si256(_mm256_cmpeq_epi8(load(at + 32), first),
-                                            _mm256_cmpeq_epi8(load(at + 32 + shift), last));
-        out[k] = quint64(quint32(_mm256_movemask_epi8(m0))) | (quint64(quint32(_mm256_movemask_epi8(m1))) << 32);
-    }
-}
-
-__attribute__((target("avx512bw"))) void masksAvx512(const char *at, qsizetype words, const Needle &needle,
-                                                     quint64 *out)
-{
-    const __m512i first = _mm512_set1_epi8(needle.bytes[0]);
-    const __m512i last = _mm512_set1_epi8(needle.bytes[needle.size - 1]);
-    const qsizetype shift = needle.size - 1;
-    if (shift == 0) {
-        for (qsizetype k = 0; k < words; ++k, at += 64)
-            out[k] = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), first);
-        return;
-    }
-    for (qsizetype k = 0; k < words; ++k, at += 64)
-        out[k] = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at), first)
-            & _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(at + shift), last);
-}
-
-MaskFunction kernelFor(Kernels::Kind kind)
+const ScanKernel *kernelFor(Kernels::Kind kind)
 {
     switch (kind) {
     case Kernels::Kind::Sse2:
-        return masksSse2;
+        return __builtin_cpu_supports("popcnt") ? &kSse2Popcnt : &kSse2;
     case Kernels::Kind::Avx2:
-        return __builtin_cpu_supports("avx2") ? masksAvx2 : nullptr;
+        if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("popcnt"))
+            return nullptr;
+        return pextIsFast() ? &kAvx2Pext : &kAvx2;
     case Kernels::Kind::Avx512:
-        return __builtin_cpu_supports("avx512bw") ? masksAvx512 : nullptr;
+        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2") ? &kAvx512 : nullptr;
     default:
         return nullptr;
     }
@@ -107,139 +654,51 @@ MaskFunction kernelFor(Kernels::Kind kind)
 
 constexpr Kernels::Kind kSearchKinds[] = {Kernels::Kind::Avx512, Kernels::Kind::Avx2, Kernels::Kind::Sse2};
 #else
-void masksPlain(const char *at, qsizetype words, const Needle &needle, quint64 *out)
-{
-    const qsizetype shift = needle.size - 1;
-    for (qsizetype k = 0; k < words; ++k, at += 64) {
-        quint64 word = 0;
-        for (int i = 0; i < 64; ++i)
-            if (at[i] == needle.bytes[0] && at[i + shift] == needle.bytes[shift])
-                word |= quint64(1) << i;
-        out[k] = word;
-    }
-}
+BREVLO_SCAN_KERNEL(PlainScan, __attribute__((flatten)), PlainBlocks, PackByBit)
 
-MaskFunction kernelFor(Kernels::Kind kind)
+constexpr ScanKernel kPlain = kernelOf<PlainScan>();
+
+const ScanKernel *kernelFor(Kernels::Kind kind)
 {
-    return kind == Kernels::Kind::Plain ? masksPlain : nullptr;
+    return kind == Kernels::Kind::Plain ? &kPlain : nullptr;
 }
 
 constexpr Kernels::Kind kSearchKinds[] = {Kernels::Kind::Plain};
 #endif
+#undef BREVLO_SCAN_KERNEL
 
-MaskFunction bestKernel()
+const ScanKernel *bestKernel()
 {
     for (const Kernels::Kind kind : kSearchKinds) {
-        if (const MaskFunction f = kernelFor(kind))
-            return f;
+        if (const ScanKernel *k = kernelFor(kind))
+            return k;
     }
     return nullptr;
 }
 
-std::atomic<MaskFunction> g_masks{nullptr};
+std::atomic<const ScanKernel *> g_scan{nullptr};
 
-MaskFunction maskFunction()
+const ScanKernel &scanKernel()
 {
-    MaskFunction f = g_masks.load(std::memory_order_relaxed);
-    if (!f) {
-        f = bestKernel();
-        g_masks.store(f, std::memory_order_relaxed);
+    const ScanKernel *k = g_scan.load(std::memory_order_relaxed);
+    if (!k) {
+        k = bestKernel();
+        g_scan.store(k, std::memory_order_relaxed);
     }
-    return f;
+    return *k;
 }
 
-// Record k + 1's field runs from start[2k + BeginAt] to the separator
-// before start[2k + EndAt]; with either field, handle and data are one
-// stretch, since the separator between them matches nothing. Short: a
-// needle of one or two bytes, for which every candidate is a match. Writes
-// the matching records' numbers to out and returns where they end.
-//
-// The candidate words are worked out a stretch at a time, so that no
-// buffer of the columns' size is needed, and walked in order: each
-// candidate is placed in its record, and after a match, or a candidate past
-// the record's field, the walk goes on at the next record. No place after
-// lastStart can start a match, and no load for the words up to it reaches
-// past the columns' padding.
-template <int BeginAt, int EndAt, bool Short>
-qint16 *walk(const char *bytes, const qsizetype *start, int first, int end, const Needle &needle, qint16 *out)
+// The records first + 1 to end whose field holds the needle, written to out.
+qint16 *scanRecords(Field field, const SearchColumns &columns, int first, int end, const Needle &needle,
+                    qint16 *out)
 {
-    const qsizetype m = needle.size;
-    constexpr qsizetype kStretch = 64;  // words, 4 KB of the columns
-    quint64 words[kStretch];
-    // Before the separator that ends record end - 1.
-    const qsizetype lastStart = start[2 * end] - 1 - m;
-    const qsizetype lastWordOfAll = lastStart >> 6;
-    qsizetype stretch = 0, stretchEnd = 0;  // the words in words[], as word numbers
-    const MaskFunction masks = maskFunction();
-    const auto word = [&](qsizetype w) {
-        if (w >= stretchEnd) {
-            stretch = w;
-            stretchEnd = w + qMin(kStretch, lastWordOfAll - w + 1);
-            masks(bytes + (w << 6), stretchEnd - w, needle, words);
-            // Places after lastStart lie in the padding: no candidates.
-            if (stretchEnd == lastWordOfAll + 1)
-                words[lastWordOfAll - w] &= ~quint64(0) >> (63 - (lastStart & 63));
-        }
-        return words[w - stretch];
-    };
-
-    int k = first;  // the record (from 0) the walk is in
-    qsizetype pos = start[2 * k];  // where the walk goes on
-    for (;;) {
-        qsizetype w = pos >> 6;
-        if (w > lastWordOfAll)
-            break;
-        quint64 bits = word(w) & (~quint64(0) << (pos & 63));
-        while (!bits && ++w <= lastWordOfAll)
-            bits = word(w);
-        if (!bits)
-            break;
-        const qsizetype at = (w << 6) + __builtin_ctzll(bits);
-        while (start[2 * k + 2] <= at)
-            ++k;
-        if constexpr (BeginAt != 0) {
-            const qsizetype begin = start[2 * k + BeginAt];
-            if (at < begin) {
-                pos = begin;  // a candidate in the handle, when only data counts
-                continue;
-            }
-        }
-        if (at > start[2 * k + EndAt] - 1 - m) {
-            pos = start[2 * k + 2];  // past what the field can hold
-            ++k;
-            continue;
-        }
-        if (Short || std::memcmp(bytes + at + 1, needle.bytes + 1, size_t(m - 2)) == 0) {
-            *out++ = qint16(k + 1);
-            pos = start[2 * k + 2];
-            ++k;
-            continue;
-        }
-        pos = at + 1;
-    }
-    return out;
-}
-
-template <int BeginAt, int EndAt>
-qint16 *walkField(const char *bytes, const qsizetype *start, int first, int end, const Needle &needle,
-                  qint16 *out)
-{
-    return needle.size <= 2 ? walk<BeginAt, EndAt, true>(bytes, start, first, end, needle, out)
-                            : walk<BeginAt, EndAt, false>(bytes, start, first, end, needle, out);
-}
-
-// The walk over records first to end - 1 (from 0) in the field asked for.
-qint16 *walkRecords(RecordSearch::Field field, const char *bytes, const qsizetype *start, int first, int end,
-                    const Needle &needle, qint16 *out)
-{
-    switch (field) {
-    case RecordSearch::Field::Handle:
-        return walkField<0, 1>(bytes, start, first, end, needle, out);
-    case RecordSearch::Field::Data:
-        return walkField<1, 2>(bytes, start, first, end, needle, out);
-    default:
-        return walkField<0, 2>(bytes, start, first, end, needle, out);
-    }
+    const qsizetype *start = columns.starts();
+    const qsizetype begin = start[2 * first], stop = start[2 * end];
+    // Below this, a record mostly lies in a block or two, and a jump to
+    // its end costs more than reading on.
+    constexpr qsizetype kLongRecord = 512;
+    const bool skip = stop - begin >= kLongRecord * (end - first);
+    return scanKernel()(field, skip, columns.bytes(), begin, stop, first + 1, end, start, needle, out);
 }
 
 // A search text holding half of a surrogate pair has no UTF-8 form; it can
@@ -283,16 +742,11 @@ QList<qint16> RecordSearch::find(const QString &text, Field field) const
     const Needle needle{folded.constData(), folded.size()};
     const SearchColumns &columns = m_store.columns();
     const int count = m_store.RecordCount();
-    if (count == 0)
+    if (count == 0 || columns.size() < needle.size)
         return hits;
-    const char *bytes = columns.bytes();
-    const qsizetype size = columns.size();
-    if (size < needle.size)
-        return hits;
-    const qsizetype *start = columns.starts();
-    hits.resize(count);
+    hits.resize(count + kSlack);
     qint16 *out = hits.data();
-    qint16 *end = walkRecords(field, bytes, start, 0, count, needle, out);
+    qint16 *end = scanRecords(field, columns, 0, count, needle, out);
     hits.resize(end - out);
     return hits;
 }
@@ -318,25 +772,35 @@ QList<qint16> RecordSearch::findWithin(const QList<qint16> &within, const QStrin
     const SearchColumns &columns = m_store.columns();
     if (within.isEmpty() || columns.size() < needle.size)
         return hits;
-    // Not records of this store as it is; or most of its records, for
-    // which one walk over all of them, skipping nothing, costs less than
-    // starting a walk at every gap.
-    if (within.first() < 1 || within.last() > m_store.RecordCount() || within.size() > m_store.RecordCount() / 2)
+    // Not records of this store as it is; or more than a quarter of its
+    // records, for which one scan over all of them, skipping nothing,
+    // costs less than going through them to find the gaps.
+    if (within.first() < 1 || within.last() > m_store.RecordCount() || within.size() > m_store.RecordCount() / 4)
         return find(text, field);
-    const char *bytes = columns.bytes();
+    // Records that follow each other lie one after the other in the
+    // columns, and so do records with little between them: each stretch
+    // of them is one scan. Scanning what lies between costs less than
+    // starting anew below kGap bytes, and finds nothing there: a record
+    // that does not hold shorter does not hold text.
+    constexpr qsizetype kGap = 1024;
     const qsizetype *start = columns.starts();
-    hits.resize(within.size());
+    // Each record is scanned once at most, so the numbers fit.
+    hits.resize(m_store.RecordCount() + kSlack);
     qint16 *const out = hits.data();
     qint16 *end = out;
-    // Records that follow each other lie one after the other in the
-    // columns: each run of them is one walk, which skips what lies between.
     const qsizetype total = within.size();
+    const int count = m_store.RecordCount();
+    int scanned = 0;  // the records up to here are scanned
     for (qsizetype i = 0; i < total;) {
-        qsizetype j = i + 1;
-        while (j < total && within.at(j) == within.at(j - 1) + 1)
-            ++j;
-        end = walkRecords(field, bytes, start, within.at(i) - 1, within.at(j - 1), needle, end);
-        i = j;
+        const int first = within.at(i) - 1;
+        int last = within.at(i++);
+        if (first < scanned || last > count)
+            continue;  // out of order, or no record: not what find gave
+        while (i < total && within.at(i) > last && within.at(i) <= count
+               && start[2 * within.at(i) - 2] - start[2 * last] < kGap)
+            last = within.at(i++);
+        end = scanRecords(field, columns, first, last, needle, end);
+        scanned = last;
     }
     hits.resize(end - out);
     return hits;
@@ -386,11 +850,20 @@ QList<Kind> searchKernels()
     return kinds;
 }
 
+void packBitByBit(bool always)
+{
+#if defined(BREVLO_X86)
+    g_packBitByBit.store(always, std::memory_order_relaxed);
+#else
+    (void)always;  // the plain kernel packs bit by bit anyway
+#endif
+}
+
 bool useForSearch(Kind kind)
 {
-    const MaskFunction f = kernelFor(kind);
+    const ScanKernel *f = kernelFor(kind);
     if (f)
-        g_masks.store(f, std::memory_order_relaxed);
+        g_scan.store(f, std::memory_order_relaxed);
     return f != nullptr;
 }
 }

@@ -7,6 +7,9 @@
 #include <QList>
 #include <QString>
 
+#include <future>
+#include <memory>
+
 // The program's whole database: an ordered table of records, each a handle
 // and its data, loaded once from "list.dat" in the program folder and
 // rewritten whole after every change.
@@ -66,6 +69,12 @@ public:
     // earlier copy holds the same bytes. What interrupted saves left behind
     // is removed first.
     LoadResult LoadRecords();
+    // Begins LoadRecords' reading of the file (the leftovers' removal, the
+    // read and the parse) on a thread of its own, so that it goes on while
+    // the program makes its windows; the next LoadRecords waits for it and
+    // takes what it read, as if it had read the file itself. The thread
+    // touches no store: it fills a value that only LoadRecords takes over.
+    void startLoading();
     // Writes the file whole and atomically: a failed save leaves the old file.
     // A file that another program changed since the store last read or wrote
     // it is kept aside first; one that is no regular file is never written.
@@ -103,8 +112,14 @@ public:
     static QString recordFilePath();
 
 private:
+    // What reading the record file found, before a store takes it.
+    struct FileRead;
+    static FileRead readRecordFile(const QString &path);
+    LoadResult take(FileRead read);
+
     void setSlot(int n, const QString &handle, const QString &data);
     SaveResult writeRecordFile() const;
+    bool swapsCoverChanges(const WholeFile::Target &target, const QString &path) const;
     bool holdsTheSameRecords(const QByteArray &bytes) const;
 
     qint16 m_count = 0;
@@ -118,4 +133,9 @@ private:
     mutable bool m_fileMustBeKept = false;
     // The file as the store last read or wrote it.
     mutable WholeFile::Stamp m_fileStamp;
+    // The last save succeeded and swapped its file with the one in place,
+    // comparing what came out.
+    mutable bool m_lastWriteSwapped = false;
+    // A read begun by startLoading() that LoadRecords has not taken yet.
+    std::future<std::unique_ptr<FileRead>> m_pendingRead;
 };

@@ -39,8 +39,10 @@ char *SearchColumns::openText(qsizetype bound)
 
 void SearchColumns::closeText(char *end)
 {
-    // The end entry becomes this text's start, and a new end follows.
-    *end = kSeparator;
+    // The end entry becomes this text's start, and a new end follows. A
+    // handle is closed while the entries are odd in number: the columns'
+    // start, then two for each record before it.
+    *end = m_start.size() % 2 ? kHandleEnd : kRecordEnd;
     m_used = end + 1 - m_text.constData();
     m_start.push_back(m_used);
 }
@@ -74,10 +76,10 @@ void SearchColumns::replace(int n, QByteArrayView handle, QByteArrayView data)
     QByteArray record(foldedSizeBound(handle.size()) + foldedSizeBound(data.size()) + 2, Qt::Uninitialized);
     char *const start = record.data();
     char *dst = foldUtf8(handle, start);
-    *dst++ = kSeparator;
+    *dst++ = kHandleEnd;
     const qsizetype handlePart = dst - start;
     dst = foldUtf8(data, dst);
-    *dst++ = kSeparator;
+    *dst++ = kRecordEnd;
     const qsizetype length = dst - start;
 
     const qsizetype begin = handleBegin(n);

@@ -8,21 +8,23 @@
 class RecordTexts;
 
 // The case-folded texts of every record laid end to end in one buffer, in
-// UTF-8, for the search to scan: record 1's handle, a separator, its data,
-// a separator, then record 2, and so on. The separator is a byte that UTF-8
-// never holds, so no search text can match across two texts. The columns
-// follow the store's changes in place: an append adds at the end, a replace
-// or a delete moves only what lies behind the record.
+// UTF-8, for the search to scan: record 1's handle, kHandleEnd, its data,
+// kRecordEnd, then record 2, and so on. UTF-8 never holds either byte, so
+// no search text can match across two texts, and a scan tells the end of
+// a handle from the end of a record by the byte alone. The columns follow
+// the store's changes in place: an append adds at the end, a replace or a
+// delete moves only what lies behind the record.
 class SearchColumns
 {
 public:
-    static constexpr char kSeparator = char(0xFF);
+    static constexpr char kHandleEnd = char(0xFD);
+    static constexpr char kRecordEnd = char(0xFF);
     // Bytes that may be read past the last text, so that a scan can load a
     // whole block wherever it stands.
     static constexpr qsizetype kPadding = 64;
 
     SearchColumns()
-        : m_text(kPadding, kSeparator)
+        : m_text(kPadding, kRecordEnd)
         , m_start(1, 0)
     {
     }
@@ -35,7 +37,8 @@ public:
 
     // Filling the columns text by text, handle then data, as a reader goes:
     // openText gives where to write up to bound folded bytes, closeText
-    // takes the end of what was written. expectedSize is a hint.
+    // takes the end of what was written and ends the text with the
+    // separator its place calls for. expectedSize is a hint.
     void startFilling(qsizetype expectedSize, int expectedCount);
     char *openText(qsizetype bound);
     void closeText(char *end);
@@ -46,7 +49,7 @@ public:
     // its data, and entry 2 count() the end of the columns.
     const qsizetype *starts() const { return m_start.data(); }
     // The columns' bytes; size() of them are texts and separators, and
-    // kPadding more may be read.
+    // kPadding more may be read (what they hold means nothing).
     const char *bytes() const { return m_text.constData(); }
     qsizetype size() const { return m_used; }
 

@@ -15,11 +15,14 @@ active_is() { [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$1" ]; }
 folder_state() { (cd "$APP_DIR" && find . -type f -printf '%p %s %T@\n' | sort && cat list.dat | md5sum); }
 
 # Starts the program a second time; it must end by itself, successfully,
-# and leave every file of the folder as it was.
+# leave every file of the folder as it was and never open list.dat.
+opens_probe=$(dirname "$BREVLO_E2E_LIB")/opens_of.py
 second_start() {
   local before after pid i
   before=$(folder_state)
-  "$APP_DIR/brevlo" >"$E2E_TMP/second.log" 2>&1 &
+  rm -f "$E2E_TMP/second.opens"
+  /usr/bin/python3 "$opens_probe" "$APP_DIR/list.dat" "$E2E_TMP/second.opens" "$APP_DIR/brevlo" \
+    >"$E2E_TMP/second.log" 2>&1 &
   pid=$!
   E2E_PIDS+=($pid)
   for i in $(seq 1 150); do
@@ -30,6 +33,7 @@ second_start() {
   wait "$pid" || fail "the second start ended with a failure: $(cat "$E2E_TMP/second.log")"
   after=$(folder_state)
   [ "$before" = "$after" ] || fail "the second start changed the folder: $(diff <(echo "$before") <(echo "$after"))"
+  [ "$(cat "$E2E_TMP/second.opens")" = 0 ] || fail "the second start opened list.dat $(cat "$E2E_TMP/second.opens") times"
 }
 
 e2e_start_display

@@ -79,6 +79,47 @@ private slots:
         QCOMPARE(copy.readAll(), file);
     }
 
+    // With the file read on a thread of its own while the window is made,
+    // the window's load shows what it shows when it reads the file itself:
+    // the same message, at the same step, and the same records.
+    void earlyReadShowsWhatTheLoadShows_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("good file") << QByteArray(" 2 \r\ncat\r\nTom\r\ndog\r\nRex\r\n");
+        QTest::newRow("ends early") << QByteArray(" 3 \r\ncat\r\nTom\r\ndog\r\n");
+        QTest::newRow("no count") << QByteArray("cat\r\nTom\r\n");
+        QTest::newRow("more lines than counted") << QByteArray(" 1 \r\ncat\r\nTom\r\ndog\r\nRex\r\n");
+    }
+    void earlyReadShowsWhatTheLoadShows()
+    {
+        QFETCH(QByteArray, file);
+        QTemporaryDir dir;
+        Folders::setProgramFolderPathForTesting(dir.path());
+        QFile f(dir.filePath(QStringLiteral("list.dat")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+        f.close();
+
+        QStringList seen[2];
+        for (const bool early : {false, true}) {
+            m_dialogs.messages.clear();
+            RecordStore store;
+            if (early)
+                store.startLoading();
+            MainForm form(store);
+            QStringList &what = seen[early];
+            for (const RecordedMessage &m : std::as_const(m_dialogs.messages))
+                what << m.title + u'|' + QString::number(int(m.icon)) + u'|' + m.text;
+            for (int n = 1; n <= store.RecordCount(); ++n)
+                what << store.HandleText(n) + u':' + store.DataText(n);
+            QVERIFY(form.Text1->text().isEmpty());
+            QVERIFY(form.lblNomatchesFound->isHidden());
+        }
+        QCOMPARE(seen[true], seen[false]);
+        // Either start kept the damaged file once, not once each.
+        QVERIFY(QDir(dir.path()).entryList({QStringLiteral("list.dat.damaged-*")}).size() <= 1);
+    }
+
     // A list.dat that is no regular file is never read, and the user hears
     // of it at once, not only when a change cannot be saved.
     void notARegularFileIsReportedAtStart()

@@ -55,6 +55,32 @@ Q_DECLARE_METATYPE(RecordSearch::Field)
 Q_DECLARE_METATYPE(Kernels::Kind)
 
 namespace {
+// A row for each scan kernel this CPU can run, and one more for the AVX2
+// kernel packing bit by bit, as it does where pext is slow.
+struct KernelRow
+{
+    QByteArray name;
+    Kernels::Kind kind;
+    bool bitByBit;
+};
+
+QList<KernelRow> kernelRows()
+{
+    QList<KernelRow> rows;
+    for (const Kernels::Kind kind : Kernels::searchKernels()) {
+        rows.append({Kernels::name(kind), kind, false});
+        if (kind == Kernels::Kind::Avx2)
+            rows.append({QByteArray(Kernels::name(kind)) + " bit by bit", kind, true});
+    }
+    return rows;
+}
+
+void useKernel(Kernels::Kind kind, bool bitByBit)
+{
+    Kernels::packBitByBit(bitByBit);
+    QVERIFY(Kernels::useForSearch(kind));
+}
+
 QList<qint16> search(const RecordStore &store, const char *text)
 {
     return RecordSearch(store).find(QString::fromUtf8(text), Field::Both);
@@ -140,20 +166,34 @@ private slots:
     // overlap, repeat and end in every position of the scan's blocks; the
     // answer must be what a plain case-insensitive test of each text gives.
     // Each test runs on the widest kernels unless it picks others.
-    void cleanup() { Kernels::useBest(); }
+    void cleanup()
+    {
+        Kernels::packBitByBit(false);
+        Kernels::useBest();
+    }
 
-    // Every scan kernel this CPU can run gives the same records.
+    // Every scan kernel this CPU can run gives the same records, over
+    // short records and over long ones, whose scan jumps to a record's end
+    // once the record is found.
     void findAgreesWithPlainTest_data()
     {
         QTest::addColumn<Kernels::Kind>("kernel");
-        for (const Kernels::Kind kind : Kernels::searchKernels())
-            QTest::newRow(Kernels::name(kind)) << kind;
+        QTest::addColumn<bool>("bitByBit");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("longest");  // characters of a record's data
+        for (const KernelRow &row : kernelRows()) {
+            QTest::addRow("%s, short records", row.name.constData()) << row.kind << row.bitByBit << 1500 << 60;
+            QTest::addRow("%s, long records", row.name.constData()) << row.kind << row.bitByBit << 200 << 2500;
+        }
     }
 
     void findAgreesWithPlainTest()
     {
         QFETCH(Kernels::Kind, kernel);
-        QVERIFY(Kernels::useForSearch(kernel));
+        QFETCH(bool, bitByBit);
+        QFETCH(int, records);
+        QFETCH(int, longest);
+        useKernel(kernel, bitByBit);
         const QString alphabet = QStringLiteral("aAbBéÉ ");
         QRandomGenerator rng(20240611);
         const auto randomText = [&](int maxLength) {
@@ -164,8 +204,8 @@ private slots:
             return s;
         };
         RecordStore store;
-        for (int i = 0; i < 1500; ++i)
-            QVERIFY(store.AppendRecord(randomText(30), randomText(60)));
+        for (int i = 0; i < records; ++i)
+            QVERIFY(store.AppendRecord(randomText(30), randomText(longest)));
         RecordSearch search(store);
 
         for (int round = 0; round < 300; ++round) {
@@ -187,6 +227,67 @@ private slots:
                 const QString shorter = needle.left(cut);
                 const QList<qint16> before = search.find(shorter, field);
                 QCOMPARE(numbers(search.findWithin(before, shorter, needle, field)), expected);
+            }
+        }
+    }
+
+    // Needles of every kind (one byte, two, three, longer than a block) at
+    // every place of the scan's 64-byte blocks: at a text's start and end,
+    // in texts that cross several blocks, beside empty handles and data,
+    // among records so small that a block holds 32 of them, and at the
+    // very end of the columns. Each kernel, each field, and the narrowing
+    // from the needle's first letters give what a plain test gives.
+    void findAtEveryPlaceOfTheBlocks_data()
+    {
+        QTest::addColumn<Kernels::Kind>("kernel");
+        QTest::addColumn<bool>("bitByBit");
+        QTest::addColumn<int>("length");
+        for (const KernelRow &row : kernelRows()) {
+            for (const int length : {1, 2, 3, 4, 70})
+                QTest::addRow("%s, %d letters", row.name.constData(), length)
+                    << row.kind << row.bitByBit << length;
+        }
+    }
+
+    void findAtEveryPlaceOfTheBlocks()
+    {
+        QFETCH(Kernels::Kind, kernel);
+        QFETCH(bool, bitByBit);
+        QFETCH(int, length);
+        useKernel(kernel, bitByBit);
+        QString needle;
+        for (int i = 0; i < length; ++i)
+            needle += QChar(u'B' + i % 7);  // found case-insensitively in lower case
+        const QString lower = needle.toLower();
+        RecordStore store;
+        const auto filler = [](int n) { return QString(n, u'a'); };
+        for (int i = 0; i < 700; ++i) {
+            QString handle = filler(i % 67), data = filler((i * 37) % 300);
+            QString &into = i % 3 == 0 ? handle : data;
+            if (i % 3 != 2)
+                into.insert((i / 3) % (into.size() + 1), lower);
+            QVERIFY(store.AppendRecord(handle, data));
+        }
+        for (int i = 0; i < 300; ++i) {
+            const QString tiny = length == 1 && i % 5 == 0 ? lower : QString();
+            QVERIFY(store.AppendRecord(i % 2 ? tiny : QString(), i % 2 ? QString() : tiny));
+        }
+        QVERIFY(store.AppendRecord(QStringLiteral("x"), filler(50) + lower));
+        RecordSearch search(store);
+        for (const Field field : {Field::Handle, Field::Data, Field::Both}) {
+            QList<int> expected;
+            for (int n = 1; n <= store.RecordCount(); ++n) {
+                const bool inHandle = store.HandleText(n).contains(lower);
+                const bool inData = store.DataText(n).contains(lower);
+                if ((field != Field::Data && inHandle) || (field != Field::Handle && inData))
+                    expected.append(n);
+            }
+            QVERIFY(!expected.isEmpty());
+            QVERIFY2(numbers(search.find(needle, field)) == expected, qPrintable(QString::number(int(field))));
+            if (length > 1) {
+                const QString shorter = needle.left(length - 1);
+                QCOMPARE(numbers(search.findWithin(search.find(shorter, field), shorter, needle, field)),
+                         expected);
             }
         }
     }
@@ -234,6 +335,68 @@ private slots:
         QVERIFY(!RecordSearch::extends("an", QString()));
         QVERIFY(!RecordSearch::extends(QStringLiteral("a\U00010400"), QStringLiteral("a") + QChar(0xD801)));
         QVERIFY(RecordSearch::extends("ant", "an"));
+    }
+
+    // Narrowing among few records scans stretches of them: records next
+    // to each other, records with short and long texts between them, a
+    // stretch at the columns' start and end; each kernel, each field.
+    void findWithinSkipsTheGaps_data()
+    {
+        QTest::addColumn<Kernels::Kind>("kernel");
+        QTest::addColumn<bool>("bitByBit");
+        for (const KernelRow &row : kernelRows())
+            QTest::newRow(row.name.constData()) << row.kind << row.bitByBit;
+    }
+
+    void findWithinSkipsTheGaps()
+    {
+        QFETCH(Kernels::Kind, kernel);
+        QFETCH(bool, bitByBit);
+        useKernel(kernel, bitByBit);
+        RecordStore store;
+        for (int i = 0; i < 2000; ++i) {
+            QString handle(i % 13, u'z'), data(i % 97 == 5 ? 1500 : (i * 53) % 200, u'y');
+            const bool run = i >= 500 && i < 520;
+            if (i % 7 == 0 || run || i == 1999) {
+                QString &into = i % 2 ? handle : data;
+                into.insert((i / 2) % (into.size() + 1), i % 3 == 0 || i == 1999 ? "ABc" : "aBx");
+            }
+            QVERIFY(store.AppendRecord(handle, data));
+        }
+        RecordSearch search(store);
+        for (const Field field : {Field::Handle, Field::Data, Field::Both}) {
+            const QList<qint16> within = search.find("ab", field);
+            QVERIFY(within.size() < store.RecordCount() / 4);
+            QList<int> expected;
+            for (int n = 1; n <= store.RecordCount(); ++n) {
+                const bool inHandle = store.HandleText(n).contains("abc", Qt::CaseInsensitive);
+                const bool inData = store.DataText(n).contains("abc", Qt::CaseInsensitive);
+                if ((field != Field::Data && inHandle) || (field != Field::Handle && inData))
+                    expected.append(n);
+            }
+            QVERIFY(expected.size() > 20);
+            QCOMPARE(numbers(search.findWithin(within, "ab", "abc", field)), expected);
+            QCOMPARE(numbers(search.findWithin(within, "ab", "aBC", field)), expected);
+        }
+    }
+
+    // A list that find did not give (out of order, with a number beyond
+    // the store in it) is read safely: what comes back are records of the
+    // store that hold the text, each once, in order.
+    void findWithinReadsAnyListSafely()
+    {
+        RecordStore store;
+        for (int i = 0; i < 400; ++i)
+            QVERIFY(store.AppendRecord(QStringLiteral("h%1").arg(i), i % 9 ? "xy" : "abc"));
+        RecordSearch search(store);
+        const QList<qint16> all = search.find("abc", Field::Both);
+        for (const QList<qint16> &within : {QList<qint16>{10, 30000, 19}, QList<qint16>{300, 10, 19, 28, 30}}) {
+            const QList<qint16> found = search.findWithin(within, "ab", "abc", Field::Both);
+            for (qsizetype i = 0; i < found.size(); ++i) {
+                QVERIFY(all.contains(found.at(i)));
+                QVERIFY(i == 0 || found.at(i) > found.at(i - 1));
+            }
+        }
     }
 
     // The scan buffers follow every change of the store.

@@ -80,6 +80,53 @@ bool editInPlaceKeepingTime(const QString &path, const QByteArray &bytes)
     return ::futimens(file.handle(), times) == 0;
 }
 
+// The system's coarse clock, which stamps the times of a file that changes.
+qint64 coarseClockNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// A tmpfs of the given size ("64k", "4m") on a folder of its own, for the
+// test that holds it; unmounted when it ends, however it ends.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const char *size)
+    {
+        if (geteuid() != 0) {
+            m_why = "mounting a small filesystem needs root";
+            return;
+        }
+        if (!m_folder.isValid()
+            || QProcess::execute(QStringLiteral("mount"),
+                                 {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                  QStringLiteral("size=") + QLatin1String(size), QStringLiteral("tmpfs"),
+                                  m_folder.path()})
+                != 0) {
+            m_why = "this machine does not allow mounting a tmpfs";
+            return;
+        }
+        m_why = nullptr;
+    }
+    ~SmallDisk()
+    {
+        if (!m_why)
+            QProcess::execute(QStringLiteral("umount"), {m_folder.path()});
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    // Why the disk could not be had; null when it is mounted.
+    const char *whyNot() const { return m_why; }
+    QString path() const { return m_folder.path(); }
+
+private:
+    QTemporaryDir m_folder;
+    const char *m_why = "";
+};
+
 int modeOf(const QString &path)
 {
     struct stat st
@@ -655,20 +702,10 @@ private slots:
     }
     void saveIntoAFullFilesystemKeepsTheOldFile()
     {
-        if (geteuid() != 0)
-            QSKIP("mounting a small filesystem needs root");
-        QTemporaryDir mountPoint;
-        QVERIFY(mountPoint.isValid());
-        if (QProcess::execute(QStringLiteral("mount"),
-                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                               QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint.path()})
-            != 0)
-            QSKIP("this machine does not allow mounting a tmpfs");
-        // Unmounted however the test ends.
-        const auto unmount = qScopeGuard([&] {
-            Folders::setProgramFolderPathForTesting(m_dir.path());
-            QProcess::execute(QStringLiteral("umount"), {mountPoint.path()});
-        });
+        const SmallDisk mountPoint("64k");
+        if (const char *why = mountPoint.whyNot())
+            QSKIP(why);
+        const auto backHome = qScopeGuard([&] { Folders::setProgramFolderPathForTesting(m_dir.path()); });
         Folders::setProgramFolderPathForTesting(mountPoint.path());
         const QString path = mountPoint.path() + QStringLiteral("/list.dat");
         writeAll(path, kCatDog);
@@ -699,6 +736,35 @@ private slots:
         // Nor is anything left of the failed save.
         QCOMPARE(QDir(mountPoint.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  (QStringList{QStringLiteral("filler"), QStringLiteral("list.dat")}));
+    }
+
+    // The file a save swaps out is freed after the save returns. A save
+    // that finds no room while it is still being freed waits for it and
+    // succeeds, with nothing left beside the file.
+    void aSaveFindsTheRoomTheLastOneLetGo()
+    {
+        // Room for two files of the store's size, not three.
+        const SmallDisk mountPoint("4m");
+        if (const char *why = mountPoint.whyNot())
+            QSKIP(why);
+        WholeFile::testing::holdReleasedFiles(true);
+        const auto backHome = qScopeGuard([&] {
+            WholeFile::testing::holdReleasedFiles(false);
+            Folders::setProgramFolderPathForTesting(m_dir.path());
+        });
+        Folders::setProgramFolderPathForTesting(mountPoint.path());
+        RecordStore store;
+        store.LoadRecords();
+        for (int i = 0; i < 700; ++i)
+            store.AppendRecord(QStringLiteral("h%1").arg(i), QString(2000, QChar(u'a' + i % 26)));
+        for (int save = 1; save <= 4; ++save) {
+            QVERIFY(store.AppendRecord(QStringLiteral("save"), QString::number(save)));
+            const auto saved = store.SaveRecords();
+            QVERIFY2(saved.ok, qPrintable(QStringLiteral("save %1: %2").arg(save).arg(saved.error)));
+            QCOMPARE(readAll(mountPoint.path() + QStringLiteral("/list.dat")), store.serialize());
+            QCOMPARE(QDir(mountPoint.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{QStringLiteral("list.dat")});
+        }
     }
 
     // --- Only regular files are ever written ----------------------------
@@ -891,6 +957,47 @@ private slots:
         QCOMPARE(changedCopies().size(), copies.size());
     }
 
+    // Where list.dat is a link, a file another program put at its end is
+    // kept beside list.dat, where the user looks, however many saves the
+    // store made before.
+    void aChangeBehindALinkIsKeptBesideIt_data()
+    {
+        QTest::addColumn<int>("savesBefore");
+        QTest::newRow("after loading") << 0;
+        QTest::newRow("after a save") << 1;
+        QTest::newRow("after two saves") << 2;
+    }
+    void aChangeBehindALinkIsKeptBesideIt()
+    {
+        QFETCH(int, savesBefore);
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("elsewhere")));
+        const QString target = m_dir.path() + QStringLiteral("/elsewhere/records.dat");
+        QVERIFY(::symlink("elsewhere/records.dat", QFile::encodeName(listPath()).constData()) == 0);
+        writeAll(target, kCatDog);
+        RecordStore store;
+        QVERIFY(!store.LoadRecords().damaged);
+        for (int n = 0; n < savesBefore; ++n) {
+            QVERIFY(store.AppendRecord(QStringLiteral("eel"), QString::number(n)));
+            QVERIFY(store.SaveRecords().ok);
+        }
+        const QByteArray theirs(" 1 \r\nfox\r\nRed\r\n");
+        writeAll(target + QStringLiteral(".new"), theirs);
+        QVERIFY(::rename(QFile::encodeName(target + QStringLiteral(".new")).constData(),
+                         QFile::encodeName(target).constData())
+                == 0);
+
+        QVERIFY(store.AppendRecord(QStringLiteral("gnu"), QStringLiteral("Gus")));
+        const auto saved = store.SaveRecords();
+        QVERIFY2(saved.ok, qPrintable(saved.error));
+        QCOMPARE(changedCopies().size(), 1);
+        QCOMPARE(saved.changedKeptAs, m_dir.path() + u'/' + changedCopies().first());
+        QCOMPARE(readAll(saved.changedKeptAs), theirs);
+        QVERIFY(QDir(m_dir.path() + QStringLiteral("/elsewhere"))
+                    .entryList({QStringLiteral("records.dat.*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+        QCOMPARE(QFile::symLinkTarget(listPath()), target);
+    }
+
     // A change that could not be kept aside is never written over.
     void aChangeThatCannotBeKeptIsNotWrittenOver()
     {
@@ -978,6 +1085,109 @@ private slots:
             QVERIFY(kept.first().startsWith(QStringLiteral("QZ.ini.changed-")));
             QCOMPARE(readAll(replacement.keptAs), theirs);
             QCOMPARE(modeOf(replacement.keptAs) & 077, 0);
+        }
+    }
+
+    // A change made the moment a write has returned, or once the file's
+    // times have settled, is told and kept by the next write: a small file
+    // (written within one tick of the clock), a large one (its times
+    // settle while it is written), and a file whose times are taken as
+    // settled, as those of a file written long ago. An edit in place that
+    // puts the modification time back leaves only its change time, which
+    // the swap itself sets anew.
+    void aChangeAfterAWriteIsKept_data()
+    {
+        QTest::addColumn<bool>("exchange");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("settled");
+        QTest::addColumn<int>("how");
+        const struct
+        {
+            const char *name;
+            Elsewhere how;
+        } changes[] = {
+            {"untouched", Elsewhere::Untouched},
+            {"edited in place, same size and time", Elsewhere::EditedInPlace},
+            {"replaced", Elsewhere::Replaced},
+        };
+        for (const bool exchange : {true, false}) {
+            for (const int size : {16, 4 << 20}) {
+                for (const bool settled : {false, true}) {
+                    for (const auto &c : changes)
+                        QTest::addRow("%s, %d bytes, %s, %s", exchange ? "swapped" : "renamed", size,
+                                      settled ? "times settled" : "right after", c.name)
+                            << exchange << size << settled << int(c.how);
+                }
+            }
+        }
+    }
+    void aChangeAfterAWriteIsKept()
+    {
+        QFETCH(bool, exchange);
+        QFETCH(int, size);
+        QFETCH(bool, settled);
+        QFETCH(int, how);
+        WholeFile::testing::forgoExchange(!exchange);
+        const auto restore = qScopeGuard([] { WholeFile::testing::forgoExchange(false); });
+        const QString path = listPath();
+        QByteArray ours(size, 'o');
+        ours[0] = ' ';
+        WholeFile::Stamp stamp;
+        QVERIFY(WholeFile::write(path, ours, nullptr, &stamp));
+        QVERIFY(stamp.known && stamp.exists);
+        if (settled) {
+            // What a file written long ago is: the clock is past its times.
+            QTRY_VERIFY_WITH_TIMEOUT(coarseClockNs() > qMax(stamp.modifiedNs, stamp.changedNs), 1000);
+            stamp.settled = true;
+            stamp.digest = 0;
+        }
+
+        QByteArray theirs;
+        switch (Elsewhere(how)) {
+        case Elsewhere::EditedInPlace:
+            theirs = QByteArray(ours).replace(size / 2, 5, "their");
+            QVERIFY(editInPlaceKeepingTime(path, theirs));
+            break;
+        case Elsewhere::Replaced:
+            theirs = QByteArray(ours).replace(size / 2, 5, "their");
+            writeAll(path + QStringLiteral(".new"), theirs);
+            QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                             QFile::encodeName(path).constData())
+                    == 0);
+            break;
+        default:
+            break;
+        }
+        QCOMPARE(WholeFile::changeSince(stamp, path),
+                 theirs.isNull() ? WholeFile::Change::None : WholeFile::Change::Changed);
+
+        WholeFile::Replacement replacement;
+        replacement.expected = stamp;
+        QString why;
+        const QByteArray next(" next\r\n");
+        QVERIFY2(WholeFile::write(path, next, &why, nullptr, &replacement), qPrintable(why));
+        QCOMPARE(readAll(path), next);
+        if (theirs.isNull()) {
+            QVERIFY(replacement.keptAs.isEmpty());
+            QVERIFY(changedCopies().isEmpty());
+        } else {
+            QCOMPARE(changedCopies().size(), 1);
+            QCOMPARE(replacement.keptAs, m_dir.path() + u'/' + changedCopies().first());
+            QCOMPARE(readAll(replacement.keptAs), theirs);
+        }
+    }
+
+    // A change within the tick of the clock that stamped a file's times
+    // can leave them as they were, so a stamp of a write is told by its
+    // times alone only once the clock has moved past both; until then its
+    // bytes tell. Small files are written well within one tick.
+    void aStampIsSettledOnlyPastItsTimes()
+    {
+        for (int i = 0; i < 50; ++i) {
+            WholeFile::Stamp stamp;
+            QVERIFY(WholeFile::write(listPath(), QByteArray::number(i), nullptr, &stamp));
+            if (coarseClockNs() <= qMax(stamp.modifiedNs, stamp.changedNs))
+                QVERIFY2(!stamp.settled, qPrintable(QStringLiteral("write %1").arg(i)));
         }
     }
 
@@ -1179,6 +1389,97 @@ private slots:
     // At the start, the temporary files of the program's own saves go (of
     // list.dat, where its link ends, and of the copies kept beside it), and
     // nothing else, whatever it is called.
+    // A read begun early, on a thread of its own, loads what LoadRecords
+    // loads by itself: the same records, the same report, the same copy
+    // kept aside, the same leftovers removed. Until LoadRecords takes what
+    // was read, the store stays as it was, however long ago the read ended.
+    void earlyReadLoadsAsLoadRecordsDoes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");  // null: no file of that name
+        QTest::addColumn<int>("thing");  // a Thing in the file's place, or -1
+        QTest::newRow("good file") << kCatDog << -1;
+        QTest::newRow("Windows-1252 and a lone CR") << QByteArray(" 1 \r\ncaf\xe9\r\nTom\rRex\r\n") << -1;
+        QTest::newRow("empty file") << QByteArray("") << -1;
+        QTest::newRow("ends early") << QByteArray(" 3 \r\ncat\r\nTom\r\ndog\r\n") << -1;
+        QTest::newRow("more lines than counted") << QByteArray(" 1 \r\ncat\r\nTom\r\ndog\r\n") << -1;
+        QTest::newRow("no count") << QByteArray("cat\r\nTom\r\n") << -1;
+        QTest::newRow("no file") << QByteArray() << -1;
+        QTest::newRow("a pipe") << QByteArray() << int(Thing::Fifo);
+        QTest::newRow("a link to nothing") << QByteArray() << int(Thing::LinkToNothing);
+    }
+    void earlyReadLoadsAsLoadRecordsDoes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, thing);
+        const QString leftover = m_dir.path() + QStringLiteral("/list.dat.brevlo-save-Ab12Cd");
+        struct Loaded
+        {
+            RecordStore::LoadResult result;
+            QStringList records;
+            QByteArray kept;  // the copy kept aside
+            QStringList copies;
+        };
+        const auto loadOnce = [&](bool early) {
+            init();
+            QDir().mkpath(m_dir.path() + QStringLiteral("/elsewhere"));
+            writeAll(leftover, kCatDog);
+            if (!bytes.isNull())
+                writeAll(listPath(), bytes);
+            if (thing >= 0)
+                make(Thing(thing), listPath());
+            Loaded out;
+            RecordStore store;
+            if (early) {
+                store.startLoading();
+                QTest::qWait(100);  // far longer than a read of a few bytes takes
+                if (store.RecordCount() != 0 || store.slotCount() != 0 || store.generation() != 0)
+                    out.records << QStringLiteral("<changed before LoadRecords>");
+            }
+            out.result = store.LoadRecords();
+            out.records << QString::number(store.slotCount());
+            for (int n = 1; n <= store.RecordCount(); ++n)
+                out.records << store.HandleText(n) + u'|' + store.DataText(n) + u'|' + store.FoldedHandle(n);
+            if (!out.result.keptAs.isEmpty())
+                out.kept = readAll(out.result.keptAs);
+            out.copies = damagedCopies(m_dir.path());
+            if (QFileInfo::exists(leftover))
+                out.records << QStringLiteral("<leftover stayed>");
+            return out;
+        };
+        const Loaded direct = loadOnce(false);
+        const Loaded early = loadOnce(true);
+        QCOMPARE(early.records, direct.records);
+        QCOMPARE(early.result.damaged, direct.result.damaged);
+        QCOMPARE(early.result.notAFile, direct.result.notAFile);
+        QCOMPARE(early.result.problem, direct.result.problem);
+        QCOMPARE(early.result.keptAs.isEmpty(), direct.result.keptAs.isEmpty());
+        QCOMPARE(early.kept, direct.kept);
+        QCOMPARE(early.copies.size(), direct.copies.size());
+        QVERIFY(!early.records.contains(QStringLiteral("<leftover stayed>")));
+    }
+
+    // The file as the early read found it is what a later save compares
+    // with: another program's file put in its place meanwhile is kept.
+    void earlyReadKnowsTheFileItRead()
+    {
+        writeAll(listPath(), kCatDog);
+        RecordStore store;
+        store.startLoading();
+        QVERIFY(!store.LoadRecords().damaged);
+        QCOMPARE(store.RecordCount(), qint16(2));
+
+        const QByteArray theirs(" 1 \r\nfox\r\nRed\r\n");
+        writeAll(listPath() + QStringLiteral(".new"), theirs);
+        QVERIFY(QFile::remove(listPath()));
+        QVERIFY(QFile::rename(listPath() + QStringLiteral(".new"), listPath()));
+        store.AppendRecord(QStringLiteral("owl"), QStringLiteral("Hoo"));
+        const auto saved = store.SaveRecords();
+        QVERIFY2(saved.ok, qPrintable(saved.error));
+        QVERIFY(!saved.changedKeptAs.isEmpty());
+        QCOMPARE(readAll(saved.changedKeptAs), theirs);
+        QCOMPARE(readAll(listPath()), QByteArray(" 3 \r\ncat\r\nTom\r\ndog\r\nRex\r\nowl\r\nHoo\r\n"));
+    }
+
     void leftoversOfInterruptedSavesAreRemoved()
     {
         const QString d = m_dir.path() + u'/';
