@@ -153,9 +153,15 @@ ResultLineDelegate::GlyphTable *ResultLineDelegate::glyphTableFor(const QFont &f
 
 void ResultLineDelegate::warmUp(const QFont &font) const
 {
-    const GlyphTable *table = glyphTableFor(font);
+    GlyphTable *table = glyphTableFor(font);
     if (!table)
         return;
+    // The kerned advances after each printable character, which the first
+    // rows would otherwise look up one leading character at a time.
+    if (table->kerning) {
+        for (char16_t c = GlyphTable::kFirstPrintable; c < GlyphTable::kPastPrintable; ++c)
+            table->kernedAdvances(c);
+    }
     // Each glyph at the quarter-pixel offsets that the glyph cache tells
     // apart, on an opaque image as a window's is.
     constexpr int kOffsets = 4;

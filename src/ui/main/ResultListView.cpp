@@ -2,6 +2,7 @@
 
 #include "ui/main/ResultLineDelegate.h"
 #include "ui/main/ResultListModel.h"
+#include "ui/main/ScrollBarCache.h"
 
 #include <QAbstractItemDelegate>
 #include <QAccessible>
@@ -51,6 +52,9 @@ ResultListView::ResultListView(QWidget *parent)
     setWrapping(false);
     setSpacing(0);
     setUniformItemSizes(true);
+    // The bars come back at the same place after nearly every refill.
+    setVerticalScrollBar(new ScrollBarCache(Qt::Vertical, this));
+    setHorizontalScrollBar(new ScrollBarCache(Qt::Horizontal, this));
 }
 
 int ResultListView::rows() const

@@ -1,0 +1,190 @@
+#include "ui/main/ScrollBarCache.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QStyle>
+
+#include <cmath>
+
+namespace {
+bool sameOption(const QStyleOptionSlider &a, const QStyleOptionSlider &b)
+{
+    return a.rect == b.rect && a.state == b.state && a.direction == b.direction && a.palette == b.palette
+        && a.fontMetrics == b.fontMetrics && a.styleObject == b.styleObject && a.subControls == b.subControls
+        && a.activeSubControls == b.activeSubControls && a.orientation == b.orientation && a.minimum == b.minimum
+        && a.maximum == b.maximum && a.tickPosition == b.tickPosition && a.tickInterval == b.tickInterval
+        && a.upsideDown == b.upsideDown && a.sliderPosition == b.sliderPosition && a.sliderValue == b.sliderValue
+        && a.singleStep == b.singleStep && a.pageStep == b.pageStep && a.notchTarget == b.notchTarget
+        && a.dialWrapping == b.dialWrapping && a.keyboardModifiers == b.keyboardModifiers;
+}
+
+// The image the painter draws into, when it draws into one (the window's
+// backing store does on the raster engine).
+const QImage *imageUnder(QPainter &painter)
+{
+    QPaintEngine *engine = painter.paintEngine();
+    QPaintDevice *device = engine ? engine->paintDevice() : nullptr;
+    return device && device->devType() == QInternal::Image ? static_cast<const QImage *>(device) : nullptr;
+}
+}
+
+bool ScrollBarCache::Look::operator==(const Look &other) const
+{
+    return ratio == other.ratio && inWindow == other.inWindow && style == other.style
+        && sameOption(option, other.option);
+}
+
+ScrollBarCache::ScrollBarCache(Qt::Orientation orientation, QWidget *parent)
+    : QScrollBar(orientation, parent)
+{
+}
+
+bool ScrollBarCache::cacheUsable() const
+{
+    if (m_pressed || m_seeThrough || testAttribute(Qt::WA_UnderMouse))
+        return false;
+    const QStyle *s = style();
+    if (s->inherits("QStyleSheetStyle") || s->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this))
+        return false;
+    // At a fractional ratio the widget's pixels and an image's need not line up.
+    const qreal ratio = devicePixelRatioF();
+    return ratio >= 1 && ratio == std::floor(ratio);
+}
+
+ScrollBarCache::Look ScrollBarCache::lookNow() const
+{
+    Look look;
+    initStyleOption(&look.option);
+    look.ratio = devicePixelRatioF();
+    look.style = style();
+    look.inWindow = mapTo(window(), QPoint(0, 0));
+    return look;
+}
+
+void ScrollBarCache::forget()
+{
+    m_kept.clear();
+    m_seen.clear();
+}
+
+QPaintDevice *ScrollBarCache::redirected(QPoint *offset) const
+{
+    if (!m_target)
+        return QScrollBar::redirected(offset);
+    if (offset)
+        *offset = QPoint();
+    return m_target;
+}
+
+QImage ScrollBarCache::drawingOnto(QPaintEvent *event, QImage::Format format, qreal ratio)
+{
+    // The bar's own paint, with the painter it gets on the window and the
+    // state of its parts that it keeps to itself, once over black and once
+    // over white: where the two differ, what lies below shows through.
+    QImage drawn[2];
+    const QColor fills[2] = {Qt::black, Qt::white};
+    for (int i = 0; i < 2; ++i) {
+        drawn[i] = QImage(size() * ratio, format);
+        drawn[i].setDevicePixelRatio(ratio);
+        drawn[i].fill(fills[i]);
+        m_target = &drawn[i];
+        QScrollBar::paintEvent(event);
+        m_target = nullptr;
+    }
+    return drawn[0] == drawn[1] ? drawn[0] : QImage();
+}
+
+void ScrollBarCache::paintEvent(QPaintEvent *event)
+{
+    m_lastFromCache = false;
+    if (!cacheUsable()) {
+        forget();
+        QScrollBar::paintEvent(event);
+        return;
+    }
+    const Look look = lookNow();
+    for (qsizetype i = 0; i < m_kept.size(); ++i) {
+        if (!(m_kept[i].look == look))
+            continue;
+        QPainter painter(this);
+        const QImage *under = imageUnder(painter);
+        if (under && under->format() == m_kept[i].image.format()) {
+            painter.drawImage(0, 0, m_kept[i].image);
+            m_kept.move(i, 0);
+            m_lastFromCache = true;
+            return;
+        }
+        painter.end();
+        m_kept.removeAt(i);
+        break;
+    }
+    const qsizetype seen = m_seen.indexOf(look);
+    if (seen < 0) {
+        // A look seen for the first time lately is drawn as before.
+        m_seen.prepend(look);
+        if (m_seen.size() > kLooks)
+            m_seen.removeLast();
+        QScrollBar::paintEvent(event);
+        return;
+    }
+    m_seen.removeAt(seen);
+    QImage::Format format = QImage::Format_Invalid;
+    {
+        QPainter probe(this);
+        if (const QImage *under = imageUnder(probe))
+            format = under->format();
+    }
+    const QImage drawn = format == QImage::Format_Invalid ? QImage() : drawingOnto(event, format, look.ratio);
+    if (drawn.isNull()) {
+        m_seeThrough = format != QImage::Format_Invalid;
+        QScrollBar::paintEvent(event);
+        return;
+    }
+    m_kept.prepend({look, drawn});
+    if (m_kept.size() > kLooks)
+        m_kept.removeLast();
+    QPainter painter(this);
+    painter.drawImage(0, 0, drawn);
+    m_lastFromCache = true;
+}
+
+void ScrollBarCache::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = true;
+    forget();
+    QScrollBar::mousePressEvent(event);
+}
+
+void ScrollBarCache::mouseReleaseEvent(QMouseEvent *event)
+{
+    QScrollBar::mouseReleaseEvent(event);
+    m_pressed = event->buttons() != Qt::NoButton;
+    forget();
+}
+
+bool ScrollBarCache::event(QEvent *event)
+{
+    const bool result = QScrollBar::event(event);
+    switch (event->type()) {
+    // The bar draws the parts under the mouse from state of its own.
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+    case QEvent::HoverMove:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    // A style or palette can be replaced by another at the same address.
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::EnabledChange:
+    case QEvent::LayoutDirectionChange:
+        forget();
+        m_seeThrough = false;
+        break;
+    default:
+        break;
+    }
+    return result;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
+
+// A scroll bar that keeps its drawing and shows it again while the style
+// would draw the bar the same: the same size, place in its window, device pixel ratio, style,
+// palette, font, state and the same range, page and position, so the same
+// rects of its parts and the same ends. A list that fills again after every
+// key shows its bar again and again at the place it had; drawing a tall bar
+// anew costs about half as much as drawing the list.
+//
+// The kept drawing is used only where it equals a fresh one: never while the
+// mouse is over the bar or holds one of its parts, nor after a mouse event
+// until the bar has been drawn afresh, never under a style sheet or for a
+// bar that flashes on a change, and never where the bar lets what lies below
+// it show through. A look is kept once it comes back among the last few
+// drawn, and the last few kept are kept: a bar that changes on every paint
+// (while scrolling) is drawn as before, once, and one that goes back and
+// forth between a few looks as the user types and takes a letter back is
+// shown from what it kept.
+class ScrollBarCache : public QScrollBar
+{
+    Q_OBJECT
+
+public:
+    explicit ScrollBarCache(Qt::Orientation orientation, QWidget *parent = nullptr);
+
+    // For tests: whether the last paint showed the kept drawing.
+    bool lastPaintFromCache() const { return m_lastFromCache; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
+    QPaintDevice *redirected(QPoint *offset) const override;
+
+private:
+    struct Look
+    {
+        QStyleOptionSlider option;
+        qreal ratio = 0;
+        QPoint inWindow;  // the style's gradients follow it
+        const QStyle *style = nullptr;
+        bool operator==(const Look &other) const;
+    };
+
+    bool cacheUsable() const;
+    Look lookNow() const;
+    // The bar's own paint onto an image of the given format over a fill;
+    // null where the drawing depends on what lies below it.
+    QImage drawingOnto(QPaintEvent *event, QImage::Format format, qreal ratio);
+    void forget();
+
+    struct Kept
+    {
+        Look look;
+        QImage image;
+    };
+    static constexpr qsizetype kLooks = 4;
+    QList<Kept> m_kept;  // the one shown last first
+    QList<Look> m_seen;  // looks drawn afresh lately, the last first
+    bool m_pressed = false;
+    bool m_seeThrough = false;  // found so under the present style and palette
+    QPaintDevice *m_target = nullptr;  // where the bar's own paint goes
+    bool m_lastFromCache = false;
+};

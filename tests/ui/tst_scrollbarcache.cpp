@@ -1,0 +1,256 @@
+// A scroll bar shown from its kept drawing looks exactly as a plain
+// QScrollBar drawn afresh in the same state: side by side in one window,
+// set up the same, both drawn by the window and compared pixel by pixel,
+// also after the state changes under a kept drawing.
+#include "ui/main/ScrollBarCache.h"
+
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+using Setup = std::function<void(QScrollBar &)>;
+
+// Each bar alone in a window of its own at the same place: the style's
+// gradients follow where a bar lies in its window.
+struct Pair
+{
+    explicit Pair(Qt::Orientation orientation)
+        : plain(orientation, &plainWindow)
+        , ours(orientation, &ourWindow)
+    {
+        const QSize size = orientation == Qt::Vertical ? QSize(16, 300) : QSize(300, 16);
+        for (QWidget *w : {&plainWindow, &ourWindow})
+            w->resize(orientation == Qt::Vertical ? QSize(80, 320) : QSize(320, 80));
+        apply([&size](QScrollBar &b) { b.setGeometry(QRect(QPoint(4, 4), size)); });
+    }
+
+    void apply(const std::function<void(QScrollBar &)> &setup)
+    {
+        for (QScrollBar *bar : {&plain, static_cast<QScrollBar *>(&ours)})
+            setup(*bar);
+    }
+
+    bool show()
+    {
+        // The mouse far from both.
+        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight() - QPoint(5, 5));
+        plainWindow.move(100, 100);
+        ourWindow.move(500, 100);
+        plainWindow.show();
+        ourWindow.show();
+        return QTest::qWaitForWindowExposed(&plainWindow) && QTest::qWaitForWindowExposed(&ourWindow);
+    }
+
+    // What the window shows of a bar.
+    static QImage shown(QScrollBar &bar)
+    {
+        QWidget *window = bar.window();
+        const QRect place(bar.mapTo(window, QPoint(0, 0)), bar.size());
+        return window->screen()
+            ->grabWindow(window->winId(), place.x(), place.y(), place.width(), place.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    bool same() const
+    {
+        return shown(const_cast<QScrollBar &>(plain)) == shown(const_cast<ScrollBarCache &>(ours));
+    }
+
+    // Both bars drawn by their windows again.
+    void redraw()
+    {
+        plain.update();
+        ours.update();
+        QTest::qWait(5);
+    }
+
+    QWidget plainWindow;
+    QWidget ourWindow;
+    QScrollBar plain;
+    ScrollBarCache ours;
+};
+
+void basic(QScrollBar &bar)
+{
+    bar.setRange(0, 1000);
+    bar.setPageStep(60);
+    bar.setValue(0);
+}
+}
+
+class TestScrollBarCache : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
+
+    void looksAsDrawnAfresh_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<Setup>("setup");
+        QTest::addColumn<Setup>("change");  // applied under a kept drawing
+        const Setup none = [](QScrollBar &) {};
+        QTest::newRow("appearing") << int(Qt::Vertical) << Setup(basic) << none;
+        QTest::newRow("scrolled") << int(Qt::Vertical) << Setup([](QScrollBar &b) {
+            basic(b);
+            b.setValue(470);
+        }) << none;
+        QTest::newRow("at the end") << int(Qt::Vertical) << Setup([](QScrollBar &b) {
+            basic(b);
+            b.setValue(1000);
+        }) << none;
+        QTest::newRow("horizontal") << int(Qt::Horizontal) << Setup([](QScrollBar &b) {
+            basic(b);
+            b.setValue(300);
+        }) << none;
+        QTest::newRow("disabled") << int(Qt::Vertical) << Setup([](QScrollBar &b) {
+            basic(b);
+            b.setEnabled(false);
+        }) << none;
+        QTest::newRow("dark palette") << int(Qt::Vertical) << Setup([](QScrollBar &b) {
+            basic(b);
+            QPalette dark;
+            dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+            dark.setColor(QPalette::Button, QColor(0x40, 0x40, 0x40));
+            dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+            dark.setColor(QPalette::WindowText, Qt::white);
+            b.setPalette(dark);
+        }) << none;
+        // Changes the kept drawing must not hide.
+        QTest::newRow("moved") << int(Qt::Vertical) << Setup(basic)
+                               << Setup([](QScrollBar &b) { b.setValue(600); });
+        QTest::newRow("longer range") << int(Qt::Vertical) << Setup(basic)
+                                      << Setup([](QScrollBar &b) { b.setRange(0, 40); });
+        QTest::newRow("another page") << int(Qt::Vertical) << Setup(basic)
+                                      << Setup([](QScrollBar &b) { b.setPageStep(400); });
+        QTest::newRow("disabled later")
+            << int(Qt::Vertical) << Setup(basic) << Setup([](QScrollBar &b) { b.setEnabled(false); });
+        QTest::newRow("palette later") << int(Qt::Vertical) << Setup(basic) << Setup([](QScrollBar &b) {
+            QPalette p = b.palette();
+            p.setColor(QPalette::Button, QColor(0xc0, 0x40, 0x40));
+            b.setPalette(p);
+        });
+        QTest::newRow("resized") << int(Qt::Vertical) << Setup(basic)
+                                 << Setup([](QScrollBar &b) { b.resize(b.width(), 200); });
+        QTest::newRow("moved in its window")
+            << int(Qt::Vertical) << Setup(basic) << Setup([](QScrollBar &b) { b.move(36, 4); });
+        QTest::newRow("style later") << int(Qt::Vertical) << Setup(basic) << Setup([](QScrollBar &b) {
+            QStyle *windows = QStyleFactory::create("Windows");
+            windows->setParent(QCoreApplication::instance());
+            b.setStyle(windows);
+        });
+    }
+
+    void looksAsDrawnAfresh()
+    {
+        QFETCH(int, orientation);
+        QFETCH(Setup, setup);
+        QFETCH(Setup, change);
+        Pair pair{Qt::Orientation(orientation)};
+        pair.apply(setup);
+        QVERIFY(pair.show());
+        QTest::qWait(5);
+        QVERIFY(pair.same());
+        // Drawn again in the same state: from the kept drawing.
+        pair.redraw();
+        pair.redraw();
+        QVERIFY(pair.ours.lastPaintFromCache());
+        QVERIFY(pair.same());
+
+        pair.apply(change);
+        pair.redraw();
+        QVERIFY(pair.same());
+        pair.redraw();
+        QVERIFY(pair.same());
+    }
+
+    // A bar that goes back and forth between a few looks, as when a letter
+    // is typed and taken back, shows each from what it kept, and a look it
+    // has not kept afresh.
+    void backAndForth()
+    {
+        Pair pair{Qt::Vertical};
+        pair.apply(basic);
+        QVERIFY(pair.show());
+        const QList<int> ranges{1000, 300, 1000, 300, 1000, 50, 300, 1000, 50};
+        // Shown first when the window opened: 1000 comes back at once.
+        const QList<bool> fromCache{true, false, true, true, true, false, true, true, true};
+        for (qsizetype i = 0; i < ranges.size(); ++i) {
+            pair.apply([&](QScrollBar &b) { b.setRange(0, ranges[i]); });
+            pair.redraw();
+            QCOMPARE(pair.ours.lastPaintFromCache(), fromCache[i]);
+            QVERIFY(pair.same());
+        }
+    }
+
+    // Under the mouse, hovered or pressed, the bar is drawn afresh, and once
+    // the mouse has left it looks as a bar the mouse never touched.
+    void mouseOverAndPressed()
+    {
+        Pair pair{Qt::Vertical};
+        pair.apply(basic);
+        QVERIFY(pair.show());
+        pair.redraw();
+        pair.redraw();
+        QVERIFY(pair.ours.lastPaintFromCache());
+
+        const QPoint onSlider(12, 20);
+        const QPoint away(36, 36);
+        QImage after[2];
+        int i = 0;
+        for (QScrollBar *bar : {&pair.plain, static_cast<QScrollBar *>(&pair.ours)}) {
+            QWindow *native = bar->window()->windowHandle();
+            QTest::mouseMove(native, onSlider);
+            QTest::qWait(20);
+            pair.redraw();
+            if (bar == &pair.ours)
+                QVERIFY(!pair.ours.lastPaintFromCache());
+            QTest::mousePress(native, Qt::LeftButton, {}, onSlider);
+            pair.redraw();
+            pair.redraw();
+            if (bar == &pair.ours)
+                QVERIFY(!pair.ours.lastPaintFromCache());
+            QTest::mouseRelease(native, Qt::LeftButton, {}, onSlider);
+            QTest::mouseMove(native, away);
+            QTest::qWait(20);
+            pair.redraw();
+            pair.redraw();
+            after[i] = Pair::shown(*bar);
+            ++i;
+        }
+        QVERIFY(pair.ours.lastPaintFromCache());
+        QCOMPARE(after[1], after[0]);
+        QVERIFY(pair.same());
+    }
+
+    // A bar under a style sheet is never drawn from a kept drawing.
+    void underAStyleSheetDrawnAfresh_data()
+    {
+        QTest::addColumn<Setup>("setup");
+        QTest::newRow("style sheet") << Setup(
+            [](QScrollBar &b) { b.setStyleSheet("QScrollBar { background: #3080c0; }"); });
+    }
+
+    void underAStyleSheetDrawnAfresh()
+    {
+        QFETCH(Setup, setup);
+        Pair pair{Qt::Vertical};
+        pair.apply(basic);
+        pair.apply(setup);
+        QVERIFY(pair.show());
+        for (int i = 0; i < 3; ++i) {
+            pair.redraw();
+            QVERIFY(!pair.ours.lastPaintFromCache());
+            QVERIFY(pair.same());
+        }
+    }
+};
+
+QTEST_MAIN(TestScrollBarCache)
+#include "tst_scrollbarcache.moc"
