@@ -25,7 +25,6 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -286,11 +285,11 @@ size_t digestOf(const QList<QByteArrayView> &pieces)
     return digest.value();
 }
 
-// Writes every byte the vectors point to, going on after a partial write.
-bool writeVectors(int fd, iovec *vectors, int count)
+// Writes every byte of data, going on after a partial write.
+bool writeWhole(int fd, const char *data, qsizetype size)
 {
-    while (count > 0) {
-        const ssize_t n = ::writev(fd, vectors, count);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -300,16 +299,8 @@ bool writeVectors(int fd, iovec *vectors, int count)
             errno = EIO;
             return false;
         }
-        size_t left = size_t(n);
-        while (count > 0 && left >= vectors->iov_len) {
-            left -= vectors->iov_len;
-            ++vectors;
-            --count;
-        }
-        if (count > 0) {
-            vectors->iov_base = static_cast<char *>(vectors->iov_base) + left;
-            vectors->iov_len -= left;
-        }
+        data += n;
+        size -= n;
     }
     return true;
 }
@@ -326,10 +317,7 @@ bool writeAll(int fd, const QList<QByteArrayView> &pieces)
     constexpr qsizetype kChunk = 256 * 1024;
     std::unique_ptr<char[]> chunk;
     qsizetype used = 0;
-    const auto write = [fd](const char *data, qsizetype size) {
-        iovec vector{const_cast<char *>(data), size_t(size)};
-        return writeVectors(fd, &vector, 1);
-    };
+    const auto write = [fd](const char *data, qsizetype size) { return writeWhole(fd, data, size); };
     for (QByteArrayView piece : pieces) {
         if (piece.size() >= kChunk) {
             if (used > 0 && !write(chunk.get(), used))
