@@ -28,6 +28,18 @@ QRect textRectOf(const QStyleOptionViewItem &option)
     return option.rect.adjusted(margin, 0, -margin, 0);
 }
 
+// The colour of a row's text: the text's, or the selection's over a
+// selected row, in the group the row's state calls for.
+QColor textColourOf(const QStyleOptionViewItem &option)
+{
+    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+        : (option.state & QStyle::State_Active)                                ? QPalette::Normal
+                                                                               : QPalette::Inactive;
+    const QPalette::ColorRole role = (option.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                             : QPalette::Text;
+    return option.palette.color(group, role);
+}
+
 // A tooltip that shows the line exactly as it is: with its line breaks,
 // and with no character taken for markup.
 QString toolTipFor(const QString &line)
@@ -395,22 +407,16 @@ void ResultLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const QString line = opt.text;
-    QStyle *style = styleOf(opt);
 
     // Background, selection and focus frame as the style draws them.
     opt.text.clear();
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    styleOf(opt)->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
 
     const QRect textRect = textRectOf(opt);
-    const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
-        : (opt.state & QStyle::State_Active)                                ? QPalette::Normal
-                                                                            : QPalette::Inactive;
-    const QPalette::ColorRole role = (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
-                                                                          : QPalette::Text;
     const Row &row = rowFor(line, opt.font, textRect.width());
     const qreal top = textRect.top() + (textRect.height() - row.height) / 2;
     painter->save();
-    painter->setPen(opt.palette.color(group, role));
+    painter->setPen(textColourOf(opt));
     painter->setFont(opt.font);
     painter->setClipRect(textRect, Qt::IntersectClip);
     if (row.glyphs)
@@ -514,14 +520,9 @@ void ResultLineDelegate::RowPainter::paint(const QStyleOptionViewItem &option, c
     if (m_margin < 0)
         m_margin = textRectOf(option).left() - option.rect.left();
     const QRect textRect = option.rect.adjusted(m_margin, 0, -m_margin, 0);
-    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
-        : (option.state & QStyle::State_Active)                                ? QPalette::Normal
-                                                                               : QPalette::Inactive;
-    const QPalette::ColorRole role = (option.state & QStyle::State_Selected) ? QPalette::HighlightedText
-                                                                             : QPalette::Text;
     const Row &row = m_delegate.rowFor(line, option.font, textRect.width());
     const QPointF at(textRect.left(), textRect.top() + (textRect.height() - row.height) / 2);
-    const QColor pen = option.palette.color(group, role);
+    const QColor pen = textColourOf(option);
     if (!m_inText) {
         m_painter.save();
         m_inText = true;
