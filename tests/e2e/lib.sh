@@ -71,6 +71,12 @@ e2e_private_folders() {
   export HOME="$E2E_TMP/home"
   mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$HOME"
   chmod 700 "$XDG_RUNTIME_DIR"
+  # A session bus that is not there, unless a test starts its own: with no
+  # address at all, the D-Bus library autolaunches one by forking from a
+  # thread of the program, and in the sanitizer build that child can hang
+  # for good on an allocator lock another thread held, leaving the window
+  # never shown.
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/no-session-bus"
 }
 
 # Starts Xvfb on a display number it picks itself, then openbox with the
