@@ -1,0 +1,214 @@
+#include "store/ScanThreads.h"
+
+#include "platform/Logging.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <sched.h>
+#include <unistd.h>
+
+namespace {
+// Below this, waking the threads and waiting for the last of them costs
+// about as much as they save: a scan of a few MB takes a few hundred
+// microseconds on one core.
+constexpr qsizetype kSplitFromBytes = 8 << 20;
+// More pieces than threads, so that a thread that wakes late, or a core
+// busy with something else, leaves its share to the others.
+constexpr int kPiecesPerThread = 4;
+constexpr int kMostThreads = 4;
+// A test may ask for more threads than the machine has cores, up to this.
+constexpr int kMostThreadsForTesting = 16;
+
+int coresToUse()
+{
+    int cores = int(std::thread::hardware_concurrency());
+    // A program started on fewer cores than the machine has (taskset, a
+    // container's limit) shares its scans among those alone.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int allowed = CPU_COUNT(&set);
+        if (allowed > 0 && (cores == 0 || allowed < cores))
+            cores = allowed;
+    }
+    return qBound(1, cores, kMostThreads);
+}
+
+ScanThreads::Split defaultSplit()
+{
+    const int threads = coresToUse();
+    return {kSplitFromBytes, threads > 1 ? threads * kPiecesPerThread : 1, threads};
+}
+
+std::mutex g_splitMutex;
+ScanThreads::Split g_split = defaultSplit();
+
+// The calls of one run, shared by whoever takes them.
+struct Job
+{
+    int count;
+    void (*call)(void *, int);
+    void *context;
+    std::atomic<int> next{0};
+    int helpers = 0;  // threads in work(), under the pool's mutex
+
+    void work()
+    {
+        for (int i = next.fetch_add(1, std::memory_order_relaxed); i < count;
+             i = next.fetch_add(1, std::memory_order_relaxed))
+            call(context, i);
+    }
+};
+
+class Pool
+{
+public:
+    Pool()
+        : m_owner(getpid())
+    {
+    }
+
+    ~Pool()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+
+    pid_t owner() const { return m_owner; }
+
+    void run(Job &job, int threads)
+    {
+        // Scans from two threads at once: the later one scans alone.
+        std::unique_lock busy(m_busy, std::try_to_lock);
+        if (busy.owns_lock())
+            startUpTo(threads - 1);
+        if (!busy.owns_lock() || m_threads.empty()) {
+            job.work();
+            return;
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_job = &job;
+            ++m_generation;
+        }
+        m_wake.notify_all();
+        job.work();
+        std::unique_lock lock(m_mutex);
+        // A thread that wakes from now on finds nothing to do; those that
+        // took a piece are waited for.
+        m_job = nullptr;
+        m_left.wait(lock, [&] { return job.helpers == 0; });
+    }
+
+private:
+    void startUpTo(int wanted)
+    {
+        while (!m_cannotStart && int(m_threads.size()) < wanted) {
+            try {
+                m_threads.emplace_back([this] { serve(); });
+            } catch (const std::system_error &e) {
+                // The scans go on with the threads there are.
+                qCWarning(lcStore) << "Cannot start a thread for the search:" << e.what();
+                m_cannotStart = true;
+            }
+        }
+    }
+
+    void serve()
+    {
+        quint64 seen = 0;
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_stopping || (m_job && m_generation != seen); });
+            if (m_stopping)
+                return;
+            seen = m_generation;
+            Job &job = *m_job;
+            ++job.helpers;
+            lock.unlock();
+            job.work();
+            lock.lock();
+            if (--job.helpers == 0)
+                m_left.notify_one();
+        }
+    }
+
+    const pid_t m_owner;
+    std::mutex m_busy;  // held by the run going on
+    std::vector<std::thread> m_threads;  // changed only under m_busy
+    bool m_cannotStart = false;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;  // a job or the end
+    std::condition_variable m_left;  // the last helper left its job
+    Job *m_job = nullptr;
+    quint64 m_generation = 0;
+    bool m_stopping = false;
+};
+
+// The pool is made on the first split scan. At exit its threads are
+// stopped and joined; a child process forked from this one has none of
+// them, and leaves the pool alone.
+struct PoolHolder
+{
+    std::once_flag made;
+    Pool *pool = nullptr;
+
+    // Null once the program is ending.
+    Pool *get()
+    {
+        std::call_once(made, [this] { pool = new Pool; });
+        return pool;
+    }
+
+    ~PoolHolder()
+    {
+        if (pool && pool->owner() == getpid())
+            delete pool;
+        pool = nullptr;
+    }
+};
+
+PoolHolder g_pool;
+}
+
+namespace ScanThreads {
+void run(int count, void (*call)(void *, int), void *context)
+{
+    Job job{count, call, context};
+    const int threads = qMin(split().threads, count);
+    Pool *pool = threads > 1 ? g_pool.get() : nullptr;
+    if (pool)
+        pool->run(job, threads);
+    else
+        job.work();
+}
+
+Split split()
+{
+    const std::lock_guard lock(g_splitMutex);
+    return g_split;
+}
+
+void useSplit(Split s)
+{
+    const std::lock_guard lock(g_splitMutex);
+    g_split = {qMax<qsizetype>(0, s.fromBytes), qMax(1, s.pieces), qBound(1, s.threads, kMostThreadsForTesting)};
+}
+
+void useDefaultSplit()
+{
+    const std::lock_guard lock(g_splitMutex);
+    g_split = defaultSplit();
+}
+}
