@@ -13,16 +13,27 @@
 #include <unistd.h>
 
 namespace {
-// Below this, waking the threads and waiting for the last of them costs
-// about as much as they save: a scan of a few MB takes a few hundred
-// microseconds on one core.
-constexpr qsizetype kSplitFromBytes = 8 << 20;
+// Waking the threads and waiting for the last of them costs some 30 to 40
+// microseconds. A scan of columns that stay in the processor's cache
+// saves about that from 8 MB on, and twice that or more from 16 MB; once
+// they no longer fit, the threads read memory at several times the speed
+// of one core.
+constexpr qsizetype kSplitFromBytes = 16 << 20;
 // More pieces than threads, so that a thread that wakes late, or a core
 // busy with something else, leaves its share to the others.
 constexpr int kPiecesPerThread = 4;
 constexpr int kMostThreads = 4;
 // A test may ask for more threads than the machine has cores, up to this.
 constexpr int kMostThreadsForTesting = 16;
+// Some hundred microseconds, longer than a piece takes to scan.
+constexpr int kSpinsBeforeYielding = 20000;
+
+inline void pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 
 int coresToUse()
 {
@@ -55,7 +66,9 @@ struct Job
     void (*call)(void *, int);
     void *context;
     std::atomic<int> next{0};
-    int helpers = 0;  // threads in work(), under the pool's mutex
+    // Threads in work(): one joins under the pool's mutex while the job
+    // is offered, and leaves once it has made its last call.
+    std::atomic<int> helpers{0};
 
     void work()
     {
@@ -103,11 +116,19 @@ public:
         }
         m_wake.notify_all();
         job.work();
-        std::unique_lock lock(m_mutex);
-        // A thread that wakes from now on finds nothing to do; those that
-        // took a piece are waited for.
-        m_job = nullptr;
-        m_left.wait(lock, [&] { return job.helpers == 0; });
+        {
+            // A thread that wakes from now on finds nothing to do.
+            const std::lock_guard lock(m_mutex);
+            m_job = nullptr;
+        }
+        // Those that joined are each on their last piece at most: waiting
+        // for them awake costs less than being woken when they are done.
+        for (int spins = 0; job.helpers.load(std::memory_order_acquire) != 0; ++spins) {
+            if (spins < kSpinsBeforeYielding)
+                pause();
+            else
+                std::this_thread::yield();
+        }
     }
 
 private:
@@ -134,12 +155,12 @@ private:
                 return;
             seen = m_generation;
             Job &job = *m_job;
-            ++job.helpers;
+            job.helpers.fetch_add(1, std::memory_order_relaxed);
             lock.unlock();
             job.work();
+            // The last touch of the job: its caller may return from now on.
+            job.helpers.fetch_sub(1, std::memory_order_release);
             lock.lock();
-            if (--job.helpers == 0)
-                m_left.notify_one();
         }
     }
 
@@ -150,7 +171,6 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_wake;  // a job or the end
-    std::condition_variable m_left;  // the last helper left its job
     Job *m_job = nullptr;
     quint64 m_generation = 0;
     bool m_stopping = false;
