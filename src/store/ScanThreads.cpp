@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -57,7 +58,13 @@ ScanThreads::Split defaultSplit()
 }
 
 std::mutex g_splitMutex;
-ScanThreads::Split g_split = defaultSplit();
+
+// Under g_splitMutex.
+ScanThreads::Split &currentSplit()
+{
+    static ScanThreads::Split split = defaultSplit();
+    return split;
+}
 
 // The calls of one run, shared by whoever takes them.
 struct Job
@@ -147,6 +154,7 @@ private:
 
     void serve()
     {
+        pthread_setname_np(pthread_self(), "brevlo-scan");  // as a debugger or top shows it
         quint64 seen = 0;
         std::unique_lock lock(m_mutex);
         for (;;) {
@@ -217,18 +225,19 @@ void run(int count, void (*call)(void *, int), void *context)
 Split split()
 {
     const std::lock_guard lock(g_splitMutex);
-    return g_split;
+    return currentSplit();
 }
 
 void useSplit(Split s)
 {
     const std::lock_guard lock(g_splitMutex);
-    g_split = {qMax<qsizetype>(0, s.fromBytes), qMax(1, s.pieces), qBound(1, s.threads, kMostThreadsForTesting)};
+    currentSplit() = {qMax<qsizetype>(0, s.fromBytes), qMax(1, s.pieces),
+                      qBound(1, s.threads, kMostThreadsForTesting)};
 }
 
 void useDefaultSplit()
 {
     const std::lock_guard lock(g_splitMutex);
-    g_split = defaultSplit();
+    currentSplit() = defaultSplit();
 }
 }
