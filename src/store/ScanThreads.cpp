@@ -75,7 +75,7 @@ struct Job
     std::atomic<int> next{0};
     // Threads in work(): one joins under the pool's mutex while the job
     // is offered, and leaves once it has made its last call.
-    std::atomic<int> helpers{0};
+    std::atomic<int> joined{0};
 
     void work()
     {
@@ -130,7 +130,7 @@ public:
         }
         // Those that joined are each on their last piece at most: waiting
         // for them awake costs less than being woken when they are done.
-        for (int spins = 0; job.helpers.load(std::memory_order_acquire) != 0; ++spins) {
+        for (int spins = 0; job.joined.load(std::memory_order_acquire) != 0; ++spins) {
             if (spins < kSpinsBeforeYielding)
                 pause();
             else
@@ -163,11 +163,11 @@ private:
                 return;
             seen = m_generation;
             Job &job = *m_job;
-            job.helpers.fetch_add(1, std::memory_order_relaxed);
+            job.joined.fetch_add(1, std::memory_order_relaxed);
             lock.unlock();
             job.work();
             // The last touch of the job: its caller may return from now on.
-            job.helpers.fetch_sub(1, std::memory_order_release);
+            job.joined.fetch_sub(1, std::memory_order_release);
             lock.lock();
         }
     }
