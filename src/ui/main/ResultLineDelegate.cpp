@@ -355,6 +355,7 @@ const ResultLineDelegate::Row &ResultLineDelegate::rowFor(const LineStart &line,
     key.text = line.start(shortStart(width), &key.whole);
     if (const Row *row = cachedRow(key, font, width))
         return *row;
+    ++m_laidOut;
     auto *row = new Row;
     row->font = font;
     row->width = width;
@@ -394,6 +395,11 @@ const ResultLineDelegate::Row &ResultLineDelegate::rowFor(const LineStart &line,
     row->shown = row->text.text();
     row->height = row->text.size().height();
     return keep(key, row);
+}
+
+void ResultLineDelegate::warmUpRow(const LineStart &line, const QFont &font, int width) const
+{
+    rowFor(line, font, width);
 }
 
 bool ResultLineDelegate::drawsFromGlyphTable(const QString &line, const QFont &font, int width) const

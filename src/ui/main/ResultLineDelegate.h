@@ -44,6 +44,15 @@ public:
     void warmUpAfterFirstPaint(QAbstractItemView *view);
     void warmUp(const QFont &font) const;
 
+    class LineStart;
+    // Lays out the row of line as a row width pixels wide in font shows it,
+    // and keeps it with the rows drawn lately, as drawing it would: a row
+    // drawn next from the same start is drawn as it would have been, only
+    // sooner.
+    void warmUpRow(const LineStart &line, const QFont &font, int width) const;
+    // For tests: the rows laid out so far, drawn or warmed up.
+    quint64 rowsLaidOut() const { return m_laidOut; }
+
     // For tests: rows laid out as text only, never from a font's glyph
     // table, to compare the two.
     static void useGlyphTables(bool use);
@@ -173,6 +182,7 @@ private:
     // The rows of about two screens of a large list.
     mutable QCache<RowKey, Row> m_rows{256};
     mutable std::unique_ptr<GlyphTable> m_table;
+    mutable quint64 m_laidOut = 0;
 
     // The last kind of row the style was asked about, and its answer.
     struct StyleProbe

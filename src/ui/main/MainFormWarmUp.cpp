@@ -1,0 +1,136 @@
+// What the search window readies for the next key once it has been drawn:
+// the glyph tables of the list's font, the rows that a first letter shows,
+// and, after the records changed while the window was away, the search
+// columns. All of it is kept by what it warms (the delegate's rows, the
+// processor's caches); nothing on the screen or in the window's state
+// changes, and the user's input ends it (see IdleWarmUp).
+#include "ui/main/MainForm.h"
+
+#include "store/RecordStore.h"
+#include "ui/main/IdleWarmUp.h"
+#include "ui/main/ResultLineDelegate.h"
+#include "ui/main/ResultListModel.h"
+
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <memory>
+
+namespace {
+// A slice of warm-up stays well below what a user could notice between a
+// key and its drawing.
+constexpr qint64 kSliceNanoseconds = 250'000;
+// A search longer than that is not run ahead of the user: it would be one
+// slice, and too long a one.
+constexpr qint64 kLongestWarmScanNanoseconds = 500'000;
+
+// A line of the records in store order, as a result line shows it.
+class StoreLine : public ResultLineDelegate::LineStart
+{
+public:
+    StoreLine(const ResultListModel &lines, int row)
+        : m_lines(lines)
+        , m_row(row)
+    {
+    }
+
+    QString start(qsizetype units, bool *whole) const override { return m_lines.lineStart(m_row, units, whole); }
+
+private:
+    const ResultListModel &m_lines;
+    int m_row;
+};
+
+// The width that the text of a row has once a search has filled the list
+// with lines many lines: a list that cannot show them all gets its vertical
+// scroll bar, which takes its width from the rows.
+int textWidthWhenFilled(const QListView *list, qint64 lines)
+{
+    const QStyle *style = list->style();
+    int width = list->viewport()->width();
+    const QScrollBar *bar = list->verticalScrollBar();
+    const qint64 lineHeight = QFontMetrics(list->font()).height();
+    if (list->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && !bar->isVisibleTo(list)
+        && lines * lineHeight > list->viewport()->height()) {
+        width -= bar->sizeHint().width();
+        if (style->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, list))
+            width -= style->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, list);
+    }
+    // As the delegate places a row's text: clear of the focus frame.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    return width - 2 * margin;
+}
+}
+
+void MainForm::warmUpForNextKey()
+{
+    auto *delegate = qobject_cast<ResultLineDelegate *>(List1->itemDelegate());
+    if (!delegate)
+        return;
+    const QPointer<ResultLineDelegate> drawing(delegate);
+    const auto stillDrawing = [this, drawing] { return drawing && List1->itemDelegate() == drawing; };
+    QList<IdleWarmUp::Step> steps;
+
+    // The glyphs of the list's font, rendered once.
+    steps.append([this, drawing, stillDrawing] {
+        if (stillDrawing())
+            drawing->warmUp(List1->font());
+        return false;
+    });
+
+    // The rows of the first records, which a first letter typed into the
+    // empty box shows at the top of the list whenever they hold it.
+    if (Text1->text().isEmpty() && m_store.RecordCount() > 0) {
+        struct Rows
+        {
+            ResultListModel lines;
+            int next = 0;
+            int width = -1;
+        };
+        auto rows = std::make_shared<Rows>();
+        steps.append([this, drawing, stillDrawing, rows] {
+            if (!stillDrawing() || !Text1->text().isEmpty())
+                return false;
+            if (rows->width < 0) {
+                // Two screens of lines, as many as the delegate keeps.
+                const int lineHeight = qMax(1, QFontMetrics(List1->font()).height());
+                const int shown = List1->viewport()->height() / lineHeight + 1;
+                const int count = qMin<int>(m_store.RecordCount(), 2 * shown);
+                rows->lines.setEveryLine(m_store.texts(), count);
+                rows->width = textWidthWhenFilled(List1, m_store.RecordCount());
+                if (rows->width <= 0)
+                    return false;
+            }
+            QElapsedTimer slice;
+            slice.start();
+            const int count = rows->lines.lineCount();
+            const QFont font = List1->font();
+            do {
+                drawing->warmUpRow(StoreLine(rows->lines, rows->next), font, rows->width);
+                ++rows->next;
+            } while (rows->next < count && slice.nsecsElapsed() < kSliceNanoseconds);
+            return rows->next < count;
+        });
+    }
+
+    // The search columns, read once by a search whose result is dropped,
+    // after the records changed while the window was away (an edit and its
+    // save leave the processor's caches to other data).
+    if (m_store.generation() != m_scannedGeneration && m_lastScanNanoseconds >= 0
+        && m_lastScanNanoseconds <= kLongestWarmScanNanoseconds && m_store.RecordCount() > 0) {
+        steps.append([this] {
+            if (m_store.generation() != m_scannedGeneration) {
+                // The letter that most texts hold.
+                (void)m_search.find(QStringLiteral("e"), selectedField());
+                m_scannedGeneration = m_store.generation();
+            }
+            return false;
+        });
+    }
+    m_warmUp->start(std::move(steps));
+}
