@@ -17,6 +17,8 @@ IdleWarmUp::~IdleWarmUp()
 void IdleWarmUp::start(QList<Step> steps)
 {
     stop();
+    if (!m_enabled)
+        return;
     m_steps = std::move(steps);
     if (m_steps.isEmpty())
         return;
@@ -39,6 +41,13 @@ void IdleWarmUp::stop()
             app->removeEventFilter(this);
         m_watching = false;
     }
+}
+
+void IdleWarmUp::setEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    if (!enabled)
+        stop();
 }
 
 bool IdleWarmUp::isUserInput(const QEvent *event)

@@ -24,10 +24,12 @@ public:
     ~IdleWarmUp() override;
 
     // Runs steps in order, from the next time the event loop comes round,
-    // in place of whatever was still to do.
+    // in place of whatever was still to do; nothing while not enabled.
     void start(QList<Step> steps);
     void stop();
     bool pending() const { return !m_steps.isEmpty(); }
+    // Off, nothing is started (for tests: a window as it is without).
+    void setEnabled(bool enabled);
 
     // Whether event is input from the user, which warm-up gives way to.
     static bool isUserInput(const QEvent *event);
@@ -40,5 +42,6 @@ private:
     QList<Step> m_steps;
     QBasicTimer m_timer;
     bool m_watching = false;
+    bool m_enabled = true;
     quint64 m_round = 0;  // changes whenever the steps are replaced or dropped
 };

@@ -6,8 +6,6 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QImage>
-#include <QPointer>
-#include <QTimer>
 #include <QPainter>
 #include <QToolTip>
 #include <QVarLengthArray>
@@ -198,41 +196,6 @@ void ResultLineDelegate::warmUp(const QFont &font) const
     QPainter painter(&image);
     painter.setPen(Qt::black);
     painter.drawGlyphRun(QPointF(0, 0), run);
-}
-
-void ResultLineDelegate::warmUpAfterFirstPaint(QAbstractItemView *view)
-{
-    class FirstPaint : public QObject
-    {
-    public:
-        FirstPaint(ResultLineDelegate *delegate, QAbstractItemView *view)
-            : QObject(view->viewport())
-            , m_delegate(delegate)
-            , m_view(view)
-        {
-            view->viewport()->installEventFilter(this);
-        }
-
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint && !m_posted) {
-                m_posted = true;
-                // After the pass that draws the window, not inside it.
-                QTimer::singleShot(0, this, [this] {
-                    if (m_delegate && m_view && m_view->itemDelegate() == m_delegate)
-                        m_delegate->warmUp(m_view->font());
-                    deleteLater();
-                });
-            }
-            return false;
-        }
-
-    private:
-        QPointer<ResultLineDelegate> m_delegate;
-        QPointer<QAbstractItemView> m_view;
-        bool m_posted = false;
-    };
-    new FirstPaint(this, view);
 }
 
 ResultLineDelegate::TableLayout ResultLineDelegate::layOutFromTable(GlyphTable &table, const QString &start,

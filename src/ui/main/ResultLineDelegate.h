@@ -36,12 +36,10 @@ public:
     // The text that the row of index shows, drawn with option.
     QString drawnText(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
-    // Readies what the first rows drawn in font need (the font's glyph
-    // table, the printable ASCII glyphs rendered into the glyph cache),
-    // once view has drawn itself for the first time and the program has
-    // nothing else to do: the first keystroke then draws as fast as the
-    // next ones.
-    void warmUpAfterFirstPaint(QAbstractItemView *view);
+    // Readies what the first rows drawn in font need: the font's glyph
+    // table, the printable ASCII glyphs rendered into the glyph cache. The
+    // window that shows the rows does it while it has nothing else to do,
+    // so that the first keystroke draws as fast as the next ones.
     void warmUp(const QFont &font) const;
 
     class LineStart;
