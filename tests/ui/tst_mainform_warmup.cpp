@@ -7,8 +7,10 @@
 #include "ui/main/MainForm.h"
 #include "ui/main/ResultLineDelegate.h"
 #include "ui/main/ResultListModel.h"
+#include "ui/main/ScrollBarCache.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -69,7 +71,13 @@ Seen seen(MainForm &f)
     if (!QTest::qWaitForWindowActive(&f))
         qWarning("the window did not become active");
     QCoreApplication::processEvents();
-    s.pixels = f.grab().toImage();
+    // What the window has drawn, as it went to the screen (drawing it
+    // again for a grab would not show what it drew from what it kept).
+    QPaintDevice *drawn = f.backingStore() ? f.backingStore()->paintDevice() : nullptr;
+    if (drawn && drawn->devType() == QInternal::Image)
+        s.pixels = *static_cast<QImage *>(drawn);
+    else
+        qWarning("the window's drawing cannot be read");
     s.text = f.Text1->text();
     for (int i = 0; i < f.resultLines()->lineCount(); ++i)
         s.lines << f.resultLines()->line(i);
@@ -173,6 +181,7 @@ private slots:
             typeText(f->Text1, typed);
         }
         const Seen a = seen(*warm->form);
+        QVERIFY(!a.pixels.isNull());
         QCOMPARE(a, seen(*cold->form));
         QCOMPARE(a.text, typed);
         // And on from there: the end of the list, and the box emptied.
@@ -184,15 +193,21 @@ private slots:
     }
 
     // The first letter draws the rows of the first records from what the
-    // warm-up laid out, at the width that the filled list gives them.
-    void firstKeyFindsItsRows()
+    // warm-up laid out, at the width that the filled list gives them, and
+    // the scroll bar that comes out from the drawing made ahead.
+    void firstKeyFindsItsRowsAndBar()
     {
         const auto w = open(true);
         MainForm &f = *w->form;
         const quint64 before = delegateOf(f).rowsLaidOut();
         QVERIFY(before > 0);
+        auto *bar = qobject_cast<ScrollBarCache *>(f.List1->verticalScrollBar());
+        QVERIFY(bar);
+        QVERIFY(!bar->isVisible());
         typeKey(f.Text1, 'e');
-        QVERIFY(f.List1->verticalScrollBar()->isVisible());
+        QVERIFY(bar->isVisible());
+        QTest::qWait(20);  // the pass that draws the key
+        QVERIFY(bar->lastPaintFromCache());
         f.List1->viewport()->repaint();
         QCOMPARE(delegateOf(f).rowsLaidOut(), before);
     }

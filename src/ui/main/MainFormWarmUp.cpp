@@ -10,6 +10,7 @@
 #include "ui/main/IdleWarmUp.h"
 #include "ui/main/ResultLineDelegate.h"
 #include "ui/main/ResultListModel.h"
+#include "ui/main/ScrollBarCache.h"
 
 #include <QElapsedTimer>
 #include <QFontMetrics>
@@ -67,6 +68,47 @@ int textWidthWhenFilled(const QListView *list, qint64 lines)
 }
 }
 
+namespace {
+// Where the list puts its vertical bar when lines lines fill it, as the
+// scroll area lays out its bars, and the range it gives the bar: drawn into
+// what the bar keeps. Nothing where the list lays out otherwise.
+void keepBarLookAhead(const QListView *list, ScrollBarCache *bar, const RecordTexts &texts, int lines)
+{
+    const QStyle *style = list->style();
+    const QWidget *viewport = list->viewport();
+    if (bar->isVisibleTo(list) || list->verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded
+        || list->horizontalScrollBar()->isVisibleTo(list)
+        || style->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, list)
+        || list->layoutDirection() != Qt::LeftToRight)
+        return;
+    QAbstractItemDelegate *delegate = list->itemDelegate();
+    if (!delegate)
+        return;
+    // The height of a line as the delegate gives it to the first line.
+    ResultListModel first;
+    first.setEveryLine(texts, 1);
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.font = list->font();
+    option.fontMetrics = QFontMetrics(list->font());
+    option.widget = list;
+    const int rowHeight = delegate->sizeHint(option, first.index(0)).height();
+    if (rowHeight <= 0)
+        return;
+    const int height = viewport->height();
+    if (qint64(lines) * rowHeight <= height)
+        return;
+    const QSize size(bar->sizeHint().width(), height);
+    const QPoint inWindow = viewport->mapTo(list->window(), QPoint(viewport->width() - size.width(), 0));
+    if (list->verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
+        const int page = qMax(1, height / rowHeight);
+        bar->keepLookAhead(size, inWindow, 0, lines - page, 1, page);
+    } else {
+        bar->keepLookAhead(size, inWindow, 0, lines * rowHeight - height, rowHeight, height);
+    }
+}
+}
+
 void MainForm::warmUpForNextKey()
 {
     auto *delegate = qobject_cast<ResultLineDelegate *>(List1->itemDelegate());
@@ -115,6 +157,17 @@ void MainForm::warmUpForNextKey()
                 ++rows->next;
             } while (rows->next < count && slice.nsecsElapsed() < kSliceNanoseconds);
             return rows->next < count;
+        });
+    }
+
+    // The vertical scroll bar, as a first letter that finds more lines than
+    // the list shows brings it out: drawn once, and shown from that.
+    if (Text1->text().isEmpty() && m_store.RecordCount() > 0) {
+        steps.append([this] {
+            auto *bar = qobject_cast<ScrollBarCache *>(List1->verticalScrollBar());
+            if (bar && Text1->text().isEmpty())
+                keepBarLookAhead(List1, bar, m_store.texts(), m_store.RecordCount());
+            return false;
         });
     }
 
