@@ -98,6 +98,11 @@ void keepBarLookAhead(const QListView *list, ScrollBarCache *bar, const RecordTe
     const int height = viewport->height();
     if (qint64(lines) * rowHeight <= height)
         return;
+    // Readied as showing it first would: the bar and what holds it take on
+    // the style once, whenever they are first shown.
+    bar->ensurePolished();
+    if (QWidget *holder = bar->parentWidget())
+        holder->ensurePolished();
     const QSize size(bar->sizeHint().width(), height);
     const QPoint inWindow = viewport->mapTo(list->window(), QPoint(viewport->width() - size.width(), 0));
     if (list->verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
@@ -118,10 +123,16 @@ void MainForm::warmUpForNextKey()
     const auto stillDrawing = [this, drawing] { return drawing && List1->itemDelegate() == drawing; };
     QList<IdleWarmUp::Step> steps;
 
-    // The glyphs of the list's font, rendered once.
+    // The glyphs of the list's font, rendered once: ASCII, then the
+    // letters of Western European languages.
     steps.append([this, drawing, stillDrawing] {
         if (stillDrawing())
             drawing->warmUp(List1->font());
+        return false;
+    });
+    steps.append([this, drawing, stillDrawing] {
+        if (stillDrawing())
+            drawing->warmUp(List1->font(), 0xA1, 0xFF);
         return false;
     });
 

@@ -161,14 +161,15 @@ ResultLineDelegate::GlyphTable *ResultLineDelegate::glyphTableFor(const QFont &f
     return m_table->raw.isValid() ? m_table.get() : nullptr;
 }
 
-void ResultLineDelegate::warmUp(const QFont &font) const
+void ResultLineDelegate::warmUp(const QFont &font, char16_t first, char16_t last) const
 {
     GlyphTable *table = glyphTableFor(font);
     if (!table)
         return;
+    last = qMin<char16_t>(last, GlyphTable::kEnd - 1);
     // The kerned advances after each printable character, which the first
     // rows would otherwise look up one leading character at a time.
-    if (table->kerning) {
+    if (table->kerning && first < GlyphTable::kPastPrintable) {
         for (char16_t c = GlyphTable::kFirstPrintable; c < GlyphTable::kPastPrintable; ++c)
             table->kernedAdvances(c);
     }
@@ -177,8 +178,8 @@ void ResultLineDelegate::warmUp(const QFont &font) const
     constexpr int kOffsets = 4;
     QList<quint32> glyphs;
     QList<QPointF> positions;
-    for (char16_t c = 0x20; c < 0x7F; ++c) {
-        if (table->glyph[c] == 0)
+    for (char16_t c = first; c <= last; ++c) {
+        if (table->glyph[c] == 0 || c == 0xAD)
             continue;
         for (int k = 0; k < kOffsets; ++k) {
             glyphs.append(table->glyph[c]);
