@@ -208,7 +208,8 @@ private slots:
         });
         QVERIFY(pair.show());
         QTest::qWait(5);
-        QVERIFY(pair.ours.keepLookAhead(size, inWindow, 0, maximum, 1, pageStep));
+        QCOMPARE(pair.ours.keepLookAhead(size, inWindow, 0, maximum, 1, pageStep), ScrollBarCache::Ahead::More);
+        QCOMPARE(pair.ours.keepLookAhead(size, inWindow, 0, maximum, 1, pageStep), ScrollBarCache::Ahead::Kept);
         pair.apply([&](QScrollBar &b) {
             b.setRange(0, shownMaximum);
             b.setPageStep(60);

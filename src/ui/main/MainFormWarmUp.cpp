@@ -25,7 +25,7 @@
 namespace {
 // A slice of warm-up stays well below what a user could notice between a
 // key and its drawing.
-constexpr qint64 kSliceNanoseconds = 250'000;
+constexpr qint64 kSliceNanoseconds = 400'000;
 // A search longer than that is not run ahead of the user: it would be one
 // slice, and too long a one.
 constexpr qint64 kLongestWarmScanNanoseconds = 500'000;
@@ -72,7 +72,8 @@ namespace {
 // Where the list puts its vertical bar when lines lines fill it, as the
 // scroll area lays out its bars, and the range it gives the bar: drawn into
 // what the bar keeps. Nothing where the list lays out otherwise.
-void keepBarLookAhead(const QListView *list, ScrollBarCache *bar, const RecordTexts &texts, int lines)
+ScrollBarCache::Ahead keepBarLookAhead(const QListView *list, ScrollBarCache *bar, const RecordTexts &texts,
+                                       int lines)
 {
     const QStyle *style = list->style();
     const QWidget *viewport = list->viewport();
@@ -80,10 +81,10 @@ void keepBarLookAhead(const QListView *list, ScrollBarCache *bar, const RecordTe
         || list->horizontalScrollBar()->isVisibleTo(list)
         || style->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, list)
         || list->layoutDirection() != Qt::LeftToRight)
-        return;
+        return ScrollBarCache::Ahead::Not;
     QAbstractItemDelegate *delegate = list->itemDelegate();
     if (!delegate)
-        return;
+        return ScrollBarCache::Ahead::Not;
     // The height of a line as the delegate gives it to the first line.
     ResultListModel first;
     first.setEveryLine(texts, 1);
@@ -94,10 +95,10 @@ void keepBarLookAhead(const QListView *list, ScrollBarCache *bar, const RecordTe
     option.widget = list;
     const int rowHeight = delegate->sizeHint(option, first.index(0)).height();
     if (rowHeight <= 0)
-        return;
+        return ScrollBarCache::Ahead::Not;
     const int height = viewport->height();
     if (qint64(lines) * rowHeight <= height)
-        return;
+        return ScrollBarCache::Ahead::Not;
     // Readied as showing it first would: the bar and what holds it take on
     // the style once, whenever they are first shown.
     bar->ensurePolished();
@@ -107,10 +108,9 @@ void keepBarLookAhead(const QListView *list, ScrollBarCache *bar, const RecordTe
     const QPoint inWindow = viewport->mapTo(list->window(), QPoint(viewport->width() - size.width(), 0));
     if (list->verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
         const int page = qMax(1, height / rowHeight);
-        bar->keepLookAhead(size, inWindow, 0, lines - page, 1, page);
-    } else {
-        bar->keepLookAhead(size, inWindow, 0, lines * rowHeight - height, rowHeight, height);
+        return bar->keepLookAhead(size, inWindow, 0, lines - page, 1, page);
     }
+    return bar->keepLookAhead(size, inWindow, 0, lines * rowHeight - height, rowHeight, height);
 }
 }
 
@@ -123,18 +123,23 @@ void MainForm::warmUpForNextKey()
     const auto stillDrawing = [this, drawing] { return drawing && List1->itemDelegate() == drawing; };
     QList<IdleWarmUp::Step> steps;
 
-    // The glyphs of the list's font, rendered once: ASCII, then the
-    // letters of Western European languages.
-    steps.append([this, drawing, stillDrawing] {
-        if (stillDrawing())
-            drawing->warmUp(List1->font());
-        return false;
-    });
-    steps.append([this, drawing, stillDrawing] {
-        if (stillDrawing())
-            drawing->warmUp(List1->font(), 0xA1, 0xFF);
-        return false;
-    });
+    // The glyph table of the list's font and its glyphs rendered once, a
+    // few dozen a slice: ASCII first, the letters of Western European
+    // languages once the rest is done.
+    struct Glyphs
+    {
+        char16_t first;
+        char16_t last;
+    };
+    const auto glyphs = [this, drawing, stillDrawing](Glyphs range) {
+        return [this, drawing, stillDrawing, range] {
+            if (stillDrawing())
+                drawing->warmUp(List1->font(), range.first, range.last);
+            return false;
+        };
+    };
+    steps.append(glyphs({0x20, 0x4F}));
+    steps.append(glyphs({0x50, 0x7E}));
 
     // The rows of the first records, which a first letter typed into the
     // empty box shows at the top of the list whenever they hold it.
@@ -176,11 +181,14 @@ void MainForm::warmUpForNextKey()
     if (Text1->text().isEmpty() && m_store.RecordCount() > 0) {
         steps.append([this] {
             auto *bar = qobject_cast<ScrollBarCache *>(List1->verticalScrollBar());
-            if (bar && Text1->text().isEmpty())
-                keepBarLookAhead(List1, bar, m_store.texts(), m_store.RecordCount());
-            return false;
+            // Drawn in two slices.
+            return bar && Text1->text().isEmpty()
+                && keepBarLookAhead(List1, bar, m_store.texts(), m_store.RecordCount())
+                == ScrollBarCache::Ahead::More;
         });
     }
+
+    steps.append(glyphs({0xA1, 0xFF}));
 
     // The search columns, read once by a search whose result is dropped,
     // after the records changed while the window was away (an edit and its

@@ -167,9 +167,11 @@ void ResultLineDelegate::warmUp(const QFont &font, char16_t first, char16_t last
     if (!table)
         return;
     last = qMin<char16_t>(last, GlyphTable::kEnd - 1);
+    if (first > last)
+        return;  // the table alone
     // The kerned advances after each printable character, which the first
     // rows would otherwise look up one leading character at a time.
-    if (table->kerning && first < GlyphTable::kPastPrintable) {
+    if (table->kerning && first < GlyphTable::kPastPrintable && last >= GlyphTable::kFirstPrintable) {
         for (char16_t c = GlyphTable::kFirstPrintable; c < GlyphTable::kPastPrintable; ++c)
             table->kernedAdvances(c);
     }

@@ -38,7 +38,7 @@ public:
 
     // Readies what the first rows drawn in font need: the font's glyph
     // table, the glyphs of the characters first to last (printable ASCII
-    // unless told) rendered into the glyph cache. The window that shows the
+    // unless told; none when first > last) rendered into the glyph cache. The window that shows the
     // rows does it while it has nothing else to do, so that the first
     // keystroke draws as fast as the next ones.
     void warmUp(const QFont &font, char16_t first = 0x20, char16_t last = 0x7E) const;

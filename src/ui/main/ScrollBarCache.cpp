@@ -103,16 +103,16 @@ void ScrollBarCache::findParts(Look &look) const
     look.ends[2] = o.minimum == o.maximum;
 }
 
-bool ScrollBarCache::keepLookAhead(const QSize &size, const QPoint &inWindow, int minimum, int maximum,
-                                   int singleStep, int pageStep)
+ScrollBarCache::Ahead ScrollBarCache::keepLookAhead(const QSize &size, const QPoint &inWindow, int minimum,
+                                                    int maximum, int singleStep, int pageStep)
 {
     if (!cacheUsable() || size.isEmpty() || minimum > maximum)
-        return false;
+        return Ahead::Not;
     // Drawn in the format of the window's own drawing, which it is shown on.
     QBackingStore *store = window()->backingStore();
     QPaintDevice *device = store ? store->paintDevice() : nullptr;
     if (!device || device->devType() != QInternal::Image)
-        return false;
+        return Ahead::Not;
     const QImage::Format format = static_cast<const QImage *>(device)->format();
     Look look;
     initStyleOption(&look.option);
@@ -129,39 +129,43 @@ bool ScrollBarCache::keepLookAhead(const QSize &size, const QPoint &inWindow, in
     findParts(look);
     for (const Kept &kept : std::as_const(m_kept)) {
         if (kept.look == look)
-            return true;
+            return Ahead::Kept;
     }
     // As the bar's own paint draws it, with nothing under the mouse, once
-    // over black and once over white: where the two differ, what lies
+    // over black and then over white: where the two differ, what lies
     // below shows through, and the drawing is not kept.
+    const bool second = !m_ahead.image.isNull() && m_ahead.look == look && m_ahead.image.format() == format;
     QStyleOptionSlider option = look.option;
     option.subControls = QStyle::SC_All;
     option.activeSubControls = QStyle::SC_None;
-    QImage drawn[2];
-    const QColor fills[2] = {Qt::black, Qt::white};
-    for (int i = 0; i < 2; ++i) {
-        drawn[i] = QImage(size * look.ratio, format);
-        drawn[i].setDevicePixelRatio(look.ratio);
-        drawn[i].fill(fills[i]);
-        m_target = &drawn[i];
-        {
-            QPainter painter(this);
-            look.style->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
-        }
-        m_target = nullptr;
+    QImage drawn(size * look.ratio, format);
+    drawn.setDevicePixelRatio(look.ratio);
+    drawn.fill(second ? Qt::white : Qt::black);
+    m_target = &drawn;
+    {
+        QPainter painter(this);
+        look.style->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
     }
-    if (drawn[0] != drawn[1])
-        return false;
-    m_kept.prepend({look, drawn[0]});
+    m_target = nullptr;
+    if (!second) {
+        m_ahead = {look, drawn};
+        return Ahead::More;
+    }
+    const bool opaque = drawn == m_ahead.image;
+    m_ahead = Kept();
+    if (!opaque)
+        return Ahead::Not;
+    m_kept.prepend({look, drawn});
     if (m_kept.size() > kLooks)
         m_kept.removeLast();
-    return true;
+    return Ahead::Kept;
 }
 
 void ScrollBarCache::forget()
 {
     m_kept.clear();
     m_seen.clear();
+    m_ahead = Kept();
 }
 
 QPaintDevice *ScrollBarCache::redirected(QPoint *offset) const

@@ -35,13 +35,15 @@ public:
     // For tests: whether the last paint showed the kept drawing.
     bool lastPaintFromCache() const { return m_lastFromCache; }
 
-    // Draws now, into what the bar keeps, the bar as it would look at size
-    // and at inWindow in its window, with the range minimum to maximum, the
+    // Draws, into what the bar keeps, the bar as it would look at size and
+    // at inWindow in its window, with the range minimum to maximum, the
     // steps given and the value at the minimum: readied ahead of a list
-    // that fills and shows its bar. Whether it could (not where the kept
-    // drawing is never used).
-    bool keepLookAhead(const QSize &size, const QPoint &inWindow, int minimum, int maximum, int singleStep,
-                       int pageStep);
+    // that fills and shows its bar. It takes two calls with the same look,
+    // each drawing it once (More after the first); Kept once it is kept,
+    // Not where it cannot be (where the kept drawing is never used).
+    enum class Ahead { Kept, More, Not };
+    Ahead keepLookAhead(const QSize &size, const QPoint &inWindow, int minimum, int maximum, int singleStep,
+                        int pageStep);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -82,6 +84,7 @@ private:
     static constexpr qsizetype kLooks = 4;
     QList<Kept> m_kept;  // the one shown last first
     QList<Look> m_seen;  // looks drawn afresh lately, the last first
+    Kept m_ahead;  // a look being drawn ahead, over black so far
     bool m_pressed = false;
     bool m_seeThrough = false;  // found so under the present style and palette
     QPaintDevice *m_target = nullptr;  // where the bar's own paint goes
