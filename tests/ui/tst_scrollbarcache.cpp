@@ -170,6 +170,56 @@ private slots:
         QVERIFY(pair.same());
     }
 
+    // A look drawn ahead, before the bar ever showed it, is what the bar
+    // shows when it comes to look so, exactly as drawn afresh; one that
+    // differs in what shows (where the slider lies, its length, the bar's
+    // size or place) is drawn afresh.
+    void drawnAhead_data()
+    {
+        QTest::addColumn<int>("maximum");  // of the look drawn ahead
+        QTest::addColumn<int>("pageStep");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("inWindow");
+        QTest::addColumn<int>("shownMaximum");  // of the bar when it shows it
+        QTest::addColumn<int>("shownValue");
+        QTest::addColumn<bool>("fromCache");
+        const QSize size(16, 300);
+        const QPoint at(4, 4);
+        QTest::newRow("the same range") << 30000 << 60 << size << at << 30000 << 0 << true;
+        QTest::newRow("another long range") << 30000 << 60 << size << at << 20000 << 0 << true;
+        QTest::newRow("a slider of another length") << 30000 << 60 << size << at << 40 << 0 << false;
+        QTest::newRow("scrolled") << 30000 << 60 << size << at << 30000 << 15000 << false;
+        QTest::newRow("another size") << 30000 << 60 << QSize(16, 280) << at << 30000 << 0 << false;
+        QTest::newRow("another place") << 30000 << 60 << size << QPoint(36, 4) << 30000 << 0 << false;
+    }
+    void drawnAhead()
+    {
+        QFETCH(int, maximum);
+        QFETCH(int, pageStep);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, inWindow);
+        QFETCH(int, shownMaximum);
+        QFETCH(int, shownValue);
+        QFETCH(bool, fromCache);
+        Pair pair{Qt::Vertical};
+        pair.apply([](QScrollBar &b) {
+            b.setRange(0, 10);
+            b.setPageStep(5);
+        });
+        QVERIFY(pair.show());
+        QTest::qWait(5);
+        QCOMPARE(pair.ours.keepLookAhead(size, inWindow, 0, maximum, 1, pageStep), ScrollBarCache::Ahead::More);
+        QCOMPARE(pair.ours.keepLookAhead(size, inWindow, 0, maximum, 1, pageStep), ScrollBarCache::Ahead::Kept);
+        pair.apply([&](QScrollBar &b) {
+            b.setRange(0, shownMaximum);
+            b.setPageStep(60);
+            b.setValue(shownValue);
+        });
+        pair.redraw();
+        QCOMPARE(pair.ours.lastPaintFromCache(), fromCache);
+        QVERIFY(pair.same());
+    }
+
     // A bar that goes back and forth between a few looks, as when a letter
     // is typed and taken back, shows each from what it kept, and a look it
     // has not kept afresh.

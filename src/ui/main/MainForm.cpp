@@ -32,6 +32,7 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QShowEvent>
 
 #include <cmath>
 
@@ -306,6 +307,10 @@ bool MainForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == centralWidget() && event->type() == QEvent::Resize) {
         Form_Resize();
+    } else if (event->type() == QEvent::Paint && m_warmUpAfterPaint && List1 && watched == List1->viewport()) {
+        // After the pass that draws the window, not inside it.
+        m_warmUpAfterPaint = false;
+        warmUpForNextKey();
     } else if (watched == lblNomatchesFound && event->type() == QEvent::Show) {
         Accessibility::announce(lblNomatchesFound);
     } else if (watched == List1
@@ -355,6 +360,14 @@ void MainForm::Form_Resize()
     place(Option3, l.Option3Left, OptionTop, Option3Width, OptionHeight);
     place(Option2, l.Option2Left, OptionTop, Option2Width, OptionHeight);
     growCaptions();
+}
+
+void MainForm::showEvent(QShowEvent *event)
+{
+    // Shown again (after the edit window, say): readied again once drawn.
+    if (!event->spontaneous())
+        m_warmUpAfterPaint = true;
+    QMainWindow::showEvent(event);
 }
 
 void MainForm::closeEvent(QCloseEvent *event)

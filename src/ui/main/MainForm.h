@@ -15,6 +15,7 @@ class QMenu;
 class QModelIndex;
 class QRadioButton;
 class EditForm;
+class IdleWarmUp;
 class RecordStore;
 class ResultListModel;
 
@@ -68,8 +69,13 @@ public:
     // The result list's lines, for those who print or read them.
     ResultListModel *resultLines() const { return m_results; }
 
+    // What the window readies for the next key once it has been drawn
+    // after being shown, on idle (see IdleWarmUp); for tests.
+    IdleWarmUp *warmUp() const { return m_warmUp; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -100,6 +106,7 @@ private:
     void showCopiedTip(const QModelIndex &line);
     RecordSearch::Field selectedField() const;
     void showNoticeIfNoMatches();
+    void warmUpForNextKey();
 
     RecordStore &m_store;
     RecordSearch m_search{m_store};
@@ -114,6 +121,12 @@ private:
         QList<qint16> records;
     } m_lastSearch;
     bool m_fillingList = false;
+    // How long the last search took (negative before the first), and the
+    // store's generation that the search columns were last read at.
+    qint64 m_lastScanNanoseconds = -1;
+    quint64 m_scannedGeneration = 0;
+    IdleWarmUp *m_warmUp = nullptr;
+    bool m_warmUpAfterPaint = true;
     QPointer<EditForm> m_editForm;
     bool m_openingEditForm = false;
 };

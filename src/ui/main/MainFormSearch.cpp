@@ -5,11 +5,13 @@
 #include "platform/Clipboard.h"
 #include "platform/Yield.h"
 #include "store/RecordStore.h"
+#include "ui/main/IdleWarmUp.h"
 #include "ui/main/LineClick.h"
 #include "ui/main/ResultLineDelegate.h"
 #include "ui/main/ResultListModel.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -50,9 +52,11 @@ void MainForm::setUpSearch()
     // Every line has the same height: the view lays out tens of thousands of
     // lines without asking each one for its size.
     List1->setUniformItemSizes(true);
-    auto *delegate = new ResultLineDelegate(List1);
-    List1->setItemDelegate(delegate);
-    delegate->warmUpAfterFirstPaint(List1);
+    List1->setItemDelegate(new ResultLineDelegate(List1));
+    // Once the list has been drawn after the window shows, what the next
+    // key needs is readied while nothing else is going on.
+    m_warmUp = new IdleWarmUp(this);
+    List1->viewport()->installEventFilter(this);
 
     // Until the user types, the box says what it is for, and where the
     // records come from.
@@ -162,10 +166,16 @@ void MainForm::SearchRecords()
     if (!text.isEmpty()) {
         // A letter typed on to the last text can only leave out records.
         const LastSearch &last = m_lastSearch;
-        found = last.field == field && last.generation == m_store.generation()
-                && RecordSearch::extends(text, last.text)
-            ? m_search.findWithin(last.records, last.text, text, field)
-            : m_search.find(text, field);
+        if (last.field == field && last.generation == m_store.generation()
+            && RecordSearch::extends(text, last.text)) {
+            found = m_search.findWithin(last.records, last.text, text, field);
+        } else {
+            QElapsedTimer scan;
+            scan.start();
+            found = m_search.find(text, field);
+            m_lastScanNanoseconds = scan.nsecsElapsed();
+            m_scannedGeneration = m_store.generation();
+        }
     }
     m_lastSearch = {text, field, m_store.generation(), found};
     // Clearing and refilling happen in one go, so the view lays out and

@@ -6,8 +6,6 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QImage>
-#include <QPointer>
-#include <QTimer>
 #include <QPainter>
 #include <QToolTip>
 #include <QVarLengthArray>
@@ -163,14 +161,17 @@ ResultLineDelegate::GlyphTable *ResultLineDelegate::glyphTableFor(const QFont &f
     return m_table->raw.isValid() ? m_table.get() : nullptr;
 }
 
-void ResultLineDelegate::warmUp(const QFont &font) const
+void ResultLineDelegate::warmUp(const QFont &font, char16_t first, char16_t last) const
 {
     GlyphTable *table = glyphTableFor(font);
     if (!table)
         return;
+    last = qMin<char16_t>(last, GlyphTable::kEnd - 1);
+    if (first > last)
+        return;  // the table alone
     // The kerned advances after each printable character, which the first
     // rows would otherwise look up one leading character at a time.
-    if (table->kerning) {
+    if (table->kerning && first < GlyphTable::kPastPrintable && last >= GlyphTable::kFirstPrintable) {
         for (char16_t c = GlyphTable::kFirstPrintable; c < GlyphTable::kPastPrintable; ++c)
             table->kernedAdvances(c);
     }
@@ -179,8 +180,8 @@ void ResultLineDelegate::warmUp(const QFont &font) const
     constexpr int kOffsets = 4;
     QList<quint32> glyphs;
     QList<QPointF> positions;
-    for (char16_t c = 0x20; c < 0x7F; ++c) {
-        if (table->glyph[c] == 0)
+    for (char16_t c = first; c <= last; ++c) {
+        if (table->glyph[c] == 0 || c == 0xAD)
             continue;
         for (int k = 0; k < kOffsets; ++k) {
             glyphs.append(table->glyph[c]);
@@ -198,41 +199,6 @@ void ResultLineDelegate::warmUp(const QFont &font) const
     QPainter painter(&image);
     painter.setPen(Qt::black);
     painter.drawGlyphRun(QPointF(0, 0), run);
-}
-
-void ResultLineDelegate::warmUpAfterFirstPaint(QAbstractItemView *view)
-{
-    class FirstPaint : public QObject
-    {
-    public:
-        FirstPaint(ResultLineDelegate *delegate, QAbstractItemView *view)
-            : QObject(view->viewport())
-            , m_delegate(delegate)
-            , m_view(view)
-        {
-            view->viewport()->installEventFilter(this);
-        }
-
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint && !m_posted) {
-                m_posted = true;
-                // After the pass that draws the window, not inside it.
-                QTimer::singleShot(0, this, [this] {
-                    if (m_delegate && m_view && m_view->itemDelegate() == m_delegate)
-                        m_delegate->warmUp(m_view->font());
-                    deleteLater();
-                });
-            }
-            return false;
-        }
-
-    private:
-        QPointer<ResultLineDelegate> m_delegate;
-        QPointer<QAbstractItemView> m_view;
-        bool m_posted = false;
-    };
-    new FirstPaint(this, view);
 }
 
 ResultLineDelegate::TableLayout ResultLineDelegate::layOutFromTable(GlyphTable &table, const QString &start,
@@ -355,6 +321,7 @@ const ResultLineDelegate::Row &ResultLineDelegate::rowFor(const LineStart &line,
     key.text = line.start(shortStart(width), &key.whole);
     if (const Row *row = cachedRow(key, font, width))
         return *row;
+    ++m_laidOut;
     auto *row = new Row;
     row->font = font;
     row->width = width;
@@ -394,6 +361,11 @@ const ResultLineDelegate::Row &ResultLineDelegate::rowFor(const LineStart &line,
     row->shown = row->text.text();
     row->height = row->text.size().height();
     return keep(key, row);
+}
+
+void ResultLineDelegate::warmUpRow(const LineStart &line, const QFont &font, int width) const
+{
+    rowFor(line, font, width);
 }
 
 bool ResultLineDelegate::drawsFromGlyphTable(const QString &line, const QFont &font, int width) const

@@ -36,13 +36,21 @@ public:
     // The text that the row of index shows, drawn with option.
     QString drawnText(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
-    // Readies what the first rows drawn in font need (the font's glyph
-    // table, the printable ASCII glyphs rendered into the glyph cache),
-    // once view has drawn itself for the first time and the program has
-    // nothing else to do: the first keystroke then draws as fast as the
-    // next ones.
-    void warmUpAfterFirstPaint(QAbstractItemView *view);
-    void warmUp(const QFont &font) const;
+    // Readies what the first rows drawn in font need: the font's glyph
+    // table, the glyphs of the characters first to last (printable ASCII
+    // unless told; none when first > last) rendered into the glyph cache. The window that shows the
+    // rows does it while it has nothing else to do, so that the first
+    // keystroke draws as fast as the next ones.
+    void warmUp(const QFont &font, char16_t first = 0x20, char16_t last = 0x7E) const;
+
+    class LineStart;
+    // Lays out the row of line as a row width pixels wide in font shows it,
+    // and keeps it with the rows drawn lately, as drawing it would: a row
+    // drawn next from the same start is drawn as it would have been, only
+    // sooner.
+    void warmUpRow(const LineStart &line, const QFont &font, int width) const;
+    // For tests: the rows laid out so far, drawn or warmed up.
+    quint64 rowsLaidOut() const { return m_laidOut; }
 
     // For tests: rows laid out as text only, never from a font's glyph
     // table, to compare the two.
@@ -173,6 +181,7 @@ private:
     // The rows of about two screens of a large list.
     mutable QCache<RowKey, Row> m_rows{256};
     mutable std::unique_ptr<GlyphTable> m_table;
+    mutable quint64 m_laidOut = 0;
 
     // The last kind of row the style was asked about, and its answer.
     struct StyleProbe

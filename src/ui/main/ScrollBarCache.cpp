@@ -1,24 +1,46 @@
 #include "ui/main/ScrollBarCache.h"
 
+#include <QBackingStore>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QStyle>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
-bool sameOption(const QStyleOptionSlider &a, const QStyleOptionSlider &b)
+// Everything of an option but the numbers of its range and value.
+bool sameOptionButRange(const QStyleOptionSlider &a, const QStyleOptionSlider &b)
 {
     return a.rect == b.rect && a.state == b.state && a.direction == b.direction && a.palette == b.palette
         && a.fontMetrics == b.fontMetrics && a.styleObject == b.styleObject && a.subControls == b.subControls
-        && a.activeSubControls == b.activeSubControls && a.orientation == b.orientation && a.minimum == b.minimum
-        && a.maximum == b.maximum && a.tickPosition == b.tickPosition && a.tickInterval == b.tickInterval
-        && a.upsideDown == b.upsideDown && a.sliderPosition == b.sliderPosition && a.sliderValue == b.sliderValue
-        && a.singleStep == b.singleStep && a.pageStep == b.pageStep && a.notchTarget == b.notchTarget
-        && a.dialWrapping == b.dialWrapping && a.keyboardModifiers == b.keyboardModifiers;
+        && a.activeSubControls == b.activeSubControls && a.orientation == b.orientation
+        && a.tickPosition == b.tickPosition && a.tickInterval == b.tickInterval && a.upsideDown == b.upsideDown
+        && a.notchTarget == b.notchTarget && a.dialWrapping == b.dialWrapping
+        && a.keyboardModifiers == b.keyboardModifiers;
 }
+
+bool sameOption(const QStyleOptionSlider &a, const QStyleOptionSlider &b)
+{
+    return sameOptionButRange(a, b) && a.minimum == b.minimum && a.maximum == b.maximum
+        && a.sliderPosition == b.sliderPosition && a.sliderValue == b.sliderValue && a.singleStep == b.singleStep
+        && a.pageStep == b.pageStep;
+}
+
+// Fusion, Qt's own style where the desktop brings none, draws a bar that
+// does not fade in and out from its rect, the rects of its four parts, its
+// state and palette alone: two bars alike in those look alike, whatever
+// their ranges. Only the style itself, not one derived from it.
+bool drawsFromParts(const QStyle *style)
+{
+    return qstrcmp(style->metaObject()->className(), "QFusionStyle") == 0;
+}
+
+constexpr QStyle::SubControl kParts[] = {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine,
+                                         QStyle::SC_ScrollBarSlider, QStyle::SC_ScrollBarGroove};
 
 // The image the painter draws into, when it draws into one (the window's
 // backing store does on the raster engine).
@@ -32,8 +54,12 @@ const QImage *imageUnder(QPainter &painter)
 
 bool ScrollBarCache::Look::operator==(const Look &other) const
 {
-    return ratio == other.ratio && inWindow == other.inWindow && style == other.style
-        && sameOption(option, other.option);
+    if (ratio != other.ratio || inWindow != other.inWindow || style != other.style)
+        return false;
+    if (!fromParts || !other.fromParts)
+        return sameOption(option, other.option);
+    return sameOptionButRange(option, other.option) && std::equal(std::begin(parts), std::end(parts), other.parts)
+        && std::equal(std::begin(ends), std::end(ends), other.ends);
 }
 
 ScrollBarCache::ScrollBarCache(Qt::Orientation orientation, QWidget *parent)
@@ -60,13 +86,86 @@ ScrollBarCache::Look ScrollBarCache::lookNow() const
     look.ratio = devicePixelRatioF();
     look.style = style();
     look.inWindow = mapTo(window(), QPoint(0, 0));
+    findParts(look);
     return look;
+}
+
+void ScrollBarCache::findParts(Look &look) const
+{
+    look.fromParts = drawsFromParts(look.style);
+    if (!look.fromParts)
+        return;
+    for (size_t i = 0; i < std::size(kParts); ++i)
+        look.parts[i] = look.style->subControlRect(QStyle::CC_ScrollBar, &look.option, kParts[i], this);
+    const QStyleOptionSlider &o = look.option;
+    look.ends[0] = o.sliderValue == o.minimum;
+    look.ends[1] = o.sliderValue == o.maximum;
+    look.ends[2] = o.minimum == o.maximum;
+}
+
+ScrollBarCache::Ahead ScrollBarCache::keepLookAhead(const QSize &size, const QPoint &inWindow, int minimum,
+                                                    int maximum, int singleStep, int pageStep)
+{
+    if (!cacheUsable() || size.isEmpty() || minimum > maximum)
+        return Ahead::Not;
+    // Drawn in the format of the window's own drawing, which it is shown on.
+    QBackingStore *store = window()->backingStore();
+    QPaintDevice *device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return Ahead::Not;
+    const QImage::Format format = static_cast<const QImage *>(device)->format();
+    Look look;
+    initStyleOption(&look.option);
+    look.option.rect = QRect(QPoint(0, 0), size);
+    look.option.minimum = minimum;
+    look.option.maximum = maximum;
+    look.option.sliderPosition = minimum;
+    look.option.sliderValue = minimum;
+    look.option.singleStep = singleStep;
+    look.option.pageStep = pageStep;
+    look.ratio = devicePixelRatioF();
+    look.style = style();
+    look.inWindow = inWindow;
+    findParts(look);
+    for (const Kept &kept : std::as_const(m_kept)) {
+        if (kept.look == look)
+            return Ahead::Kept;
+    }
+    // As the bar's own paint draws it, with nothing under the mouse, once
+    // over black and then over white: where the two differ, what lies
+    // below shows through, and the drawing is not kept.
+    const bool second = !m_ahead.image.isNull() && m_ahead.look == look && m_ahead.image.format() == format;
+    QStyleOptionSlider option = look.option;
+    option.subControls = QStyle::SC_All;
+    option.activeSubControls = QStyle::SC_None;
+    QImage drawn(size * look.ratio, format);
+    drawn.setDevicePixelRatio(look.ratio);
+    drawn.fill(second ? Qt::white : Qt::black);
+    m_target = &drawn;
+    {
+        QPainter painter(this);
+        look.style->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+    }
+    m_target = nullptr;
+    if (!second) {
+        m_ahead = {look, drawn};
+        return Ahead::More;
+    }
+    const bool opaque = drawn == m_ahead.image;
+    m_ahead = Kept();
+    if (!opaque)
+        return Ahead::Not;
+    m_kept.prepend({look, drawn});
+    if (m_kept.size() > kLooks)
+        m_kept.removeLast();
+    return Ahead::Kept;
 }
 
 void ScrollBarCache::forget()
 {
     m_kept.clear();
     m_seen.clear();
+    m_ahead = Kept();
 }
 
 QPaintDevice *ScrollBarCache::redirected(QPoint *offset) const
