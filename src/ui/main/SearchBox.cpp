@@ -13,8 +13,6 @@
 #include <optional>
 
 namespace {
-bool g_keepPanels = true;
-
 // A style of the application's kind for one box, which draws the box's
 // panel once for each look it has and copies it from then on.
 class PanelKeepingStyle : public QProxyStyle
@@ -31,7 +29,7 @@ public:
                        const QWidget *widget) const override
     {
         if (element == PE_PanelLineEdit && widget && widget == m_box) {
-            if (g_keepPanels && drawKept(option, painter, widget))
+            if (drawKept(option, painter, widget))
                 return;
             ++m_drawn;
         }
@@ -127,11 +125,6 @@ private:
 };
 }
 
-void SearchBox::keepPanels(bool keep)
-{
-    g_keepPanels = keep;
-}
-
 SearchBox::SearchBox(QWidget *parent)
     : QLineEdit(parent)
 {
@@ -167,6 +160,8 @@ void SearchBox::followApplicationStyle()
         return;
     QStyle *made = name.isEmpty() ? nullptr : QStyleFactory::create(name);
     QStyle *own = made ? new PanelKeepingStyle(made, this) : nullptr;
+    if (!own && !m_own)
+        return;  // a plain line edit already
     QStyle *before = m_own;
     m_settingStyle = true;
     setStyle(own);

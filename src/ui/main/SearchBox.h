@@ -24,9 +24,6 @@ public:
     explicit SearchBox(QWidget *parent = nullptr);
     ~SearchBox() override;
 
-    // For tests: whether the panel is drawn from the kept image whenever
-    // it can be (true), or always by the style.
-    static void keepPanels(bool keep);
     // For tests: how often the style has drawn the panel for this box;
     // -1 when the box draws it as a plain line edit does.
     int panelsDrawn() const;
