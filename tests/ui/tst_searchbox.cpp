@@ -63,12 +63,20 @@ struct Pair
             .convertToFormat(QImage::Format_RGB32);
     }
 
-    // Both boxes as their windows show them, alike; the first pixel that
-    // differs is told.
-    bool same(bool focus)
+    // The box drawn on an image of its own, as grab() draws it, in the
+    // same state.
+    static QImage grabbed(QLineEdit &box, bool focus)
     {
-        const QImage a = shown(plain, focus);
-        const QImage b = shown(ours, focus);
+        shown(box, focus);
+        return box.grab().toImage();
+    }
+
+    // Both boxes as their windows show them, or as drawn on an image of
+    // their own, alike; the first pixel that differs is told.
+    bool same(bool focus, bool onImage = false)
+    {
+        const QImage a = onImage ? grabbed(plain, focus) : shown(plain, focus);
+        const QImage b = onImage ? grabbed(ours, focus) : shown(ours, focus);
         if (a.size() != b.size()) {
             qWarning() << "sizes differ" << a.size() << b.size();
             return false;
@@ -132,8 +140,9 @@ private slots:
         const Setup none = [](QLineEdit &) {};
         const Setup text = [](QLineEdit &b) { b.setText(QStringLiteral("Shelf 3, blue cover")); };
         QTest::newRow("empty") << none << none << false;
-        QTest::newRow("placeholder")
-            << Setup([](QLineEdit &b) { b.setPlaceholderText(QStringLiteral("Type to search")); }) << none << false;
+        QTest::newRow("placeholder") << Setup([](QLineEdit &b) {
+            b.setPlaceholderText(QStringLiteral("Type to search"));
+        }) << none << false;
         QTest::newRow("text") << text << none << false;
         QTest::newRow("text, focus") << text << none << true;
         QTest::newRow("selection") << text << Setup([](QLineEdit &b) { b.setSelection(2, 7); }) << true;
@@ -157,9 +166,9 @@ private slots:
             b.setLayoutDirection(Qt::RightToLeft);
             b.setText(QStringLiteral("\u05d7\u05d9\u05e4\u05d5\u05e9 abc"));
         }) << none << true;
-        QTest::newRow("right-to-left text") << Setup([](QLineEdit &b) {
-            b.setText(QStringLiteral("\u05d7\u05d9\u05e4\u05d5\u05e9"));
-        }) << none << false;
+        QTest::newRow("right-to-left text")
+            << Setup([](QLineEdit &b) { b.setText(QStringLiteral("\u05d7\u05d9\u05e4\u05d5\u05e9")); }) << none
+            << false;
         QTest::newRow("style sheet") << Setup([text](QLineEdit &b) {
             text(b);
             b.setStyleSheet(QStringLiteral("QLineEdit { border: 2px solid #3080c0; border-radius: 4px; }"));
@@ -179,7 +188,8 @@ private slots:
         QTest::newRow("cleared") << text << Setup([](QLineEdit &b) { b.clear(); }) << true;
         QTest::newRow("disabled later") << text << Setup([](QLineEdit &b) { b.setEnabled(false); }) << false;
         QTest::newRow("resized later") << text << Setup([](QLineEdit &b) { b.resize(300, 30); }) << true;
-        QTest::newRow("palette later") << text << Setup([](QLineEdit &b) { b.setPalette(darkPalette()); }) << true;
+        QTest::newRow("palette later") << text << Setup([](QLineEdit &b) { b.setPalette(darkPalette()); })
+                                       << true;
         QTest::newRow("font later") << text << Setup([](QLineEdit &b) {
             QFont f = b.font();
             f.setPointSize(f.pointSize() + 4);
@@ -206,6 +216,7 @@ private slots:
         pair.apply(change);
         QVERIFY(pair.same(focus));
         QVERIFY(pair.same(false));
+        QVERIFY(pair.same(focus, true));
     }
 
     // The text changes, the panel does not: the style draws it once.
