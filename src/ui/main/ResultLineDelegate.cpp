@@ -274,18 +274,27 @@ ResultLineDelegate::TableLayout ResultLineDelegate::layOutFromTable(GlyphTable &
                                           int(glyphs.size() - from), flags);
         row.cut = true;
     }
-    QList<QPointF> positions(glyphs.size());
+    // A glyph without an outline (a blank) draws nothing: the run holds
+    // the others alone, which spares each blank its trip through the
+    // painter and the glyph cache.
+    QList<quint32> inked;
+    QList<QPointF> positions;
+    inked.reserve(glyphs.size());
+    positions.reserve(glyphs.size());
     QRectF ink;
     qreal x = 0;
     for (qsizetype i = 0; i < glyphs.size(); ++i) {
-        positions[i] = QPointF(x, table.ascent);
         const QRectF bounds = table.boundsOf(chars[i]);
-        if (!bounds.isEmpty())
-            ink |= bounds.translated(positions[i]);
+        if (!bounds.isEmpty()) {
+            const QPointF at(x, table.ascent);
+            inked.append(glyphs[i]);
+            positions.append(at);
+            ink |= bounds.translated(at);
+        }
         x += advances[i].x();
     }
     row.run.setRawFont(table.raw);
-    row.run.setGlyphIndexes(QList<quint32>(glyphs.begin(), glyphs.end()));
+    row.run.setGlyphIndexes(inked);
     row.run.setPositions(positions);
     row.ink = ink;
     row.shown = row.cut ? shown.left(kept) + QChar(0x2026) : shown;
@@ -470,8 +479,29 @@ ResultLineDelegate::RowPainter::~RowPainter()
     pause();
 }
 
+void ResultLineDelegate::RowPainter::flush()
+{
+    if (m_glyphs.isEmpty())
+        return;
+    QGlyphRun run;
+    run.setRawFont(m_runFont);
+    run.setGlyphIndexes(m_glyphs);
+    run.setPositions(m_positions);
+    m_glyphs.clear();
+    m_positions.clear();
+    if (m_batchClip) {
+        m_painter.save();
+        m_painter.setClipRect(m_batch, Qt::IntersectClip);
+    }
+    // The positions hold the place of each row already.
+    m_painter.drawGlyphRun(QPointF(0, 0), run);
+    if (m_batchClip)
+        m_painter.restore();
+}
+
 void ResultLineDelegate::RowPainter::pause()
 {
+    flush();
     if (m_inText) {
         m_painter.restore();
         m_inText = false;
@@ -495,6 +525,8 @@ void ResultLineDelegate::RowPainter::paint(const QStyleOptionViewItem &option, c
     const Row &row = m_delegate.rowFor(line, option.font, textRect.width());
     const QPointF at(textRect.left(), textRect.top() + (textRect.height() - row.height) / 2);
     const QColor pen = textColourOf(option);
+    if (m_inText && (m_font != option.font || m_pen != pen))
+        flush();
     if (!m_inText) {
         m_painter.save();
         m_inText = true;
@@ -513,14 +545,41 @@ void ResultLineDelegate::RowPainter::paint(const QStyleOptionViewItem &option, c
         }
     }
     // Glyphs whose outlines lie well inside the row, with a pixel to spare
-    // for their edges, need no clip to stay in it.
-    bool clip = !row.glyphs;
+    // for their edges, need no clip to stay in it; across and down apart.
+    bool clipAcross = !row.glyphs;
+    bool clipDown = !row.glyphs;
     if (row.glyphs && !row.ink.isEmpty()) {
         const QRectF ink = row.ink.translated(at).adjusted(-1, -1, 1, 1);
-        clip = std::floor(ink.left()) < textRect.left() || std::floor(ink.top()) < textRect.top()
-            || std::ceil(ink.right()) > textRect.left() + textRect.width()
+        clipAcross = std::floor(ink.left()) < textRect.left()
+            || std::ceil(ink.right()) > textRect.left() + textRect.width();
+        clipDown = std::floor(ink.top()) < textRect.top()
             || std::ceil(ink.bottom()) > textRect.top() + textRect.height();
     }
+    const bool clip = clipAcross || clipDown;
+    if (row.glyphs && !clipDown) {
+        // Rows that stay inside their own height share one clip, the rows
+        // one above the other: where a row reaches past the left or right
+        // of its text, the rows' clip cuts it as its own would.
+        const bool sameColumn = m_batch.left() == textRect.left() && m_batch.width() == textRect.width()
+            && m_batch.bottom() + 1 == textRect.top();
+        if (!m_glyphs.isEmpty() && (m_runFont != row.run.rawFont() || !sameColumn))
+            flush();
+        if (m_glyphs.isEmpty()) {
+            m_runFont = row.run.rawFont();
+            m_batch = textRect;
+            m_batchClip = false;
+        } else {
+            m_batch.setBottom(textRect.bottom());
+        }
+        m_batchClip = m_batchClip || clipAcross;
+        m_glyphs.append(row.run.glyphIndexes());
+        // Each position as drawing the row's run at its place gives it.
+        const QList<QPointF> positions = row.run.positions();
+        for (const QPointF &p : positions)
+            m_positions.append(at + p);
+        return;
+    }
+    flush();
     if (clip) {
         m_painter.save();
         m_painter.setClipRect(textRect, Qt::IntersectClip);

@@ -93,6 +93,9 @@ public:
         void pause();
 
     private:
+        // Draws the glyphs gathered so far.
+        void flush();
+
         const ResultLineDelegate &m_delegate;
         QPainter &m_painter;
         QWidget *m_viewport;
@@ -100,6 +103,17 @@ public:
         QColor m_pen;
         QFont m_font;
         int m_margin = -1;
+        // The glyphs of rows one below the other, in one font and colour,
+        // at their places in the viewport: drawn together in one run,
+        // which costs less than a run for each row. Their outlines lie
+        // inside their own rows' height, so the order they are drawn in
+        // does not change a pixel. m_batch is where their texts lie, the
+        // clip of all of them when one needs it.
+        QRawFont m_runFont;
+        QList<quint32> m_glyphs;
+        QList<QPointF> m_positions;
+        QRect m_batch;
+        bool m_batchClip = false;
     };
 
 private:
