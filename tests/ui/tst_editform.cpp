@@ -14,6 +14,7 @@
 #include "ui/edit/DataBox.h"
 #include "ui/edit/EditForm.h"
 #include "ui/edit/EditLayout.h"
+#include "ui/edit/KeptPanelStyle.h"
 #include "ui/help/HelpForm.h"
 #include "ui/main/MainForm.h"
 
@@ -822,8 +823,12 @@ private slots:
         QTest::mouseMove(m_form->Label1);
         if (hovered) {
             QTest::mouseMove(m_form->List1->viewport(), lineRect(line).center());
-            QTRY_COMPARE(shown().pixelColor(m_form->List1->viewport()->mapTo(m_form, lineRect(line).center())),
-                         QColor(255, 160, 0));
+            const QPoint at = m_form->List1->viewport()->mapTo(m_form, lineRect(line).center());
+            const auto colourAt = [this](QPoint point) {
+                const QImage image = shown();
+                return image.pixelColor((QPointF(point) * image.devicePixelRatio()).toPoint());
+            };
+            QTRY_COMPARE(colourAt(at), QColor(255, 160, 0));
         }
         const int value = bar->value();
         // The lines that a refill draws otherwise: no longer current,
@@ -899,6 +904,67 @@ private slots:
             afterRefill.save(QDir::temp().filePath(QStringLiteral("brevlo-after-refill.png")));
             QFAIL("the window differs from one whose list was filled again (both saved in the temporary folder)");
         }
+    }
+
+    // The handle box, its panel kept from one paint to the next, shows the
+    // very pixels the application's style draws for it: with and without
+    // the focus, disabled, in other colours, drawn anew and from the kept
+    // panel.
+    void theHandleBoxLooksAsTheStyleDrawsIt_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<bool>("disabled");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("with the focus") << true << false << false;
+        QTest::newRow("without the focus") << false << false << false;
+        QTest::newRow("disabled") << false << true << false;
+        QTest::newRow("dark, with the focus") << true << false << true;
+        QTest::newRow("dark, without the focus") << false << false << true;
+    }
+    void theHandleBoxLooksAsTheStyleDrawsIt()
+    {
+        QFETCH(bool, focused);
+        QFETCH(bool, disabled);
+        QFETCH(bool, dark);
+        const int flashTime = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0);  // the cursor stays on
+        const auto restore = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
+        QVERIFY(open());
+        QLineEdit *box = m_form->Text1;
+        QStyle *kept = box->style();
+        // Fusion's panel is the one kept; any other style is left alone.
+        const bool fusion = qstrcmp(QApplication::style()->metaObject()->className(), "QFusionStyle") == 0;
+        QCOMPARE(kept != QApplication::style(), fusion);
+        if (dark) {
+            QPalette colours(QColor(53, 53, 53));
+            colours.setColor(QPalette::Base, QColor(30, 30, 30));
+            colours.setColor(QPalette::Text, QColor(230, 230, 230));
+            colours.setColor(QPalette::Highlight, QColor(42, 130, 218));
+            m_form->setPalette(colours);
+        }
+        if (disabled)
+            click(m_form->Option3);
+        box->setText(QStringLiteral("fox"));
+        if (focused)
+            box->setFocus();
+        else
+            m_form->Command2->setFocus();
+        QCOMPARE(box->hasFocus(), focused);
+        const auto drawn = [&] {
+            box->update();
+            QCoreApplication::processEvents();
+            return shown().copy(QRect(box->mapTo(m_form, QPoint(0, 0)), box->size()));
+        };
+        QCoreApplication::processEvents();
+        const quint64 keptBefore = KeptPanelStyle::panelsFromPictures();
+        const QImage first = drawn();
+        const QImage again = drawn();
+        QCOMPARE(KeptPanelStyle::panelsFromPictures() - keptBefore, fusion ? 2u : 0u);
+        box->setStyle(nullptr);  // the application's style itself
+        const QImage plain = drawn();
+        box->setStyle(kept);
+        QVERIFY(first == plain);
+        QVERIFY(again == plain);
     }
 
     // A folder in the place of list.dat cannot be written over, even by root.
