@@ -8,6 +8,7 @@
 #include "store/RecordSearch.h"
 #include "store/RecordStore.h"
 #include "store/ResultLine.h"
+#include "store/ScanThreads.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/ResultListModel.h"
 
@@ -189,6 +190,37 @@ void scan(benchmark::State &state)
 }
 BENCHMARK(scan)->Iterations(100)->Apply(Figures::timedRepeatedly);
 
+// The scans of the 2 KB records (scan2kE, scan2kAn) on the calling thread
+// alone, as they ran before they were split: what the split saves.
+void scan2kOneThread(benchmark::State &state, const QString &text)
+{
+    const ScanThreads::Split split = ScanThreads::split();
+    ScanThreads::useSplit({split.fromBytes, 1, 1});
+    const RecordSearch search(Dataset::largeStore());
+    qsizetype found = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        const QList<qint16> hits = search.find(text, RecordSearch::Field::Both);
+        state.SetIterationTime(seconds(start));
+        found = hits.size();
+        benchmark::DoNotOptimize(found);
+    }
+    ScanThreads::useDefaultSplit();
+    state.counters["records"] = double(found);
+}
+
+void scan2kOneThreadE(benchmark::State &state)
+{
+    scan2kOneThread(state, QStringLiteral("e"));
+}
+BENCHMARK(scan2kOneThreadE)->Iterations(20)->Apply(Figures::timedRepeatedly);
+
+void scan2kOneThreadAn(benchmark::State &state)
+{
+    scan2kOneThread(state, QStringLiteral("an"));
+}
+BENCHMARK(scan2kOneThreadAn)->Iterations(20)->Apply(Figures::timedRepeatedly);
+
 void memmemPass(benchmark::State &state)
 {
     // The folded texts laid end to end, as the search keeps them.
@@ -223,6 +255,12 @@ const Figures::Registrar worstKeystrokeMs("worst_keystroke_ms", "<= 10",
 const Figures::Registrar speedupVsNaive("speedup_vs_naive", "", [] {
     return Figures::medianMs("naiveKeystroke") / Figures::medianMs("keystroke");
 });
+// The split scan of the 2 KB records against the same scan on one thread.
+const Figures::Registrar scan2kSplitVsOneThread(
+    {"scan_2k_split_vs_one_thread", "", [] {
+         return Figures::ratio(Figures::worse(Figures::of("scan2kE"), Figures::of("scan2kAn")),
+                               Figures::worse(Figures::of("scan2kOneThreadE"), Figures::of("scan2kOneThreadAn")));
+     }});
 const Figures::Registrar scanVsMemmem("scan_vs_memmem", "<= 1.0",
                                       [] { return Figures::medianMs("scan") / Figures::medianMs("memmemPass"); });
 }

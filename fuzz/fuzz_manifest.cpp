@@ -8,7 +8,6 @@
 #include "Removal.h"
 
 #include <cstdint>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,14 +52,58 @@ bool leavesTheFolder(const std::string &entry)
     }
 }
 
+// Whether s, from at, starts with count characters that pass test; at
+// moves past them.
+template <class Test> bool take(const std::string &s, std::size_t &at, std::size_t count, Test test)
+{
+    for (std::size_t end = at + count; at < end; ++at) {
+        if (at >= s.size() || !test(static_cast<unsigned char>(s[at])))
+            return false;
+    }
+    return true;
+}
+
+bool takeText(const std::string &s, std::size_t &at, std::string_view text)
+{
+    if (s.compare(at, text.size(), text) != 0)
+        return false;
+    at += text.size();
+    return true;
+}
+
+// The records or the settings, or a copy kept of either, or a save's
+// temporary file: "list.dat", "QZ.ini", then nothing, or
+// ".changed-", ".damaged-" or ".brevlo-" with a date-time and an optional
+// "-<number>", or ".brevlo-save-" with six letters or digits. Written out
+// by hand: std::regex does not build warning-free under ASan here.
 bool namesAUsersFile(const std::string &entry)
 {
-    static const std::regex users(
-        "(list\\.dat|QZ\\.ini)"
-        "(\\.(changed|damaged|brevlo)-[0-9]{8}-[0-9]{6}(-[0-9]+)?|\\.brevlo-save-[A-Za-z0-9]{6})?");
     const std::size_t slash = entry.rfind('/');
     const std::string name = slash == std::string::npos ? entry : entry.substr(slash + 1);
-    return std::regex_match(name, users);
+    const auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+    const auto alnum = [](unsigned char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    std::size_t at = 0;
+    if (!takeText(name, at, "list.dat") && !takeText(name, at, "QZ.ini"))
+        return false;
+    if (at == name.size())
+        return true;
+    const std::size_t kept = at;
+    if (takeText(name, at, ".brevlo-save-"))
+        return take(name, at, 6, alnum) && at == name.size();
+    at = kept;
+    if (!takeText(name, at, ".changed-") && !takeText(name, at, ".damaged-") && !takeText(name, at, ".brevlo-"))
+        return false;
+    if (!take(name, at, 8, digit) || !takeText(name, at, "-") || !take(name, at, 6, digit))
+        return false;
+    if (at == name.size())
+        return true;
+    if (!takeText(name, at, "-") || !take(name, at, 1, digit))
+        return false;
+    while (at < name.size() && digit(static_cast<unsigned char>(name[at])))
+        ++at;
+    return at == name.size();
 }
 }
 

@@ -2,13 +2,14 @@
 // when its case-folded handle or data, as text, contains the case-folded
 // search text. The input's first line is the search text, then a handle
 // line and a data line a record. The search runs in every kernel this
-// CPU can run.
+// CPU can run, and split into pieces on several threads.
 #include "FuzzCheck.h"
 #include "platform/TextCodec.h"
 #include "store/CaseFold.h"
 #include "store/Kernels.h"
 #include "store/RecordSearch.h"
 #include "store/RecordStore.h"
+#include "store/ScanThreads.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -72,6 +73,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         Kernels::packBitByBit(false);
         Kernels::useBest();
+
+        // In pieces, as a long scan goes: the cuts fall wherever the
+        // input's size puts them, a piece may hold no record.
+        ScanThreads::useSplit({0, 1 + int(size % 37), 3});
+        const QList<qint16> split = search.find(text, field);
+        const QString shorter = text.left(text.size() - 1);
+        const QList<qint16> splitNarrowed = search.findWithin(search.find(shorter, field), shorter, text, field);
+        ScanThreads::useDefaultSplit();
+        FUZZ_CHECK(std::equal(split.begin(), split.end(), plain.begin(), plain.end()),
+                   "split, field %d: %lld found, %lld plainly", int(field), qlonglong(split.size()),
+                   qlonglong(plain.size()));
+        FUZZ_CHECK(std::equal(splitNarrowed.begin(), splitNarrowed.end(), plain.begin(), plain.end()),
+                   "split, field %d: %lld narrowed, %lld plainly", int(field), qlonglong(splitNarrowed.size()),
+                   qlonglong(plain.size()));
     }
 
     // A result line ("handle: data") names its record, or one that reads the

@@ -3,11 +3,13 @@
 #include "store/CaseFold.h"
 #include "store/Kernels.h"
 #include "store/RecordStore.h"
+#include "store/ScanThreads.h"
 
 #include <QStringView>
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -552,6 +554,13 @@ qint16 *scan(const char *bytes, qsizetype begin, qsizetype end, int number, int 
             k = skipFrom(k + 1);
         }
     } else {
+        // Four blocks a turn: over short records, where the loop's own
+        // count and test are a good part of a block's work, a tenth faster.
+        for (; k + 3 < lastCandidates; k += 4) {
+            const char *at = bytes + (k << 6);
+            twoSteps(blocks.template block<F, L>(at), blocks.template block<F, L>(at + 64), k);
+            twoSteps(blocks.template block<F, L>(at + 128), blocks.template block<F, L>(at + 192), k + 2);
+        }
         for (; k + 1 < lastCandidates; k += 2) {
             const char *at = bytes + (k << 6);
             twoSteps(blocks.template block<F, L>(at), blocks.template block<F, L>(at + 64), k);
@@ -701,6 +710,94 @@ qint16 *scanRecords(Field field, const SearchColumns &columns, int first, int en
     return scanKernel()(field, skip, columns.bytes(), begin, stop, first + 1, end, start, needle, out);
 }
 
+// Records first + 1 to last, one after the other in the columns.
+struct Stretch
+{
+    int first;
+    int last;
+};
+
+// The records of stretches (in store order, none twice) whose field holds
+// the needle, as scanRecords finds them one stretch after the other; the
+// stretches hold records records and bytes bytes of the columns in all.
+// The scan goes in pieces of about equal bytes, cut at record boundaries,
+// that the scan threads take at once; each piece writes its numbers to a
+// place of its own in hits, and they are moved together after the last.
+QList<qint16> scanInPieces(Field field, const SearchColumns &columns, const std::vector<Stretch> &stretches,
+                           qsizetype records, qsizetype bytes, int pieces, const Needle &needle)
+{
+    const qsizetype *start = columns.starts();
+    const auto bytesOf = [&](const Stretch &s) { return start[2 * s.last] - start[2 * s.first]; };
+    // Piece i begins with record number record + 1 of stretch stretch and
+    // writes from hits' entry at on; the one after the last piece begins
+    // at the last stretch's end. A record longer than a piece may leave
+    // the pieces after it with no record.
+    struct Cut
+    {
+        size_t stretch;
+        int record;
+        qsizetype at;
+    };
+    std::vector<Cut> cuts(size_t(pieces) + 1);
+    size_t k = 0;
+    qsizetype passed = 0, recordsBefore = 0;  // the bytes and records of the stretches before k
+    cuts[0] = {0, stretches.front().first, 0};
+    for (int i = 1; i < pieces; ++i) {
+        const qsizetype target = bytes / pieces * i + bytes % pieces * i / pieces;
+        while (k + 1 < stretches.size() && passed + bytesOf(stretches[k]) <= target) {
+            passed += bytesOf(stretches[k]);
+            recordsBefore += stretches[k].last - stretches[k].first;
+            ++k;
+        }
+        // In stretch k, the first record boundary at or after the target.
+        const Stretch &s = stretches[k];
+        const qsizetype want = start[2 * s.first] + (target - passed);
+        int low = s.first, high = s.last;
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (start[2 * middle] < want)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        cuts[size_t(i)] = {k, low, recordsBefore + (low - s.first) + i * kSlack};
+    }
+    cuts[size_t(pieces)] = {stretches.size() - 1, stretches.back().last, records + pieces * kSlack};
+
+    QList<qint16> hits(records + pieces * kSlack);
+    qint16 *const out = hits.data();
+    std::vector<qint16 *> ends(static_cast<size_t>(pieces));
+    const auto scanPiece = [&](int i) {
+        const Cut &from = cuts[size_t(i)], &to = cuts[size_t(i) + 1];
+        qint16 *end = out + from.at;
+        for (size_t n = from.stretch; n <= to.stretch && n < stretches.size(); ++n) {
+            const int first = n == from.stretch ? from.record : stretches[n].first;
+            const int last = n == to.stretch ? to.record : stretches[n].last;
+            if (first < last)
+                end = scanRecords(field, columns, first, last, needle, end);
+        }
+        ends[size_t(i)] = end;
+    };
+    ScanThreads::run(pieces, scanPiece);
+
+    qint16 *joined = ends[0];
+    for (size_t i = 1; i < size_t(pieces); ++i) {
+        const qint16 *from = out + cuts[i].at;
+        const qsizetype found = ends[i] - from;
+        std::memmove(joined, from, size_t(found) * sizeof(qint16));
+        joined += found;
+    }
+    hits.resize(joined - out);
+    return hits;
+}
+
+// Whether a scan over bytes of the columns goes in pieces, and how many.
+int piecesFor(qsizetype bytes)
+{
+    const ScanThreads::Split split = ScanThreads::split();
+    return split.pieces > 1 && bytes >= split.fromBytes ? split.pieces : 1;
+}
+
 // A search text holding half of a surrogate pair has no UTF-8 form; it can
 // still match inside a text, as one half of a pair there.
 bool hasLoneSurrogate(const QString &text)
@@ -744,6 +841,9 @@ QList<qint16> RecordSearch::find(const QString &text, Field field) const
     const int count = m_store.RecordCount();
     if (count == 0 || columns.size() < needle.size)
         return hits;
+    if (const int pieces = piecesFor(columns.size()); pieces > 1)
+        return scanInPieces(field, columns, std::vector<Stretch>{Stretch{0, count}}, count, columns.size(),
+                            pieces, needle);
     hits.resize(count + kSlack);
     qint16 *out = hits.data();
     qint16 *end = scanRecords(field, columns, 0, count, needle, out);
@@ -784,24 +884,43 @@ QList<qint16> RecordSearch::findWithin(const QList<qint16> &within, const QStrin
     // that does not hold shorter does not hold text.
     constexpr qsizetype kGap = 1024;
     const qsizetype *start = columns.starts();
-    // Each record is scanned once at most, so the numbers fit.
-    hits.resize(m_store.RecordCount() + kSlack);
-    qint16 *const out = hits.data();
-    qint16 *end = out;
     const qsizetype total = within.size();
     const int count = m_store.RecordCount();
-    int scanned = 0;  // the records up to here are scanned
-    for (qsizetype i = 0; i < total;) {
-        const int first = within.at(i) - 1;
-        int last = within.at(i++);
-        if (first < scanned || last > count)
-            continue;  // out of order, or no record: not what find gave
-        while (i < total && within.at(i) > last && within.at(i) <= count
-               && start[2 * within.at(i) - 2] - start[2 * last] < kGap)
-            last = within.at(i++);
-        end = scanRecords(field, columns, first, last, needle, end);
-        scanned = last;
+    // Each stretch in turn, to take(first, last).
+    const auto forEachStretch = [&](auto &&take) {
+        int scanned = 0;  // the records up to here are scanned
+        for (qsizetype i = 0; i < total;) {
+            const int first = within.at(i) - 1;
+            int last = within.at(i++);
+            if (first < scanned || last > count)
+                continue;  // out of order, or no record: not what find gave
+            while (i < total && within.at(i) > last && within.at(i) <= count
+                   && start[2 * within.at(i) - 2] - start[2 * last] < kGap)
+                last = within.at(i++);
+            take(first, last);
+            scanned = last;
+        }
+    };
+    // The stretches lie between the first record's start and the last
+    // one's end; where that is long, they may be worth scanning in pieces.
+    if (piecesFor(start[2 * within.last()] - start[2 * within.first() - 2]) > 1) {
+        std::vector<Stretch> stretches;
+        qsizetype records = 0, bytes = 0;
+        forEachStretch([&](int first, int last) {
+            stretches.push_back({first, last});
+            records += last - first;
+            bytes += start[2 * last] - start[2 * first];
+        });
+        if (stretches.empty())
+            return hits;
+        if (const int pieces = piecesFor(bytes); pieces > 1)
+            return scanInPieces(field, columns, stretches, records, bytes, pieces, needle);
     }
+    // Each record is scanned once at most, so the numbers fit.
+    hits.resize(count + kSlack);
+    qint16 *const out = hits.data();
+    qint16 *end = out;
+    forEachStretch([&](int first, int last) { end = scanRecords(field, columns, first, last, needle, end); });
     hits.resize(end - out);
     return hits;
 }

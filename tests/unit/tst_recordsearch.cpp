@@ -5,6 +5,7 @@
 #include "store/RecordSearch.h"
 #include "store/RecordStore.h"
 #include "store/ResultLine.h"
+#include "store/ScanThreads.h"
 #include "store/SearchColumns.h"
 
 #include <QRandomGenerator>
@@ -170,6 +171,7 @@ private slots:
     {
         Kernels::packBitByBit(false);
         Kernels::useBest();
+        ScanThreads::useDefaultSplit();
     }
 
     // Every scan kernel this CPU can run gives the same records, over
@@ -395,6 +397,100 @@ private slots:
             for (qsizetype i = 0; i < found.size(); ++i) {
                 QVERIFY(all.contains(found.at(i)));
                 QVERIFY(i == 0 || found.at(i) > found.at(i - 1));
+            }
+        }
+    }
+
+    // A scan split into pieces on several threads finds what one scan on
+    // one thread finds, and what a plain test finds: pieces whose cuts
+    // fall inside long records, pieces left with no record behind a
+    // record longer than several of them, more pieces and threads than
+    // records; each kernel, each field, and the narrowing among a rare
+    // text's records, whose stretches are cut into pieces too.
+    void splitScanAgreesWithOneScan_data()
+    {
+        QTest::addColumn<Kernels::Kind>("kernel");
+        QTest::addColumn<bool>("bitByBit");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("longest");  // characters of a record's data
+        QTest::addColumn<int>("giant");  // characters of one record's data in the middle, or 0
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<int>("threads");
+        for (const KernelRow &row : kernelRows()) {
+            const char *name = row.name.constData();
+            QTest::addRow("%s, cuts inside long records", name)
+                << row.kind << row.bitByBit << 300 << 2500 << 0 << 7 << 3;
+            QTest::addRow("%s, pieces with no record", name)
+                << row.kind << row.bitByBit << 200 << 40 << 30000 << 64 << 4;
+            QTest::addRow("%s, more pieces and threads than records", name)
+                << row.kind << row.bitByBit << 3 << 20 << 0 << 16 << 8;
+            QTest::addRow("%s, many short records", name)
+                << row.kind << row.bitByBit << 3000 << 60 << 0 << 13 << 4;
+        }
+    }
+
+    void splitScanAgreesWithOneScan()
+    {
+        QFETCH(Kernels::Kind, kernel);
+        QFETCH(bool, bitByBit);
+        QFETCH(int, records);
+        QFETCH(int, longest);
+        QFETCH(int, giant);
+        QFETCH(int, pieces);
+        QFETCH(int, threads);
+        useKernel(kernel, bitByBit);
+        const QString alphabet = QStringLiteral("aAbBéÉ ");
+        QRandomGenerator rng(20261220);
+        const auto randomText = [&](int maxLength) {
+            QString s;
+            const int length = int(rng.bounded(maxLength + 1));
+            for (int i = 0; i < length; ++i)
+                s += alphabet.at(int(rng.bounded(int(alphabet.size()))));
+            return s;
+        };
+        RecordStore store;
+        for (int i = 0; i < records; ++i) {
+            QString handle = randomText(30), data = randomText(i == records / 2 && giant ? 0 : longest);
+            if (i == records / 2 && giant)
+                data = QString(giant, u'b');
+            // A rare text, at both ends of the columns too, for the narrowing.
+            if (i % 11 == 3 || i == 0 || i == records - 1) {
+                QString &into = i % 2 ? handle : data;
+                into.insert(int(rng.bounded(int(into.size()) + 1)), i % 3 ? "Xyz" : "xyq");
+            }
+            QVERIFY(store.AppendRecord(handle, data));
+        }
+        RecordSearch search(store);
+        const auto plainTest = [&](const QString &needle, Field field) {
+            QList<int> expected;
+            for (int n = 1; n <= store.RecordCount(); ++n) {
+                const bool inHandle = store.HandleText(n).contains(needle, Qt::CaseInsensitive);
+                const bool inData = store.DataText(n).contains(needle, Qt::CaseInsensitive);
+                if ((field != Field::Data && inHandle) || (field != Field::Handle && inData))
+                    expected.append(n);
+            }
+            return expected;
+        };
+        const ScanThreads::Split oneScan{0, 1, 1}, split{0, pieces, threads};
+
+        QStringList needles{"xyz", "XYZ", "xyq", "x",
+                            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"};
+        for (int round = 0; round < 40; ++round) {
+            const QString needle = randomText(6);
+            needles.append(needle.isEmpty() ? QStringLiteral("é") : needle);
+        }
+        for (const QString &needle : std::as_const(needles)) {
+            for (const Field field : {Field::Handle, Field::Data, Field::Both}) {
+                const QList<int> expected = plainTest(needle, field);
+                ScanThreads::useSplit(oneScan);
+                QCOMPARE(numbers(search.find(needle, field)), expected);
+                ScanThreads::useSplit(split);
+                QCOMPARE(numbers(search.find(needle, field)), expected);
+                for (qsizetype cut = 1; cut < needle.size(); ++cut) {
+                    const QString shorter = needle.left(cut);
+                    const QList<qint16> before = search.find(shorter, field);
+                    QCOMPARE(numbers(search.findWithin(before, shorter, needle, field)), expected);
+                }
             }
         }
     }
