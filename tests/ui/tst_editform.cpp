@@ -760,6 +760,9 @@ private slots:
         QTest::newRow("Add, long list at the top") << add << 60 << false << false << false;
         QTest::newRow("Add, long list at its end") << add << 60 << true << false << false;
         QTest::newRow("Add, short list") << add << 3 << false << false << false;
+        // As many lines as the list shows whole: the new one brings the
+        // scroll bar, which narrows every line.
+        QTest::newRow("Add, the list just full") << add << 0 << false << false << false;
         QTest::newRow("Add, a line hovered") << add << 60 << false << true << false;
         QTest::newRow("Add, short list, a line hovered") << add << 3 << false << true << false;
         QTest::newRow("Add, at its end, a line hovered") << add << 60 << true << true << false;
@@ -797,6 +800,14 @@ private slots:
             }
             using QProxyStyle::polish;
         } hoverStyle;
+        const bool justFull = records == 0;
+        if (justFull) {
+            QVERIFY(open(recordFile(1)));
+            const int lineHeight = m_form->List1->visualRect(m_form->List1->model()->index(0, 0)).height();
+            QVERIFY(lineHeight > 0);
+            records = m_form->List1->viewport()->height() / lineHeight;
+            delete m_form;
+        }
         QVERIFY(open(recordFile(records)));
         m_form->List1->setStyle(&hoverStyle);
         const auto unstyle = qScopeGuard([this] {
@@ -804,6 +815,7 @@ private slots:
                 m_form->List1->setStyle(nullptr);
         });
         QScrollBar *bar = m_form->List1->verticalScrollBar();
+        const bool barBefore = bar->isVisible();
         const int line = atEnd ? records - 3 : 1;  // one that shows
         const auto lineRect = [this](int row) {
             return m_form->List1->visualRect(m_form->List1->model()->index(row, 0));
@@ -870,7 +882,9 @@ private slots:
                                                   : 0);
         QCOMPARE(m_store->RecordCount(), recordsAfter);
         QCOMPARE(bar->value(), qMin(value, bar->maximum()));
-        if (mode == EditForm::ModeAdd) {
+        if (justFull)
+            QVERIFY(!barBefore && bar->isVisible());
+        if (mode == EditForm::ModeAdd && bar->isVisible() == barBefore) {
             // The new line where it shows, the marked lines, nothing else.
             const QRegion newLine = QRegion(lineRect(records)) & watch.listViewport->rect();
             QVERIFY2((newLine - watch.listDrawn).isEmpty(), "the new line was not drawn");
