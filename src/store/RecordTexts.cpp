@@ -89,3 +89,24 @@ void RecordTexts::removeSlot(int n, int last)
             entries[kChunkSlots - 1] = slot(int(base + kChunkSlots));
     }
 }
+
+bool RecordTexts::sameSlots(const RecordTexts &other, qsizetype count) const
+{
+    if (count < 0 || count > m_size || count > other.m_size)
+        return false;
+    const auto same = [](const Slot &a, const Slot &b) {
+        // An empty text may lie anywhere.
+        return a.handleSize == b.handleSize && a.dataSize == b.dataSize
+            && (a.handleSize == 0 || a.handle == b.handle) && (a.dataSize == 0 || a.data == b.data);
+    };
+    for (qsizetype c = 0; c < chunksFor(count); ++c) {
+        const Chunk *mine = m_chunks.at(c).constData();
+        const Chunk *theirs = other.m_chunks.at(c).constData();
+        if (mine == theirs)
+            continue;
+        const qsizetype used = std::min<qsizetype>(kChunkSlots, count - (c << kChunkBits));
+        if (!std::equal(mine->entries, mine->entries + used, theirs->entries, same))
+            return false;
+    }
+    return true;
+}

@@ -57,6 +57,13 @@ public:
     // Slots n + 1 to last move down by one; slot last keeps its texts.
     void removeSlot(int n, int last);
 
+    // Whether slots 0 to count - 1 hold the same texts here as in other,
+    // told by where the texts lie: a kept block never changes, so the
+    // same place holds the same bytes. A text given again, even with the
+    // same bytes, counts as another. False when either table is shorter.
+    // Costs next to nothing for the chunks that the two tables share.
+    bool sameSlots(const RecordTexts &other, qsizetype count) const;
+
 private:
     // Where slot n's texts lie in the blocks.
     struct Slot

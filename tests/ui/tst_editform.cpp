@@ -14,6 +14,7 @@
 #include "ui/edit/DataBox.h"
 #include "ui/edit/EditForm.h"
 #include "ui/edit/EditLayout.h"
+#include "ui/edit/KeptPanelStyle.h"
 #include "ui/help/HelpForm.h"
 #include "ui/main/MainForm.h"
 
@@ -25,7 +26,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QScreen>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -115,6 +121,22 @@ class TestEditForm : public QObject
         QTest::keyClick(box, Qt::Key_Backspace);
         if (!text.isEmpty())
             QTest::keyClicks(box, text);
+    }
+
+    // A file of count records, "record <k>" holding "data <k>".
+    static QByteArray recordFile(int count)
+    {
+        QByteArray file = " " + QByteArray::number(count) + " \r\n";
+        for (int k = 1; k <= count; ++k)
+            file += "record " + QByteArray::number(k) + "\r\ndata " + QByteArray::number(k) + "\r\n";
+        return file;
+    }
+
+    // The window as it is on the screen: what has been drawn into it, not
+    // a fresh rendering of its widgets.
+    QImage shown() const
+    {
+        return m_form->screen()->grabWindow(m_form->winId()).toImage().convertToFormat(QImage::Format_RGB32);
     }
 
     static EditForm *openEditForm()
@@ -718,6 +740,245 @@ private slots:
         QCOMPARE(dataAtMessage, QString());
         QVERIFY(m_store->lastSaveFailed());
         QCOMPARE(listLines().size(), linesAfter);
+    }
+
+    // An Add draws only what it changed, and the window then shows exactly
+    // what it shows once the list is filled again from scratch: at the
+    // top of a long list (the new line out of sight), scrolled to its end,
+    // with a short list (the new line in the space below the others), with
+    // a line under the pointer (which a refill forgets), and after a line
+    // was selected in the list. Replace and Delete, which change lines in
+    // place, draw the list anew as before.
+    void theChangeLooksAsAfterARefill_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<bool>("atEnd");
+        QTest::addColumn<bool>("hovered");
+        QTest::addColumn<bool>("selected");
+        const int add = EditForm::ModeAdd;
+        QTest::newRow("Add, long list at the top") << add << 60 << false << false << false;
+        QTest::newRow("Add, long list at its end") << add << 60 << true << false << false;
+        QTest::newRow("Add, short list") << add << 3 << false << false << false;
+        // As many lines as the list shows whole: the new one brings the
+        // scroll bar, which narrows every line.
+        QTest::newRow("Add, the list just full") << add << 0 << false << false << false;
+        QTest::newRow("Add, a line hovered") << add << 60 << false << true << false;
+        QTest::newRow("Add, short list, a line hovered") << add << 3 << false << true << false;
+        QTest::newRow("Add, at its end, a line hovered") << add << 60 << true << true << false;
+        QTest::newRow("Add, a line selected") << add << 60 << false << false << true;
+        QTest::newRow("Replace") << int(EditForm::ModeEdit) << 60 << false << false << true;
+        QTest::newRow("Delete, at its end") << int(EditForm::ModeDelete) << 60 << true << false << true;
+    }
+    void theChangeLooksAsAfterARefill()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, records);
+        QFETCH(bool, atEnd);
+        QFETCH(bool, hovered);
+        QFETCH(bool, selected);
+        // The cursor in the handle box stays on; the line under the pointer
+        // has a look of its own, as many desktop styles give it.
+        const int flashTime = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0);
+        const auto restore = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
+        struct HoverStyle : QProxyStyle
+        {
+            void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                               const QWidget *widget) const override
+            {
+                if (element == PE_PanelItemViewItem && (option->state & State_MouseOver))
+                    painter->fillRect(option->rect, QColor(255, 160, 0));
+                else
+                    QProxyStyle::drawPrimitive(element, option, painter, widget);
+            }
+            void polish(QWidget *widget) override
+            {
+                QProxyStyle::polish(widget);
+                if (auto *view = qobject_cast<QAbstractItemView *>(widget))
+                    view->viewport()->setAttribute(Qt::WA_Hover);
+            }
+            using QProxyStyle::polish;
+        } hoverStyle;
+        const bool justFull = records == 0;
+        if (justFull) {
+            QVERIFY(open(recordFile(1)));
+            const int lineHeight = m_form->List1->visualRect(m_form->List1->model()->index(0, 0)).height();
+            QVERIFY(lineHeight > 0);
+            records = m_form->List1->viewport()->height() / lineHeight;
+            delete m_form;
+        }
+        QVERIFY(open(recordFile(records)));
+        m_form->List1->setStyle(&hoverStyle);
+        const auto unstyle = qScopeGuard([this] {
+            if (m_form)
+                m_form->List1->setStyle(nullptr);
+        });
+        QScrollBar *bar = m_form->List1->verticalScrollBar();
+        const bool barBefore = bar->isVisible();
+        const int line = atEnd ? records - 3 : 1;  // one that shows
+        const auto lineRect = [this](int row) {
+            return m_form->List1->visualRect(m_form->List1->model()->index(row, 0));
+        };
+        if (mode != EditForm::ModeAdd)
+            click(mode == EditForm::ModeEdit ? m_form->Option2 : m_form->Option3);
+        if (atEnd)
+            bar->setValue(bar->maximum());
+        if (selected)
+            clickLine(line);
+        if (mode == EditForm::ModeEdit)
+            retype(m_form->Text2, QStringLiteral("changed"));
+        else if (mode == EditForm::ModeAdd) {
+            retype(m_form->Text1, QStringLiteral("fox"));
+            retype(m_form->Text2, QStringLiteral("Red"));
+        }
+        QTest::mouseMove(m_form->Label1);
+        if (hovered) {
+            QTest::mouseMove(m_form->List1->viewport(), lineRect(line).center());
+            const QPoint at = m_form->List1->viewport()->mapTo(m_form, lineRect(line).center());
+            const auto colourAt = [this](QPoint point) {
+                const QImage image = shown();
+                return image.pixelColor((QPointF(point) * image.devicePixelRatio()).toPoint());
+            };
+            QTRY_COMPARE(colourAt(at), QColor(255, 160, 0));
+        }
+        const int value = bar->value();
+        // The lines that a refill draws otherwise: no longer current,
+        // selected or under the pointer.
+        QRegion marked;
+        if (const QModelIndex current = m_form->List1->currentIndex(); current.isValid())
+            marked += lineRect(current.row());
+        for (const QModelIndex &index : m_form->List1->selectionModel()->selectedIndexes())
+            marked += lineRect(index.row());
+        if (hovered)
+            marked += lineRect(line);
+        QCoreApplication::processEvents();
+
+        // What the list draws while the change is made, and whether
+        // anything is left to draw once it is over.
+        struct PaintWatch : QObject
+        {
+            QRegion listDrawn;
+            QWidget *listViewport = nullptr;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint && watched == listViewport)
+                    listDrawn += static_cast<QPaintEvent *>(event)->region();
+                return false;
+            }
+        } watch;
+        watch.listViewport = m_form->List1->viewport();
+        watch.listViewport->installEventFilter(&watch);
+        // The keyboard leaves the pointer where it is.
+        if (mode == EditForm::ModeAdd)
+            QTest::keyClick(m_form->Text2, Qt::Key_Return);
+        else
+            click(m_form->Command1);
+        watch.listViewport->removeEventFilter(&watch);
+        QVERIFY(m_dialogs.messages.isEmpty());
+        const int recordsAfter = records
+            + (mode == EditForm::ModeAdd          ? 1
+                   : mode == EditForm::ModeDelete ? -1
+                                                  : 0);
+        QCOMPARE(m_store->RecordCount(), recordsAfter);
+        QCOMPARE(bar->value(), qMin(value, bar->maximum()));
+        if (justFull)
+            QVERIFY(!barBefore && bar->isVisible());
+        if (mode == EditForm::ModeAdd && bar->isVisible() == barBefore) {
+            // The new line where it shows, the marked lines, nothing else.
+            const QRegion newLine = QRegion(lineRect(records)) & watch.listViewport->rect();
+            QVERIFY2((newLine - watch.listDrawn).isEmpty(), "the new line was not drawn");
+            QVERIFY2((watch.listDrawn - newLine - marked).isEmpty(), "lines that did not change were drawn");
+        }
+        const QImage afterChange = shown();
+        // All of it was drawn before the click was over: nothing is left.
+        struct PaintCount : QObject
+        {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } after;
+        qApp->installEventFilter(&after);
+        QCoreApplication::processEvents();
+        qApp->removeEventFilter(&after);
+        QCOMPARE(after.paints, 0);
+
+        m_form->FillEditList();  // every line again, from a reset
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), qMin(value, bar->maximum()));
+        QVERIFY(noLineSelected());
+        QVERIFY(!m_form->List1->currentIndex().isValid());
+        const QImage afterRefill = shown();
+        QCOMPARE(afterChange.size(), afterRefill.size());
+        if (afterChange != afterRefill) {
+            afterChange.save(QDir::temp().filePath(QStringLiteral("brevlo-after-change.png")));
+            afterRefill.save(QDir::temp().filePath(QStringLiteral("brevlo-after-refill.png")));
+            QFAIL("the window differs from one whose list was filled again (both saved in the temporary folder)");
+        }
+    }
+
+    // The handle box, its panel kept from one paint to the next, shows the
+    // very pixels the application's style draws for it: with and without
+    // the focus, disabled, in other colours, drawn anew and from the kept
+    // panel.
+    void theHandleBoxLooksAsTheStyleDrawsIt_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<bool>("disabled");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("with the focus") << true << false << false;
+        QTest::newRow("without the focus") << false << false << false;
+        QTest::newRow("disabled") << false << true << false;
+        QTest::newRow("dark, with the focus") << true << false << true;
+        QTest::newRow("dark, without the focus") << false << false << true;
+    }
+    void theHandleBoxLooksAsTheStyleDrawsIt()
+    {
+        QFETCH(bool, focused);
+        QFETCH(bool, disabled);
+        QFETCH(bool, dark);
+        const int flashTime = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0);  // the cursor stays on
+        const auto restore = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
+        QVERIFY(open());
+        QLineEdit *box = m_form->Text1;
+        QStyle *kept = box->style();
+        // Fusion's panel is the one kept; any other style is left alone.
+        const bool fusion = qstrcmp(QApplication::style()->metaObject()->className(), "QFusionStyle") == 0;
+        QCOMPARE(kept != QApplication::style(), fusion);
+        if (dark) {
+            QPalette colours(QColor(53, 53, 53));
+            colours.setColor(QPalette::Base, QColor(30, 30, 30));
+            colours.setColor(QPalette::Text, QColor(230, 230, 230));
+            colours.setColor(QPalette::Highlight, QColor(42, 130, 218));
+            m_form->setPalette(colours);
+        }
+        if (disabled)
+            click(m_form->Option3);
+        box->setText(QStringLiteral("fox"));
+        if (focused)
+            box->setFocus();
+        else
+            m_form->Command2->setFocus();
+        QCOMPARE(box->hasFocus(), focused);
+        const auto drawn = [&] {
+            box->update();
+            QCoreApplication::processEvents();
+            return shown().copy(QRect(box->mapTo(m_form, QPoint(0, 0)), box->size()));
+        };
+        QCoreApplication::processEvents();
+        const quint64 keptBefore = KeptPanelStyle::panelsFromPictures();
+        const QImage first = drawn();
+        const QImage again = drawn();
+        QCOMPARE(KeptPanelStyle::panelsFromPictures() - keptBefore, fusion ? 2u : 0u);
+        box->setStyle(nullptr);  // the application's style itself
+        const QImage plain = drawn();
+        box->setStyle(kept);
+        QVERIFY(first == plain);
+        QVERIFY(again == plain);
     }
 
     // A folder in the place of list.dat cannot be written over, even by root.

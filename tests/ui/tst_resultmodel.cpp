@@ -162,6 +162,74 @@ private slots:
         QVERIFY(!QTest::currentTestFailed());
     }
 
+    // Refilled with every record, the model tells a view of records added
+    // after those it lists as rows inserted at the end, the rows before
+    // them staying valid; any other change, or a refill after the lines
+    // were filled another way, resets it. Either way it lists what the
+    // store holds.
+    void everyLineTellsAnAppendFromAChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("inserted");
+        QTest::newRow("one appended") << QStringLiteral("append") << true;
+        QTest::newRow("appended past a chunk") << QStringLiteral("append many") << true;
+        QTest::newRow("one replaced, one appended") << QStringLiteral("replace") << false;
+        QTest::newRow("one deleted, two appended") << QStringLiteral("delete") << false;
+        QTest::newRow("nothing changed") << QString() << false;
+        QTest::newRow("filled with some lines before") << QStringLiteral("some lines") << false;
+        QTest::newRow("empty before") << QStringLiteral("empty") << false;
+    }
+    void everyLineTellsAnAppendFromAChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, inserted);
+        RecordStore store;
+        const auto append = [&store](int count) {
+            for (int i = 0; i < count; ++i) {
+                const int k = store.RecordCount() + 1;
+                QVERIFY(store.AppendRecord(QStringLiteral("handle %1").arg(k), QStringLiteral("data %1").arg(k)));
+            }
+        };
+        append(RecordTexts::kChunkSlots - 3);
+        ResultListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        if (change == QStringLiteral("some lines"))
+            model.setLines(store.texts(), {1, 2});
+        else if (change != QStringLiteral("empty"))
+            model.setEveryLine(store.texts(), store.RecordCount());
+        const int before = model.rowCount();
+        const QPersistentModelIndex first = model.index(0, 0);
+
+        if (change == QStringLiteral("append") || change == QStringLiteral("some lines")
+            || change == QStringLiteral("empty"))
+            append(1);
+        else if (change == QStringLiteral("append many"))
+            append(RecordTexts::kChunkSlots + 10);
+        else if (change == QStringLiteral("replace")) {
+            store.ReplaceRecord(2, QStringLiteral("new"), QStringLiteral("two"));
+            append(1);
+        } else if (change == QStringLiteral("delete")) {
+            store.DeleteRecord(store.RecordCount());
+            append(2);
+        }
+        QSignalSpy insertions(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        model.setEveryLine(store.texts(), store.RecordCount());
+
+        QCOMPARE(insertions.size(), inserted ? 1 : 0);
+        QCOMPARE(resets.size(), inserted ? 0 : 1);
+        if (inserted) {
+            QCOMPARE(insertions[0][1].toInt(), before);
+            QCOMPARE(insertions[0][2].toInt(), store.RecordCount() - 1);
+            QVERIFY(first.isValid());
+        }
+        QStringList expected;
+        for (int k = 1; k <= store.RecordCount(); ++k)
+            expected << store.HandleText(k) + QStringLiteral(": ") + store.DataText(k);
+        QCOMPARE(linesOf(model), expected);
+        QVERIFY(!QTest::currentTestFailed());
+    }
+
     // What a row reads of its line is the line's start, whatever the
     // characters' lengths in UTF-8 and wherever the cut falls: within the
     // handle, at the separator, inside a character of two, three or four

@@ -230,6 +230,63 @@ private slots:
         QVERIFY(slotsOf(before) == numberedUpTo(size));
     }
 
+    // Whether a copy's slots are still the store's: only records added at
+    // the end leave them so. A change anywhere in them, in any chunk, at
+    // a chunk's edges, or undone by another change, is told as a change,
+    // as is a record given again with the very same texts.
+    void sameSlotsTellsAppendsFromChanges_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<bool>("same");
+        const QString append = QStringLiteral("append"), replace = QStringLiteral("replace"),
+                      again = QStringLiteral("the same texts again"),
+                      remove = QStringLiteral("delete and append");
+        QTest::newRow("nothing") << 5 << QString() << 0 << true;
+        QTest::newRow("an append") << 5 << append << 0 << true;
+        QTest::newRow("an append into a new chunk") << kChunk - 1 << append << 0 << true;
+        QTest::newRow("appends over several chunks") << 3 * kChunk + 7 << append << 0 << true;
+        QTest::newRow("the first record replaced") << 5 << replace << 1 << false;
+        QTest::newRow("the last record replaced") << 3 * kChunk + 7 << replace << 3 * kChunk + 7 << false;
+        QTest::newRow("the last of a chunk replaced") << 3 * kChunk + 7 << replace << kChunk - 1 << false;
+        QTest::newRow("the first of a chunk replaced") << 3 * kChunk + 7 << replace << 2 * kChunk << false;
+        QTest::newRow("the same texts given again") << 5 << again << 3 << false;
+        QTest::newRow("the last deleted, one appended") << 5 << remove << 5 << false;
+        QTest::newRow("a middle one deleted, one appended") << 2 * kChunk << remove << kChunk + 1 << false;
+    }
+    void sameSlotsTellsAppendsFromChanges()
+    {
+        QFETCH(int, records);
+        QFETCH(QString, change);
+        QFETCH(int, n);
+        QFETCH(bool, same);
+        RecordStore store;
+        for (int k = 1; k <= records; ++k)
+            QVERIFY(store.AppendRecord(QStringLiteral("h%1").arg(k), QStringLiteral("d%1").arg(k)));
+        const RecordTexts before = store.texts();
+        const qsizetype listed = records + 1;  // slot 0 and records 1 to records
+
+        if (change == QStringLiteral("append")) {
+            for (int k = 0; k < kChunk + 3; ++k)
+                QVERIFY(store.AppendRecord(QStringLiteral("new"), QStringLiteral("record")));
+        } else if (change == QStringLiteral("replace")) {
+            store.ReplaceRecord(qint16(n), QStringLiteral("other"), QStringLiteral("texts"));
+        } else if (change == QStringLiteral("the same texts again")) {
+            store.ReplaceRecord(qint16(n), store.HandleText(qint16(n)), store.DataText(qint16(n)));
+        } else if (change == QStringLiteral("delete and append")) {
+            const QString handle = store.HandleText(qint16(records)), data = store.DataText(qint16(records));
+            store.DeleteRecord(qint16(n));
+            QVERIFY(store.AppendRecord(handle, data));
+        }
+        QCOMPARE(store.texts().sameSlots(before, listed), same);
+        QCOMPARE(before.sameSlots(store.texts(), listed), same);
+        // Beyond the end of either table nothing is the same.
+        QVERIFY(!store.texts().sameSlots(before, before.slotCount() + 1));
+        QVERIFY(store.texts().sameSlots(store.texts(), store.texts().slotCount()));
+        QVERIFY(!store.texts().sameSlots(store.texts(), store.texts().slotCount() + 1));
+    }
+
     // A copy holds the blocks its texts lie in: it reads them after the
     // store that made them is gone.
     void aCopyOutlivesTheStore()

@@ -9,6 +9,7 @@
 #include "platform/Yield.h"
 #include "store/RecordStore.h"
 #include "ui/edit/DataBox.h"
+#include "ui/edit/KeptPanelStyle.h"
 #include "ui/edit/RecordSaving.h"
 #include "ui/help/HelpForm.h"
 #include "ui/main/LineClick.h"
@@ -95,6 +96,10 @@ void EditForm::createControls()
     Text1 = new QLineEdit(this);
     // No limit of its own: a handle read from the file may be of any length.
     Text1->setMaxLength(std::numeric_limits<int>::max());
+    // Its panel is drawn again whenever it takes or loses the focus, as on
+    // every Add; kept, it costs next to nothing.
+    if (QStyle *kept = KeptPanelStyle::forApplication(this))
+        Text1->setStyle(kept);
     Label2 = new QLabel(QStringLiteral("Data"), this);
     Text2 = new DataBox(this);
     for (QLabel *l : {Label1, Label2}) {
@@ -224,8 +229,17 @@ void EditForm::FillEditList()
 {
     // Every record in store order; the lines are put together only when
     // they are drawn, so a refill costs the same whatever the count.
+    // Records added at the end reach the list as lines added to it, the
+    // others staying as they are drawn. The list is left as a refill
+    // leaves it all the same: no line selected or current, and none drawn
+    // as under the pointer until the pointer moves, as if it had left.
+    const int linesBefore = m_listModel->lineCount();
     m_listChangingFromCode = true;
     m_listModel->setEveryLine(m_store.texts(), m_store.RecordCount());
+    if (linesBefore > 0 && m_listModel->lineCount() > linesBefore) {
+        QEvent left(QEvent::Leave);
+        QCoreApplication::sendEvent(List1->viewport(), &left);
+    }
     List1->selectionModel()->clear();
     m_listChangingFromCode = false;
     m_SelectedRecord = 0;
@@ -462,11 +476,12 @@ void EditForm::deleteRecord()
 void EditForm::drawBeforeSaving()
 {
     // The save waits for the disk to hold the file; the window shows the
-    // change first, laid out and drawn now rather than once the click is
-    // over. The save itself still ends before the click does, so nothing
-    // that comes after the click can find it pending.
-    List1->doItemsLayout();
-    List1->viewport()->repaint();
+    // change first: what the change left to be drawn (the list's changed
+    // lines and scroll bar, the emptied boxes, the focus, the button) is
+    // drawn now, in one pass, rather than once the click is over. The list
+    // is laid out already. The save itself still ends before the click
+    // does, so nothing that comes after the click can find it pending.
+    QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
 }
 
 void EditForm::Command2_Click()

@@ -86,6 +86,16 @@ void ResultListModel::setLines(const RecordTexts &texts, QList<qint16> records)
 
 void ResultListModel::setEveryLine(const RecordTexts &texts, int count)
 {
+    // Records added after those listed, with every listed one as it was,
+    // are lines added at the end: a view keeps what it shows of the others.
+    const int listed = m_every;
+    if (listed > 0 && count > listed && texts.sameSlots(m_texts, qsizetype(listed) + 1)) {
+        beginInsertRows(QModelIndex(), listed, count - 1);
+        m_every = count;
+        m_texts = texts;
+        endInsertRows();
+        return;
+    }
     beginResetModel();
     m_records.clear();
     m_every = qMax(count, 0);

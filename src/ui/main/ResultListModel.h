@@ -11,7 +11,8 @@
 // costs next to nothing), so a line stays as it was listed until
 // the next search even when its record changes or goes away. A line is only
 // put together when the view draws it, and a refill is one reset, whatever
-// the number of lines.
+// the number of lines (or, for records added after those listed, an
+// insertion at the end).
 class ResultListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -27,7 +28,9 @@ public:
     // that texts hold now (slot n for record n).
     void setLines(const RecordTexts &texts, QList<qint16> records);
     // Lists records 1 to count in that order, with the texts that texts
-    // hold now; costs the same for any count.
+    // hold now; costs the same for any count. When every line listed now
+    // stays as it is and only lines follow it, those are inserted rows;
+    // any other change resets the model.
     void setEveryLine(const RecordTexts &texts, int count);
     void clear();
 

@@ -169,6 +169,11 @@ void ResultListView::doItemsLayout()
     // Stops a layout still waiting, sets the scroll bars and asks for a
     // paint: the list is drawn in the pass that comes next.
     QAbstractItemView::doItemsLayout();
+    settleScrollBars();
+}
+
+void ResultListView::settleScrollBars()
+{
     // A scroll bar that a new range shows or hides is placed by a queued
     // call; placed now, the viewport has its new width before that pass,
     // instead of being drawn again in one of its own.
@@ -188,6 +193,23 @@ void ResultListView::reset()
 {
     QListView::reset();
     doItemsLayout();
+}
+
+void ResultListView::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    // Lines added after the last one leave every other line where it was
+    // and as it was drawn (their height is the first line's): only the new
+    // lines, where they show, and the scroll bars are drawn again, instead
+    // of the list being laid out and drawn whole.
+    if (parent != rootIndex() || start <= 0 || end != rows() - 1 || m_rowHeight <= 0) {
+        QListView::rowsInserted(parent, start, end);
+        return;
+    }
+    QAbstractItemView::rowsInserted(parent, start, end);
+    updateGeometries();
+    settleScrollBars();
+    const QRect added = visualRect(rowIndex(start)).united(visualRect(rowIndex(end)));
+    viewport()->update(added & viewport()->rect());
 }
 
 void ResultListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,

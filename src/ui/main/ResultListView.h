@@ -33,6 +33,7 @@ public:
 
 protected:
     void scrollContentsBy(int dx, int dy) override;
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles = QList<int>()) override;
     void paintEvent(QPaintEvent *event) override;
@@ -57,6 +58,9 @@ private:
     // top to bottom; first > last when none does.
     void rowsIn(int top, int bottom, int &first, int &last) const;
     int lineWidth() const;
+    // Places and draws now what a change of the scroll bars' ranges asks
+    // for later: shown or hidden bars, and their new look.
+    void settleScrollBars();
     // Lines that fit in the viewport whole, at least one.
     int wholeLinesShown() const;
     bool rowUsable(int row) const;
