@@ -9,9 +9,9 @@
 #include "platform/Yield.h"
 #include "store/RecordStore.h"
 #include "ui/edit/DataBox.h"
-#include "ui/edit/KeptPanelStyle.h"
 #include "ui/edit/RecordSaving.h"
 #include "ui/help/HelpForm.h"
+#include "ui/main/KeptPanelLineEdit.h"
 #include "ui/main/LineClick.h"
 #include "ui/main/ResultLineDelegate.h"
 #include "ui/main/ResultListModel.h"
@@ -93,13 +93,9 @@ void EditForm::createControls()
     List1->setAccessibleName(QStringLiteral("Records"));
 
     Label1 = new QLabel(QStringLiteral("Handle"), this);
-    Text1 = new QLineEdit(this);
+    Text1 = new KeptPanelLineEdit(this);
     // No limit of its own: a handle read from the file may be of any length.
     Text1->setMaxLength(std::numeric_limits<int>::max());
-    // Its panel is drawn again whenever it takes or loses the focus, as on
-    // every Add; kept, it costs next to nothing.
-    if (QStyle *kept = KeptPanelStyle::forApplication(this))
-        Text1->setStyle(kept);
     Label2 = new QLabel(QStringLiteral("Data"), this);
     Text2 = new DataBox(this);
     for (QLabel *l : {Label1, Label2}) {

@@ -21,7 +21,7 @@
 #include "ui/edit/RecordSaving.h"
 #include "ui/main/MainFormResize.h"
 #include "ui/main/ResultListView.h"
-#include "ui/main/SearchBox.h"
+#include "ui/main/KeptPanelLineEdit.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -87,7 +87,7 @@ void MainForm::createControls()
     Label1 = new QLabel(QStringLiteral("Search for"), client);
     place(Label1, 120, 960, 735, 195);
 
-    Text1 = new SearchBox(client);
+    Text1 = new KeptPanelLineEdit(client);
     place(Text1, 960, 960, 5535, 285);
     // Screen readers name the box by its label.
     Label1->setBuddy(Text1);

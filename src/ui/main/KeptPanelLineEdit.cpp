@@ -1,8 +1,10 @@
-#include "ui/main/SearchBox.h"
+#include "ui/main/KeptPanelLineEdit.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QEvent>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
@@ -13,6 +15,28 @@
 #include <optional>
 
 namespace {
+// The colour the box is drawn over where nothing but one opaque colour lies
+// under it: its own background, or else the first of its parents that fills
+// one, every widget between them a plain QWidget, which draws nothing. The
+// panel drawn over that colour in an image then has the very pixels it has
+// drawn in place; drawn over nothing, its antialiased edges would round
+// differently. Invalid where the colour under the box is not known.
+QColor colourUnder(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->testAttribute(Qt::WA_TranslucentBackground) || w->testAttribute(Qt::WA_NoSystemBackground)
+            || w->testAttribute(Qt::WA_StyledBackground))
+            return QColor();
+        if (w->isWindow() || w->autoFillBackground()) {
+            const QBrush brush = w->palette().brush(w->backgroundRole());
+            return brush.style() == Qt::SolidPattern && brush.isOpaque() ? brush.color() : QColor();
+        }
+        if (w != widget && w->metaObject() != &QWidget::staticMetaObject)
+            return QColor();  // it may draw under the box
+    }
+    return QColor();
+}
+
 // A style of the application's kind for one box, which draws the box's
 // panel once for each look it has and copies it from then on.
 class PanelKeepingStyle : public QProxyStyle
@@ -54,6 +78,7 @@ private:
         QFont font;
         qreal ratio = 1;
         QPainter::RenderHints hints;
+        QRgb under = 0;
         bool operator==(const Look &) const = default;
     };
 
@@ -86,6 +111,15 @@ private:
         const QSize pixels = option->rect.size() * ratio;
         if (QSizeF(option->rect.size()) * ratio != QSizeF(pixels))
             return false;
+        // Only the window's own drawing has the colour found under the box;
+        // a grab or a print may draw it over anything.
+        QBackingStore *store = widget->window()->backingStore();
+        const QPaintEngine *engine = painter->paintEngine();
+        if (!store || !engine || engine->paintDevice() != store->paintDevice())
+            return false;
+        const QColor under = colourUnder(widget);
+        if (!under.isValid())
+            return false;
 
         Look look;
         look.size = option->rect.size();
@@ -100,10 +134,11 @@ private:
         look.font = widget->font();
         look.ratio = ratio;
         look.hints = painter->renderHints();
+        look.under = under.rgba();
         if (!(m_image && look == m_look)) {
             QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
             image.setDevicePixelRatio(ratio);
-            image.fill(Qt::transparent);
+            image.fill(under);
             QStyleOptionFrame at = *frame;
             at.rect.moveTopLeft(QPoint(0, 0));
             QPainter onImage(&image);
@@ -125,7 +160,7 @@ private:
 };
 }
 
-SearchBox::SearchBox(QWidget *parent)
+KeptPanelLineEdit::KeptPanelLineEdit(QWidget *parent)
     : QLineEdit(parent)
 {
     followApplicationStyle();
@@ -135,7 +170,7 @@ SearchBox::SearchBox(QWidget *parent)
         parentWidget()->installEventFilter(this);
 }
 
-SearchBox::~SearchBox()
+KeptPanelLineEdit::~KeptPanelLineEdit()
 {
     // The line edit goes back to the application's style before its own
     // is taken away.
@@ -147,12 +182,12 @@ SearchBox::~SearchBox()
     }
 }
 
-int SearchBox::panelsDrawn() const
+int KeptPanelLineEdit::panelsDrawn() const
 {
     return m_own ? static_cast<const PanelKeepingStyle *>(m_own)->drawn() : -1;
 }
 
-void SearchBox::followApplicationStyle()
+void KeptPanelLineEdit::followApplicationStyle()
 {
     QStyle *application = QApplication::style();
     const QString name = application ? application->name() : QString();
@@ -171,7 +206,7 @@ void SearchBox::followApplicationStyle()
     m_styleName = own ? name : QString();
 }
 
-bool SearchBox::event(QEvent *event)
+bool KeptPanelLineEdit::event(QEvent *event)
 {
     if (event->type() == QEvent::ParentAboutToChange && parentWidget())
         parentWidget()->removeEventFilter(this);
@@ -184,7 +219,7 @@ bool SearchBox::event(QEvent *event)
     return done;
 }
 
-bool SearchBox::eventFilter(QObject *watched, QEvent *event)
+bool KeptPanelLineEdit::eventFilter(QObject *watched, QEvent *event)
 {
     // The application's style changed: the box takes the new one's kind.
     if (event->type() == QEvent::StyleChange && watched == parentWidget() && !m_settingStyle)

@@ -1,8 +1,8 @@
-// The search box looks exactly as a plain QLineEdit set up the same: side
+// A kept-panel line edit looks exactly as a plain QLineEdit set up the same: side
 // by side, each alone in a window of its own at the same place, both drawn
 // by their windows and compared pixel by pixel, before and after a change
 // under a panel drawn from the kept image.
-#include "ui/main/SearchBox.h"
+#include "ui/main/KeptPanelLineEdit.h"
 
 #include <QApplication>
 #include <QProxyStyle>
@@ -95,7 +95,7 @@ struct Pair
     QWidget plainWindow;
     QWidget ourWindow;
     QLineEdit plain;
-    SearchBox ours;
+    KeptPanelLineEdit ours;
 };
 
 QPalette darkPalette()
@@ -120,7 +120,7 @@ public:
 };
 }
 
-class TestSearchBox : public QObject
+class TestKeptPanelLineEdit : public QObject
 {
     Q_OBJECT
 
@@ -246,6 +246,57 @@ private slots:
             QVERIFY2(ours.at(i) == plain.at(i), qPrintable(QStringLiteral("change %1").arg(i)));
     }
 
+    // The panel is kept only where the colour under the box is known: the
+    // window's, through plain widgets, or a parent's that fills its own;
+    // not through a widget that may draw under the box. Kept or not, the
+    // box looks as a plain one in the same place.
+    void keptOnlyOverAKnownColour_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("in a plain widget") << QStringLiteral("plain") << true;
+        QTest::newRow("in a widget filled dark") << QStringLiteral("filled") << true;
+        QTest::newRow("in a frame") << QStringLiteral("frame") << false;
+    }
+
+    void keptOnlyOverAKnownColour()
+    {
+        QFETCH(QString, between);
+        QFETCH(bool, kept);
+        const auto build = [&](QWidget &window, QLineEdit *box) {
+            window.resize(420, 60);
+            QWidget *inner = between == QLatin1String("frame") ? new QFrame(&window) : new QWidget(&window);
+            if (auto *frame = qobject_cast<QFrame *>(inner))
+                frame->setFrameShape(QFrame::Box);
+            if (between == QLatin1String("filled")) {
+                inner->setPalette(darkPalette());
+                inner->setAutoFillBackground(true);
+            }
+            inner->setGeometry(0, 0, 420, 60);
+            box->setParent(inner);
+            box->setGeometry(10, 12, 400, 24);
+            box->setText(QStringLiteral("Shelf 3"));
+        };
+        QWidget plainWindow, ourWindow;
+        auto *plain = new QLineEdit;
+        auto *ours = new KeptPanelLineEdit;
+        build(plainWindow, plain);
+        build(ourWindow, ours);
+        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight() - QPoint(5, 5));
+        plainWindow.move(100, 100);
+        ourWindow.move(100, 300);
+        plainWindow.show();
+        ourWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plainWindow) && QTest::qWaitForWindowExposed(&ourWindow));
+        for (const bool focus : {true, false}) {
+            Pair::shown(*ours, focus);
+            const int before = ours->panelsDrawn();
+            const QImage a = Pair::shown(*ours, focus);
+            QCOMPARE(ours->panelsDrawn() == before, kept);
+            QVERIFY(a == Pair::shown(*plain, focus));
+        }
+    }
+
     // A new application style is followed, and one that cannot be made
     // again leaves the box a plain line edit of that style.
     void followsTheApplicationStyle_data()
@@ -278,5 +329,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSearchBox)
-#include "tst_searchbox.moc"
+QTEST_MAIN(TestKeptPanelLineEdit)
+#include "tst_keptpanellineedit.moc"

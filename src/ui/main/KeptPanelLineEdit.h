@@ -4,25 +4,26 @@
 
 class QStyle;
 
-// The search box: a line edit that draws its panel (the background and
-// frame the style gives it) from an image kept from the last time, while
-// nothing that decides the panel has changed. The style strokes the
-// panel's rounded, antialiased frame anew on every change of the text,
-// over the whole width of the box, which costs more than drawing the text
-// itself; a key changes the text alone.
+// A line edit that draws its panel (the background and frame the style
+// gives it) from an image kept from the last time, while nothing that
+// decides the panel has changed. The style strokes the panel's rounded,
+// antialiased frame anew on every change of the text, over the whole width
+// of the box, which costs more than drawing the text itself: the search
+// box repaints on every key, the edit window's handle box whenever an Add
+// takes its focus and gives it back.
 //
 // The box keeps the look and the behaviour of a line edit in every way:
 // the panel is drawn by a style of the application's own kind, made for
 // the box, and drawn as the style draws it wherever the image could show
 // otherwise (a style sheet, a brush that is not one colour, a painter that
 // scales, a style that cannot be made again by its name).
-class SearchBox : public QLineEdit
+class KeptPanelLineEdit : public QLineEdit
 {
     Q_OBJECT
 
 public:
-    explicit SearchBox(QWidget *parent = nullptr);
-    ~SearchBox() override;
+    explicit KeptPanelLineEdit(QWidget *parent = nullptr);
+    ~KeptPanelLineEdit() override;
 
     // For tests: how often the style has drawn the panel for this box;
     // -1 when the box draws it as a plain line edit does.
