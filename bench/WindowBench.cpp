@@ -35,6 +35,7 @@
 #include <cmath>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace {
 using Clock = PaintClock::Clock;
@@ -196,21 +197,63 @@ private:
     Canvas *m_canvas = nullptr;
 };
 
-void measureFloor(benchmark::State &state, QListView *list)
+// What a first key finds of the processor's caches after other work (a
+// window shown and readied, records saved): a buffer written and read
+// again, so that what the next pass draws into and reads comes from
+// further out. Four times the level-2 cache takes the core's own caches;
+// twice the last-level cache takes them all, down to memory.
+enum class CachesTaken { None, Core, All };
+
+std::size_t cacheSize(int level, std::size_t otherwise)
+{
+    // As the processor gives it to this machine (a virtual one may be told
+    // of less than the chip holds).
+    QFile file(QStringLiteral("/sys/devices/system/cpu/cpu0/cache/index%1/size").arg(level));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray text = file.readAll().trimmed();
+        bool ok = false;
+        const qint64 kilobytes = text.endsWith('K') ? text.chopped(1).toLongLong(&ok) : 0;
+        if (ok && kilobytes > 0)
+            return std::size_t(kilobytes) << 10;
+    }
+    return otherwise;
+}
+
+void takeCaches(CachesTaken taken)
+{
+    if (taken == CachesTaken::None)
+        return;
+    static const std::size_t core = 4 * cacheSize(2, std::size_t(1) << 20);
+    static const std::size_t all = 2 * cacheSize(3, std::size_t(32) << 20);
+    static std::vector<unsigned char> other(std::max(core, all));
+    static unsigned char round = 0;
+    ++round;
+    const std::size_t size = taken == CachesTaken::Core ? core : all;
+    for (std::size_t i = 0; i < size; i += 64)
+        other[i] = static_cast<unsigned char>(other[i] + round);
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < size; i += 64)
+        sum += other[i];
+    benchmark::DoNotOptimize(sum);
+}
+
+void measureFloor(benchmark::State &state, QListView *list, CachesTaken taken = CachesTaken::None)
 {
     FloorWindow floor(list);
-    for (auto _ : state)
+    for (auto _ : state) {
+        takeCaches(taken);
         state.SetIterationTime(floor.draw());
+    }
     state.counters["rows"] = floor.rows();
     floor.hide();
 }
 
 // The floor of the search window's list, showing what "e" finds.
-void listFloor(benchmark::State &state, MainForm &f)
+void listFloor(benchmark::State &state, MainForm &f, CachesTaken taken = CachesTaken::None)
 {
     f.Text1->setText(QStringLiteral("e"));
     settle();
-    measureFloor(state, f.List1);
+    measureFloor(state, f.List1, taken);
     f.Text1->setText(QString());
     settle();
 }
@@ -223,8 +266,21 @@ void rasterFloor2k(benchmark::State &state)
 {
     listFloor(state, largeSearchWindow2k());
 }
+// The same floor with the processor's caches given to other work before
+// each pass, its own or all of them: what a first key after start or after
+// an Add can find, at best and at worst.
+void rasterFloorCoreCold(benchmark::State &state)
+{
+    listFloor(state, largeSearchWindow(), CachesTaken::Core);
+}
+void rasterFloorMemoryCold(benchmark::State &state)
+{
+    listFloor(state, largeSearchWindow(), CachesTaken::All);
+}
 BENCHMARK(rasterFloor)->Iterations(20)->Apply(Figures::timedRepeatedly);
 BENCHMARK(rasterFloor2k)->Iterations(20)->Apply(Figures::timedRepeatedly);
+BENCHMARK(rasterFloorCoreCold)->Iterations(20)->Apply(Figures::timedRepeatedly);
+BENCHMARK(rasterFloorMemoryCold)->Iterations(20)->Apply(Figures::timedRepeatedly);
 
 // The search window's list drawn again, showing what "e" finds, rows it
 // has drawn before: the list's own share of a keystroke, beside the floor.
@@ -575,6 +631,21 @@ const Figures::Registrar firstKeystrokeVsFloor({"first_keystroke_vs_floor", "<= 
                                                                                   "firstKeystrokeAfterAdd"),
                                                                           Figures::of("rasterFloor"));
                                                 }});
+// What of the first key is the memory its drawing must reach: the same
+// first keys against the floor drawn with the processor's own caches taken,
+// and with all of them taken.
+const Figures::Registrar firstKeystrokeVsCoreColdFloor({"first_keystroke_vs_core_cold_floor", "", [] {
+                                                            return Figures::ratio(
+                                                                worstOf("firstKeystrokeAfterStart",
+                                                                        "firstKeystrokeAfterAdd"),
+                                                                Figures::of("rasterFloorCoreCold"));
+                                                        }});
+const Figures::Registrar firstKeystrokeVsMemoryColdFloor({"first_keystroke_vs_memory_cold_floor", "", [] {
+                                                              return Figures::ratio(
+                                                                  worstOf("firstKeystrokeAfterStart",
+                                                                          "firstKeystrokeAfterAdd"),
+                                                                  Figures::of("rasterFloorMemoryCold"));
+                                                          }});
 const Figures::Registrar paintKeystroke2kVsFloor({"paint_keystroke_2k_vs_floor", "<= 2.5", [] {
                                                       return Figures::ratio(
                                                           worstOf("paintKeystroke2kE", "paintKeystroke2kAn"),
