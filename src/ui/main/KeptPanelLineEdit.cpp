@@ -11,8 +11,9 @@
 #include <QStyleFactory>
 #include <QStyleOptionFrame>
 
+#include <algorithm>
 #include <cmath>
-#include <optional>
+#include <vector>
 
 namespace {
 // The colour the box is drawn over where nothing but one opaque colour lies
@@ -135,7 +136,13 @@ private:
         look.ratio = ratio;
         look.hints = painter->renderHints();
         look.under = under.rgba();
-        if (!(m_image && look == m_look)) {
+        const auto found =
+            std::find_if(m_kept.begin(), m_kept.end(), [&look](const Kept &k) { return k.look == look; });
+        if (found != m_kept.end()) {
+            // The look used last comes first, so that the one dropped for
+            // a new look is the one unused longest.
+            std::rotate(m_kept.begin(), found, found + 1);
+        } else {
             QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
             image.setDevicePixelRatio(ratio);
             image.fill(under);
@@ -146,16 +153,28 @@ private:
             baseStyle()->drawPrimitive(PE_PanelLineEdit, &at, &onImage, widget);
             onImage.end();
             ++m_drawn;
-            m_image = image;
-            m_look = look;
+            if (m_kept.size() >= kLooksKept)
+                m_kept.pop_back();
+            m_kept.insert(m_kept.begin(), Kept{look, image});
         }
-        painter->drawImage(option->rect.topLeft(), *m_image);
+        painter->drawImage(option->rect.topLeft(), m_kept.front().image);
         return true;
     }
 
+    struct Kept
+    {
+        Look look;
+        QImage image;
+    };
+
+    // A box goes back and forth between a few looks: with and without the
+    // focus (an Add in the edit window takes the handle box's focus and
+    // gives it back in one click), under the pointer or not. Each is kept,
+    // so that none is drawn anew on its way back.
+    static constexpr std::size_t kLooksKept = 4;
+
     const QWidget *m_box;
-    mutable std::optional<QImage> m_image;
-    mutable Look m_look;
+    mutable std::vector<Kept> m_kept;
     mutable int m_drawn = 0;
 };
 }
