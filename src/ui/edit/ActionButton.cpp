@@ -1,8 +1,22 @@
 #include "ui/edit/ActionButton.h"
 
+#include "ui/main/ColourUnder.h"
+
+#include <QBackingStore>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPointer>
+#include <QStyleOptionButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Looks kept: up and down, with the focus and without, as the default
+// button or not.
+constexpr std::size_t kLooksKept = 6;
+}
 
 ActionButton::ActionButton(const QString &text, QWidget *parent)
     : QPushButton(text, parent)
@@ -48,4 +62,100 @@ void ActionButton::keyReleaseEvent(QKeyEvent *event)
     QPushButton::keyReleaseEvent(event);
     if (alive)
         drawLater();
+}
+
+void ActionButton::changeEvent(QEvent *event)
+{
+    // A new style may take the place of the old one at the same address.
+    if (event->type() == QEvent::StyleChange)
+        m_kept.clear();
+    QPushButton::changeEvent(event);
+}
+
+void ActionButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (drawKept(painter))
+        return;
+    // As a push button draws itself.
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    ++m_drawn;
+    style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+}
+
+bool ActionButton::drawKept(QPainter &painter)
+{
+    // The copy is made for the style known to draw the button the same
+    // wherever it lies (others may align patterns to the window), and not
+    // where a style sheet, an icon or a menu draw what the look does not
+    // hold.
+    if (style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0
+        || testAttribute(Qt::WA_StyleSheet) || !styleSheet().isEmpty() || !icon().isNull() || menu())
+        return false;
+    // Only the window's own drawing has the colour found under the button,
+    // and the copy goes onto it pixel for pixel.
+    QBackingStore *store = window()->backingStore();
+    const QPaintEngine *engine = painter.paintEngine();
+    if (!store || !engine || engine->paintDevice() != store->paintDevice()
+        || engine->paintDevice()->devType() != QInternal::Image)
+        return false;
+    const auto *target = static_cast<const QImage *>(engine->paintDevice());
+    const qreal ratio = target->devicePixelRatio();
+    const QTransform toDevice = painter.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale || toDevice.m11() != ratio || toDevice.m22() != ratio)
+        return false;
+    const QPointF corner = toDevice.map(QPointF(0, 0));
+    if (corner.x() != std::round(corner.x()) || corner.y() != std::round(corner.y()))
+        return false;
+    const QSize pixels = size() * ratio;
+    if (QSizeF(size()) * ratio != QSizeF(pixels))
+        return false;
+    const QColor under = colourUnder(this);
+    if (!under.isValid())
+        return false;
+
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    Look look;
+    look.size = size();
+    look.state = option.state;
+    look.direction = option.direction;
+    look.palette = option.palette.cacheKey();
+    look.group = option.palette.currentColorGroup();
+    look.features = int(option.features);
+    look.text = option.text;
+    look.font = font();
+    look.underline = style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this) != 0;
+    look.ratio = ratio;
+    look.hints = painter.renderHints();
+    look.format = target->format();
+    look.under = under.rgba();
+    const auto found =
+        std::find_if(m_kept.begin(), m_kept.end(), [&look](const Kept &k) { return k.look == look; });
+    if (found != m_kept.end()) {
+        std::rotate(m_kept.begin(), found, found + 1);
+    } else {
+        // Drawn as on the window: over the colour under it, on pixels of
+        // the window's own kind.
+        QImage image(pixels, look.format);
+        image.setDevicePixelRatio(ratio);
+        image.fill(under);
+        // Set up as a painter on the button itself is.
+        QPainter onImage(&image);
+        onImage.setRenderHints(look.hints);
+        onImage.setFont(font());
+        onImage.setPen(palette().color(foregroundRole()));
+        onImage.setBrush(palette().brush(backgroundRole()));
+        onImage.setBackground(palette().brush(backgroundRole()));
+        onImage.setLayoutDirection(layoutDirection());
+        style()->drawControl(QStyle::CE_PushButton, &option, &onImage, this);
+        onImage.end();
+        ++m_drawn;
+        if (m_kept.size() >= kLooksKept)
+            m_kept.pop_back();
+        m_kept.insert(m_kept.begin(), Kept{look, image});
+    }
+    painter.drawImage(QPoint(0, 0), m_kept.front().image);
+    return true;
 }

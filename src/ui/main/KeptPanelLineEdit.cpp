@@ -1,5 +1,7 @@
 #include "ui/main/KeptPanelLineEdit.h"
 
+#include "ui/main/ColourUnder.h"
+
 #include <QApplication>
 #include <QBackingStore>
 #include <QEvent>
@@ -16,28 +18,6 @@
 #include <vector>
 
 namespace {
-// The colour the box is drawn over where nothing but one opaque colour lies
-// under it: its own background, or else the first of its parents that fills
-// one, every widget between them a plain QWidget, which draws nothing. The
-// panel drawn over that colour in an image then has the very pixels it has
-// drawn in place; drawn over nothing, its antialiased edges would round
-// differently. Invalid where the colour under the box is not known.
-QColor colourUnder(const QWidget *widget)
-{
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (w->testAttribute(Qt::WA_TranslucentBackground) || w->testAttribute(Qt::WA_NoSystemBackground)
-            || w->testAttribute(Qt::WA_StyledBackground))
-            return QColor();
-        if (w->isWindow() || w->autoFillBackground()) {
-            const QBrush brush = w->palette().brush(w->backgroundRole());
-            return brush.style() == Qt::SolidPattern && brush.isOpaque() ? brush.color() : QColor();
-        }
-        if (w != widget && w->metaObject() != &QWidget::staticMetaObject)
-            return QColor();  // it may draw under the box
-    }
-    return QColor();
-}
-
 // A style of the application's kind for one box, which draws the box's
 // panel once for each look it has and copies it from then on.
 class PanelKeepingStyle : public QProxyStyle
