@@ -682,20 +682,29 @@ private slots:
         QVERIFY(QFile::remove(listPath()));
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("list.dat")));
 
-        // The rows the list had when its viewport last drew.
+        // The rows the list had when its viewport last drew, and whether
+        // the button was last drawn up.
         struct PaintWatch : QObject
         {
             QAbstractItemModel *model = nullptr;
+            QPushButton *button = nullptr;
             int rowsDrawn = -1;
-            bool eventFilter(QObject *, QEvent *event) override
+            bool buttonDrawnUp = false;
+            bool eventFilter(QObject *watched, QEvent *event) override
             {
-                if (event->type() == QEvent::Paint)
-                    rowsDrawn = model->rowCount();
+                if (event->type() == QEvent::Paint) {
+                    if (watched == button)
+                        buttonDrawnUp = !button->isDown();
+                    else
+                        rowsDrawn = model->rowCount();
+                }
                 return false;
             }
         } watch;
         watch.model = m_form->List1->model();
+        watch.button = m_form->Command1;
         m_form->List1->viewport()->installEventFilter(&watch);
+        m_form->Command1->installEventFilter(&watch);
 
         struct AtMessage : RecordingDialogs
         {
@@ -708,10 +717,12 @@ private slots:
             }
         } dialogs;
         int rowsDrawnAtMessage = -1;
+        bool buttonUpAtMessage = false;
         QString handleAtMessage = QStringLiteral("<not told>");
         QString dataAtMessage;
         dialogs.seen = [&] {
             rowsDrawnAtMessage = watch.rowsDrawn;
+            buttonUpAtMessage = watch.buttonDrawnUp;
             handleAtMessage = m_form->Text1->text();
             dataAtMessage = m_form->Text2->text();
         };
@@ -736,6 +747,7 @@ private slots:
         QVERIFY2(dialogs.messages[0].text.contains(QStringLiteral("list.dat")),
                  qPrintable(dialogs.messages[0].text));
         QCOMPARE(rowsDrawnAtMessage, linesAfter);
+        QVERIFY(buttonUpAtMessage);
         QCOMPARE(handleAtMessage, QString());
         QCOMPARE(dataAtMessage, QString());
         QVERIFY(m_store->lastSaveFailed());
