@@ -1,22 +1,11 @@
 #include "ui/edit/ActionButton.h"
 
-#include "ui/main/ColourUnder.h"
+#include "ui/main/KeptImage.h"
 
-#include <QBackingStore>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPaintEngine>
 #include <QPointer>
 #include <QStyleOptionButton>
-
-#include <algorithm>
-#include <cmath>
-
-namespace {
-// Looks kept: up and down, with the focus and without, as the default
-// button or not.
-constexpr std::size_t kLooksKept = 6;
-}
 
 ActionButton::ActionButton(const QString &text, QWidget *parent)
     : QPushButton(text, parent)
@@ -95,24 +84,8 @@ bool ActionButton::drawKept(QPainter &painter)
         return false;
     // Only the window's own drawing has the colour found under the button,
     // and the copy goes onto it pixel for pixel.
-    QBackingStore *store = window()->backingStore();
-    const QPaintEngine *engine = painter.paintEngine();
-    if (!store || !engine || engine->paintDevice() != store->paintDevice()
-        || engine->paintDevice()->devType() != QInternal::Image)
-        return false;
-    const auto *target = static_cast<const QImage *>(engine->paintDevice());
-    const qreal ratio = target->devicePixelRatio();
-    const QTransform toDevice = painter.deviceTransform();
-    if (toDevice.type() > QTransform::TxScale || toDevice.m11() != ratio || toDevice.m22() != ratio)
-        return false;
-    const QPointF corner = toDevice.map(QPointF(0, 0));
-    if (corner.x() != std::round(corner.x()) || corner.y() != std::round(corner.y()))
-        return false;
-    const QSize pixels = size() * ratio;
-    if (QSizeF(size()) * ratio != QSizeF(pixels))
-        return false;
-    const QColor under = colourUnder(this);
-    if (!under.isValid())
+    const std::optional<KeptImagePlace> place = keptImagePlace(painter, this, rect());
+    if (!place)
         return false;
 
     QStyleOptionButton option;
@@ -127,20 +100,17 @@ bool ActionButton::drawKept(QPainter &painter)
     look.text = option.text;
     look.font = font();
     look.underline = style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this) != 0;
-    look.ratio = ratio;
+    look.ratio = place->ratio;
     look.hints = painter.renderHints();
-    look.format = target->format();
-    look.under = under.rgba();
-    const auto found =
-        std::find_if(m_kept.begin(), m_kept.end(), [&look](const Kept &k) { return k.look == look; });
-    if (found != m_kept.end()) {
-        std::rotate(m_kept.begin(), found, found + 1);
-    } else {
+    look.format = place->format;
+    look.under = place->under.rgba();
+    const QImage *kept = m_kept.find(look);
+    if (!kept) {
         // Drawn as on the window: over the colour under it, on pixels of
         // the window's own kind.
-        QImage image(pixels, look.format);
-        image.setDevicePixelRatio(ratio);
-        image.fill(under);
+        QImage image(place->pixels, place->format);
+        image.setDevicePixelRatio(place->ratio);
+        image.fill(place->under);
         // Set up as a painter on the button itself is.
         QPainter onImage(&image);
         onImage.setRenderHints(look.hints);
@@ -152,10 +122,8 @@ bool ActionButton::drawKept(QPainter &painter)
         style()->drawControl(QStyle::CE_PushButton, &option, &onImage, this);
         onImage.end();
         ++m_drawn;
-        if (m_kept.size() >= kLooksKept)
-            m_kept.pop_back();
-        m_kept.insert(m_kept.begin(), Kept{look, image});
+        kept = &m_kept.keep(look, std::move(image));
     }
-    painter.drawImage(QPoint(0, 0), m_kept.front().image);
+    painter.drawImage(QPoint(0, 0), *kept);
     return true;
 }

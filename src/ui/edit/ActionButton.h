@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include <vector>
+#include "ui/main/KeptImage.h"
 
 // A push button whose click draws the button released together with what
 // the click changes, in one pass, instead of once before the click's work
@@ -60,13 +60,8 @@ private:
         QRgb under = 0;
         bool operator==(const Look &) const = default;
     };
-    struct Kept
-    {
-        Look look;
-        QImage image;
-    };
-
     bool m_holding = false;
-    std::vector<Kept> m_kept;  // the look used last first
+    // Up and down, with the focus and without, as the default button or not.
+    KeptLooks<Look> m_kept{6};
     int m_drawn = 0;
 };

@@ -1,21 +1,17 @@
 #include "ui/main/KeptPanelLineEdit.h"
 
-#include "ui/main/ColourUnder.h"
+#include "ui/main/KeptImage.h"
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QEvent>
 #include <QImage>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOptionFrame>
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace {
 // A style of the application's kind for one box, which draws the box's
@@ -59,6 +55,7 @@ private:
         QFont font;
         qreal ratio = 1;
         QPainter::RenderHints hints;
+        QImage::Format format = QImage::Format_Invalid;
         QRgb under = 0;
         bool operator==(const Look &) const = default;
     };
@@ -77,29 +74,10 @@ private:
         // another part of itself than in the image.
         if (option->palette.base().style() != Qt::SolidPattern)
             return false;
-        if (painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1.0)
-            return false;
-        // The image goes onto the device pixel for pixel: the painter
-        // moves by whole device pixels and scales by the device's ratio
-        // alone.
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
-        const QTransform toDevice = painter->deviceTransform();
-        if (toDevice.type() > QTransform::TxScale || toDevice.m11() != ratio || toDevice.m22() != ratio)
-            return false;
-        const QPointF corner = toDevice.map(QPointF(option->rect.topLeft()));
-        if (corner.x() != std::round(corner.x()) || corner.y() != std::round(corner.y()))
-            return false;
-        const QSize pixels = option->rect.size() * ratio;
-        if (QSizeF(option->rect.size()) * ratio != QSizeF(pixels))
-            return false;
-        // Only the window's own drawing has the colour found under the box;
-        // a grab or a print may draw it over anything.
-        QBackingStore *store = widget->window()->backingStore();
-        const QPaintEngine *engine = painter->paintEngine();
-        if (!store || !engine || engine->paintDevice() != store->paintDevice())
-            return false;
-        const QColor under = colourUnder(widget);
-        if (!under.isValid())
+        // Only the window's own drawing has the colour found under the box,
+        // and the copy goes onto it pixel for pixel.
+        const std::optional<KeptImagePlace> place = keptImagePlace(*painter, widget, option->rect);
+        if (!place)
             return false;
 
         Look look;
@@ -113,19 +91,15 @@ private:
         look.features = frame->features;
         look.frameShape = frame->frameShape;
         look.font = widget->font();
-        look.ratio = ratio;
+        look.ratio = place->ratio;
         look.hints = painter->renderHints();
-        look.under = under.rgba();
-        const auto found =
-            std::find_if(m_kept.begin(), m_kept.end(), [&look](const Kept &k) { return k.look == look; });
-        if (found != m_kept.end()) {
-            // The look used last comes first, so that the one dropped for
-            // a new look is the one unused longest.
-            std::rotate(m_kept.begin(), found, found + 1);
-        } else {
-            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(ratio);
-            image.fill(under);
+        look.format = place->format;
+        look.under = place->under.rgba();
+        const QImage *kept = m_kept.find(look);
+        if (!kept) {
+            QImage image(place->pixels, place->format);
+            image.setDevicePixelRatio(place->ratio);
+            image.fill(place->under);
             QStyleOptionFrame at = *frame;
             at.rect.moveTopLeft(QPoint(0, 0));
             QPainter onImage(&image);
@@ -133,28 +107,17 @@ private:
             baseStyle()->drawPrimitive(PE_PanelLineEdit, &at, &onImage, widget);
             onImage.end();
             ++m_drawn;
-            if (m_kept.size() >= kLooksKept)
-                m_kept.pop_back();
-            m_kept.insert(m_kept.begin(), Kept{look, image});
+            kept = &m_kept.keep(look, std::move(image));
         }
-        painter->drawImage(option->rect.topLeft(), m_kept.front().image);
+        painter->drawImage(option->rect.topLeft(), *kept);
         return true;
     }
 
-    struct Kept
-    {
-        Look look;
-        QImage image;
-    };
-
-    // A box goes back and forth between a few looks: with and without the
-    // focus (an Add in the edit window takes the handle box's focus and
-    // gives it back in one click), under the pointer or not. Each is kept,
-    // so that none is drawn anew on its way back.
-    static constexpr std::size_t kLooksKept = 4;
-
     const QWidget *m_box;
-    mutable std::vector<Kept> m_kept;
+    // With and without the focus (an Add in the edit window takes the
+    // handle box's focus and gives it back in one click), under the
+    // pointer or not.
+    mutable KeptLooks<Look> m_kept{4};
     mutable int m_drawn = 0;
 };
 }
