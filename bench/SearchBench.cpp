@@ -8,7 +8,6 @@
 #include "store/RecordSearch.h"
 #include "store/RecordStore.h"
 #include "store/ResultLine.h"
-#include "store/ScanThreads.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/ResultListModel.h"
 
@@ -189,37 +188,6 @@ void scan(benchmark::State &state)
     state.counters["records"] = double(found);
 }
 BENCHMARK(scan)->Iterations(100)->Apply(Figures::timedRepeatedly);
-
-// The scans of the 2 KB records (scan2kE, scan2kAn) on the calling thread
-// alone, as they ran before they were split: what the split saves.
-void scan2kOneThread(benchmark::State &state, const QString &text)
-{
-    const ScanThreads::Split split = ScanThreads::split();
-    ScanThreads::useSplit({split.fromBytes, 1, 1});
-    const RecordSearch search(Dataset::largeStore());
-    qsizetype found = 0;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        const QList<qint16> hits = search.find(text, RecordSearch::Field::Both);
-        state.SetIterationTime(seconds(start));
-        found = hits.size();
-        benchmark::DoNotOptimize(found);
-    }
-    ScanThreads::useDefaultSplit();
-    state.counters["records"] = double(found);
-}
-
-void scan2kOneThreadE(benchmark::State &state)
-{
-    scan2kOneThread(state, QStringLiteral("e"));
-}
-BENCHMARK(scan2kOneThreadE)->Iterations(20)->Apply(Figures::timedRepeatedly);
-
-void scan2kOneThreadAn(benchmark::State &state)
-{
-    scan2kOneThread(state, QStringLiteral("an"));
-}
-BENCHMARK(scan2kOneThreadAn)->Iterations(20)->Apply(Figures::timedRepeatedly);
 
 void memmemPass(benchmark::State &state)
 {

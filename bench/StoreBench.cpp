@@ -8,6 +8,7 @@
 #include "platform/Folders.h"
 #include "store/RecordSearch.h"
 #include "store/RecordStore.h"
+#include "store/ScanThreads.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -255,6 +256,28 @@ void scan2kAn(benchmark::State &state)
     scanFor(state, Dataset::largeStore(), QStringLiteral("an"));
 }
 BENCHMARK(scan2kAn)->Iterations(20)->Apply(Figures::timedRepeatedly);
+
+// The scans of the 2 KB records (scan2kE, scan2kAn) on the calling thread
+// alone, as they ran before they were split: what the split saves.
+void scan2kOneThread(benchmark::State &state, const QString &text)
+{
+    const ScanThreads::Split split = ScanThreads::split();
+    ScanThreads::useSplit({split.fromBytes, 1, 1});
+    scanFor(state, Dataset::largeStore(), text);
+    ScanThreads::useDefaultSplit();
+}
+
+void scan2kOneThreadE(benchmark::State &state)
+{
+    scan2kOneThread(state, QStringLiteral("e"));
+}
+BENCHMARK(scan2kOneThreadE)->Iterations(20)->Apply(Figures::timedRepeatedly);
+
+void scan2kOneThreadAn(benchmark::State &state)
+{
+    scan2kOneThread(state, QStringLiteral("an"));
+}
+BENCHMARK(scan2kOneThreadAn)->Iterations(20)->Apply(Figures::timedRepeatedly);
 
 // "an" typed after "a": the scan among the records that "a" found.
 void scanNarrowAn(benchmark::State &state)

@@ -682,20 +682,29 @@ private slots:
         QVERIFY(QFile::remove(listPath()));
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("list.dat")));
 
-        // The rows the list had when its viewport last drew.
+        // The rows the list had when its viewport last drew, and whether
+        // the button was last drawn up.
         struct PaintWatch : QObject
         {
             QAbstractItemModel *model = nullptr;
+            QPushButton *button = nullptr;
             int rowsDrawn = -1;
-            bool eventFilter(QObject *, QEvent *event) override
+            bool buttonDrawnUp = false;
+            bool eventFilter(QObject *watched, QEvent *event) override
             {
-                if (event->type() == QEvent::Paint)
-                    rowsDrawn = model->rowCount();
+                if (event->type() == QEvent::Paint) {
+                    if (watched == button)
+                        buttonDrawnUp = !button->isDown();
+                    else
+                        rowsDrawn = model->rowCount();
+                }
                 return false;
             }
         } watch;
         watch.model = m_form->List1->model();
+        watch.button = m_form->Command1;
         m_form->List1->viewport()->installEventFilter(&watch);
+        m_form->Command1->installEventFilter(&watch);
 
         struct AtMessage : RecordingDialogs
         {
@@ -708,10 +717,12 @@ private slots:
             }
         } dialogs;
         int rowsDrawnAtMessage = -1;
+        bool buttonUpAtMessage = false;
         QString handleAtMessage = QStringLiteral("<not told>");
         QString dataAtMessage;
         dialogs.seen = [&] {
             rowsDrawnAtMessage = watch.rowsDrawn;
+            buttonUpAtMessage = watch.buttonDrawnUp;
             handleAtMessage = m_form->Text1->text();
             dataAtMessage = m_form->Text2->text();
         };
@@ -736,6 +747,7 @@ private slots:
         QVERIFY2(dialogs.messages[0].text.contains(QStringLiteral("list.dat")),
                  qPrintable(dialogs.messages[0].text));
         QCOMPARE(rowsDrawnAtMessage, linesAfter);
+        QVERIFY(buttonUpAtMessage);
         QCOMPARE(handleAtMessage, QString());
         QCOMPARE(dataAtMessage, QString());
         QVERIFY(m_store->lastSaveFailed());
@@ -917,6 +929,112 @@ private slots:
             afterChange.save(QDir::temp().filePath(QStringLiteral("brevlo-after-change.png")));
             afterRefill.save(QDir::temp().filePath(QStringLiteral("brevlo-after-refill.png")));
             QFAIL("the window differs from one whose list was filled again (both saved in the temporary folder)");
+        }
+    }
+
+    // The action button shows pressed for as long as the mouse button or
+    // the key is held, and is drawn up once, with what the click changed:
+    // nothing is left to draw after the click, and the window then looks
+    // exactly as when all of it is drawn anew. A release that clicks
+    // nothing, or a click that is refused, draws the button up too.
+    void theButtonIsDrawnUpOnce_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("how");  // "mouse", "space", "outside"
+        QTest::addColumn<QString>("handle");
+        QTest::addColumn<int>("recordsAfter");
+        QTest::addColumn<bool>("told");
+        const int add = EditForm::ModeAdd;
+        QTest::newRow("Add") << add << QStringLiteral("mouse") << QStringLiteral("fox") << 4 << false;
+        QTest::newRow("Add, space bar") << add << QStringLiteral("space") << QStringLiteral("fox") << 4 << false;
+        QTest::newRow("Add refused") << add << QStringLiteral("mouse") << QString() << 3 << true;
+        QTest::newRow("released outside")
+            << add << QStringLiteral("outside") << QStringLiteral("fox") << 3 << false;
+        QTest::newRow("Replace") << int(EditForm::ModeEdit) << QStringLiteral("mouse") << QStringLiteral("fox")
+                                 << 3 << false;
+        QTest::newRow("Delete") << int(EditForm::ModeDelete) << QStringLiteral("mouse") << QString() << 2
+                                << false;
+    }
+    void theButtonIsDrawnUpOnce()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, how);
+        QFETCH(QString, handle);
+        QFETCH(int, recordsAfter);
+        QFETCH(bool, told);
+        const int flashTime = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0);
+        const auto restore = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
+        QVERIFY(open());
+        QPushButton *button = m_form->Command1;
+        if (mode != EditForm::ModeAdd) {
+            click(mode == EditForm::ModeEdit ? m_form->Option2 : m_form->Option3);
+            clickLine(1);
+        }
+        if (mode != EditForm::ModeDelete) {
+            retype(m_form->Text1, handle);
+            retype(m_form->Text2, QStringLiteral("Red"));
+        }
+        if (how == QLatin1String("space"))
+            button->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+
+        // Whether the button was down each time it was drawn, and how
+        // often anything was drawn.
+        struct PaintWatch : QObject
+        {
+            QPushButton *button = nullptr;
+            QList<bool> buttonDown;
+            int paints = 0;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint) {
+                    ++paints;
+                    if (watched == button)
+                        buttonDown.append(button->isDown());
+                }
+                return false;
+            }
+        } watch;
+        watch.button = button;
+        qApp->installEventFilter(&watch);
+        const auto unwatch = qScopeGuard([&watch] { qApp->removeEventFilter(&watch); });
+
+        if (how == QLatin1String("space"))
+            QTest::keyPress(button, Qt::Key_Space);
+        else
+            QTest::mousePress(button, Qt::LeftButton);
+        QCOMPARE(watch.buttonDown, QList<bool>{true});
+        QCoreApplication::processEvents();
+        QCOMPARE(watch.buttonDown, QList<bool>{true});  // still held
+        watch.buttonDown.clear();
+
+        if (how == QLatin1String("space"))
+            QTest::keyRelease(button, Qt::Key_Space);
+        else if (how == QLatin1String("outside"))
+            QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(button->width() + 20, button->height() / 2));
+        else
+            QTest::mouseRelease(button, Qt::LeftButton);
+        // A change is drawn before the click is over; anything else on
+        // the window's next pass.
+        const bool changed = recordsAfter != 3 || mode == EditForm::ModeEdit;
+        QCOMPARE(watch.buttonDown, changed ? QList<bool>{false} : QList<bool>{});
+        QCoreApplication::processEvents();
+        QCOMPARE(watch.buttonDown, QList<bool>{false});
+        QVERIFY(!button->isDown());
+        QCOMPARE(m_store->RecordCount(), recordsAfter);
+        QCOMPARE(m_dialogs.messages.size(), told ? 1 : 0);
+        watch.paints = 0;
+        QCoreApplication::processEvents();
+        QCOMPARE(watch.paints, 0);
+
+        const QImage afterClick = shown();
+        m_form->repaint();
+        const QImage drawnAnew = shown();
+        if (afterClick != drawnAnew) {
+            afterClick.save(QDir::temp().filePath(QStringLiteral("brevlo-after-click.png")));
+            drawnAnew.save(QDir::temp().filePath(QStringLiteral("brevlo-drawn-anew.png")));
+            QFAIL("the window differs from itself drawn anew (both saved in the temporary folder)");
         }
     }
 

@@ -246,6 +246,29 @@ private slots:
             QVERIFY2(ours.at(i) == plain.at(i), qPrintable(QStringLiteral("change %1").arg(i)));
     }
 
+    // The focus going and coming back, as a click on a button beside the
+    // box and a refill of the box take it and give it back: each look is
+    // drawn by the style once and kept, and every time the box looks as
+    // a plain one.
+    void focusComingBackDrawsNoPanel()
+    {
+        Pair pair;
+        pair.apply([](QLineEdit &b) { b.setText(QStringLiteral("Quarterly report")); });
+        QVERIFY(pair.show());
+        QVERIFY(pair.same(true));
+        QVERIFY(pair.same(false));
+        const int before = pair.ours.panelsDrawn();
+        QVERIFY(before >= 2);
+        for (const bool focus : {true, false, true, false, true})
+            QVERIFY(pair.same(focus));
+        QCOMPARE(pair.ours.panelsDrawn(), before);
+        // A look the box no longer has is not drawn from an image.
+        pair.apply([](QLineEdit &b) { b.resize(300, 30); });
+        QVERIFY(pair.same(true));
+        QVERIFY(pair.same(false));
+        QVERIFY(pair.ours.panelsDrawn() > before);
+    }
+
     // The panel is kept only where the colour under the box is known: the
     // window's, through plain widgets, or a parent's that fills its own;
     // not through a widget that may draw under the box. Kept or not, the

@@ -34,6 +34,42 @@ QByteArray foldedUtf8(const QString &text)
     return out;
 }
 
+// Random texts of a length up to a bound, from a few letters that fold
+// (in two cases, one outside ASCII) and a blank.
+class RandomTexts
+{
+public:
+    explicit RandomTexts(quint32 seed)
+        : rng(seed)
+    {
+    }
+
+    QString operator()(int maxLength)
+    {
+        static const QString alphabet = QStringLiteral("aAbBéÉ ");
+        QString s;
+        const int length = int(rng.bounded(maxLength + 1));
+        for (int i = 0; i < length; ++i)
+            s += alphabet.at(int(rng.bounded(int(alphabet.size()))));
+        return s;
+    }
+
+    QRandomGenerator rng;
+};
+
+// The records whose field holds needle, by the plain test of each text.
+QList<int> plainFind(const RecordStore &store, const QString &needle, Field field)
+{
+    QList<int> expected;
+    for (int n = 1; n <= store.RecordCount(); ++n) {
+        const bool inHandle = store.HandleText(n).contains(needle, Qt::CaseInsensitive);
+        const bool inData = store.DataText(n).contains(needle, Qt::CaseInsensitive);
+        if ((field != Field::Data && inHandle) || (field != Field::Handle && inData))
+            expected.append(n);
+    }
+    return expected;
+}
+
 // The columns as a rebuild from the store's texts makes them.
 void compareWithRebuild(const RecordStore &store)
 {
@@ -196,15 +232,7 @@ private slots:
         QFETCH(int, records);
         QFETCH(int, longest);
         useKernel(kernel, bitByBit);
-        const QString alphabet = QStringLiteral("aAbBéÉ ");
-        QRandomGenerator rng(20240611);
-        const auto randomText = [&](int maxLength) {
-            QString s;
-            const int length = int(rng.bounded(maxLength + 1));
-            for (int i = 0; i < length; ++i)
-                s += alphabet.at(int(rng.bounded(int(alphabet.size()))));
-            return s;
-        };
+        RandomTexts randomText(20240611);
         RecordStore store;
         for (int i = 0; i < records; ++i)
             QVERIFY(store.AppendRecord(randomText(30), randomText(longest)));
@@ -215,14 +243,7 @@ private slots:
             if (needle.isEmpty())
                 needle = QStringLiteral("b");
             const Field field = Field(round % 3);
-            QList<int> expected;
-            for (int n = 1; n <= store.RecordCount(); ++n) {
-                const bool inHandle = store.HandleText(n).contains(needle, Qt::CaseInsensitive);
-                const bool inData = store.DataText(n).contains(needle, Qt::CaseInsensitive);
-                if ((field == Field::Handle && inHandle) || (field == Field::Data && inData)
-                    || (field == Field::Both && (inHandle || inData)))
-                    expected.append(n);
-            }
+            const QList<int> expected = plainFind(store, needle, field);
             QCOMPARE(numbers(search.find(needle, field)), expected);
             // Typed on from a shorter text, among that text's records.
             for (qsizetype cut = 1; cut < needle.size(); ++cut) {
@@ -439,15 +460,8 @@ private slots:
         QFETCH(int, pieces);
         QFETCH(int, threads);
         useKernel(kernel, bitByBit);
-        const QString alphabet = QStringLiteral("aAbBéÉ ");
-        QRandomGenerator rng(20261220);
-        const auto randomText = [&](int maxLength) {
-            QString s;
-            const int length = int(rng.bounded(maxLength + 1));
-            for (int i = 0; i < length; ++i)
-                s += alphabet.at(int(rng.bounded(int(alphabet.size()))));
-            return s;
-        };
+        RandomTexts randomText(20261220);
+        QRandomGenerator &rng = randomText.rng;
         RecordStore store;
         for (int i = 0; i < records; ++i) {
             QString handle = randomText(30), data = randomText(i == records / 2 && giant ? 0 : longest);
@@ -461,16 +475,6 @@ private slots:
             QVERIFY(store.AppendRecord(handle, data));
         }
         RecordSearch search(store);
-        const auto plainTest = [&](const QString &needle, Field field) {
-            QList<int> expected;
-            for (int n = 1; n <= store.RecordCount(); ++n) {
-                const bool inHandle = store.HandleText(n).contains(needle, Qt::CaseInsensitive);
-                const bool inData = store.DataText(n).contains(needle, Qt::CaseInsensitive);
-                if ((field != Field::Data && inHandle) || (field != Field::Handle && inData))
-                    expected.append(n);
-            }
-            return expected;
-        };
         const ScanThreads::Split oneScan{0, 1, 1}, split{0, pieces, threads};
 
         QStringList needles{"xyz", "XYZ", "xyq", "x",
@@ -481,7 +485,7 @@ private slots:
         }
         for (const QString &needle : std::as_const(needles)) {
             for (const Field field : {Field::Handle, Field::Data, Field::Both}) {
-                const QList<int> expected = plainTest(needle, field);
+                const QList<int> expected = plainFind(store, needle, field);
                 ScanThreads::useSplit(oneScan);
                 QCOMPARE(numbers(search.find(needle, field)), expected);
                 ScanThreads::useSplit(split);

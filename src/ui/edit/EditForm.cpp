@@ -8,6 +8,7 @@
 #include "platform/Twips.h"
 #include "platform/Yield.h"
 #include "store/RecordStore.h"
+#include "ui/edit/ActionButton.h"
 #include "ui/edit/DataBox.h"
 #include "ui/edit/RecordSaving.h"
 #include "ui/help/HelpForm.h"
@@ -108,7 +109,7 @@ void EditForm::createControls()
     Text1->setAccessibleName(Label1->text());
     Text2->setAccessibleName(Label2->text());
 
-    Command1 = new QPushButton(QStringLiteral("&Add"), this);
+    Command1 = new ActionButton(QStringLiteral("&Add"), this);
     Command3 = new QPushButton(QStringLiteral("&Help"), this);
     Command2 = new QPushButton(QStringLiteral("&Close"), this);
     for (QPushButton *b : {Command1, Command3, Command2}) {

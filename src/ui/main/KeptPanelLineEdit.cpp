@@ -1,10 +1,10 @@
 #include "ui/main/KeptPanelLineEdit.h"
 
+#include "ui/main/KeptImage.h"
+
 #include <QApplication>
-#include <QBackingStore>
 #include <QEvent>
 #include <QImage>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
@@ -12,31 +12,8 @@
 #include <QStyleOptionFrame>
 
 #include <cmath>
-#include <optional>
 
 namespace {
-// The colour the box is drawn over where nothing but one opaque colour lies
-// under it: its own background, or else the first of its parents that fills
-// one, every widget between them a plain QWidget, which draws nothing. The
-// panel drawn over that colour in an image then has the very pixels it has
-// drawn in place; drawn over nothing, its antialiased edges would round
-// differently. Invalid where the colour under the box is not known.
-QColor colourUnder(const QWidget *widget)
-{
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (w->testAttribute(Qt::WA_TranslucentBackground) || w->testAttribute(Qt::WA_NoSystemBackground)
-            || w->testAttribute(Qt::WA_StyledBackground))
-            return QColor();
-        if (w->isWindow() || w->autoFillBackground()) {
-            const QBrush brush = w->palette().brush(w->backgroundRole());
-            return brush.style() == Qt::SolidPattern && brush.isOpaque() ? brush.color() : QColor();
-        }
-        if (w != widget && w->metaObject() != &QWidget::staticMetaObject)
-            return QColor();  // it may draw under the box
-    }
-    return QColor();
-}
-
 // A style of the application's kind for one box, which draws the box's
 // panel once for each look it has and copies it from then on.
 class PanelKeepingStyle : public QProxyStyle
@@ -78,6 +55,7 @@ private:
         QFont font;
         qreal ratio = 1;
         QPainter::RenderHints hints;
+        QImage::Format format = QImage::Format_Invalid;
         QRgb under = 0;
         bool operator==(const Look &) const = default;
     };
@@ -96,29 +74,10 @@ private:
         // another part of itself than in the image.
         if (option->palette.base().style() != Qt::SolidPattern)
             return false;
-        if (painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1.0)
-            return false;
-        // The image goes onto the device pixel for pixel: the painter
-        // moves by whole device pixels and scales by the device's ratio
-        // alone.
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
-        const QTransform toDevice = painter->deviceTransform();
-        if (toDevice.type() > QTransform::TxScale || toDevice.m11() != ratio || toDevice.m22() != ratio)
-            return false;
-        const QPointF corner = toDevice.map(QPointF(option->rect.topLeft()));
-        if (corner.x() != std::round(corner.x()) || corner.y() != std::round(corner.y()))
-            return false;
-        const QSize pixels = option->rect.size() * ratio;
-        if (QSizeF(option->rect.size()) * ratio != QSizeF(pixels))
-            return false;
-        // Only the window's own drawing has the colour found under the box;
-        // a grab or a print may draw it over anything.
-        QBackingStore *store = widget->window()->backingStore();
-        const QPaintEngine *engine = painter->paintEngine();
-        if (!store || !engine || engine->paintDevice() != store->paintDevice())
-            return false;
-        const QColor under = colourUnder(widget);
-        if (!under.isValid())
+        // Only the window's own drawing has the colour found under the box,
+        // and the copy goes onto it pixel for pixel.
+        const std::optional<KeptImagePlace> place = keptImagePlace(*painter, widget, option->rect);
+        if (!place)
             return false;
 
         Look look;
@@ -132,13 +91,15 @@ private:
         look.features = frame->features;
         look.frameShape = frame->frameShape;
         look.font = widget->font();
-        look.ratio = ratio;
+        look.ratio = place->ratio;
         look.hints = painter->renderHints();
-        look.under = under.rgba();
-        if (!(m_image && look == m_look)) {
-            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(ratio);
-            image.fill(under);
+        look.format = place->format;
+        look.under = place->under.rgba();
+        const QImage *kept = m_kept.find(look);
+        if (!kept) {
+            QImage image(place->pixels, place->format);
+            image.setDevicePixelRatio(place->ratio);
+            image.fill(place->under);
             QStyleOptionFrame at = *frame;
             at.rect.moveTopLeft(QPoint(0, 0));
             QPainter onImage(&image);
@@ -146,16 +107,17 @@ private:
             baseStyle()->drawPrimitive(PE_PanelLineEdit, &at, &onImage, widget);
             onImage.end();
             ++m_drawn;
-            m_image = image;
-            m_look = look;
+            kept = &m_kept.keep(look, std::move(image));
         }
-        painter->drawImage(option->rect.topLeft(), *m_image);
+        painter->drawImage(option->rect.topLeft(), *kept);
         return true;
     }
 
     const QWidget *m_box;
-    mutable std::optional<QImage> m_image;
-    mutable Look m_look;
+    // With and without the focus (an Add in the edit window takes the
+    // handle box's focus and gives it back in one click), under the
+    // pointer or not.
+    mutable KeptLooks<Look> m_kept{4};
     mutable int m_drawn = 0;
 };
 }

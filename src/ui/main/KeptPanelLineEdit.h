@@ -5,12 +5,12 @@
 class QStyle;
 
 // A line edit that draws its panel (the background and frame the style
-// gives it) from an image kept from the last time, while nothing that
-// decides the panel has changed. The style strokes the panel's rounded,
-// antialiased frame anew on every change of the text, over the whole width
-// of the box, which costs more than drawing the text itself: the search
-// box repaints on every key, the edit window's handle box whenever an Add
-// takes its focus and gives it back.
+// gives it) from an image kept from an earlier time its look was the same;
+// the last few looks are kept (with and without the focus, for one). The
+// style strokes the panel's rounded, antialiased frame anew on every change
+// of the text, over the whole width of the box, which costs more than
+// drawing the text itself: the search box repaints on every key, the edit
+// window's handle box whenever an Add takes its focus and gives it back.
 //
 // The box keeps the look and the behaviour of a line edit in every way:
 // the panel is drawn by a style of the application's own kind, made for

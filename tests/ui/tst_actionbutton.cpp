@@ -1,0 +1,189 @@
+// The action button looks exactly as a plain QPushButton set up the same:
+// side by side, each alone in a window of its own, both drawn by their
+// windows and compared pixel by pixel, in every look it takes in a click
+// and after changes that a kept look must not hide.
+#include "ui/edit/ActionButton.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+using Setup = std::function<void(QPushButton &)>;
+
+struct Pair
+{
+    Pair()
+        : plain(QStringLiteral("&Add"), &plainWindow)
+        , ours(QStringLiteral("&Add"), &ourWindow)
+    {
+        for (QWidget *w : {&plainWindow, &ourWindow}) {
+            w->resize(200, 60);
+            auto *box = new QLineEdit(w);  // somewhere for the focus to go
+            box->setGeometry(110, 15, 80, 24);
+        }
+        apply([](QPushButton &b) {
+            b.setGeometry(10, 12, 73, 33);
+            b.setAutoDefault(true);
+            b.setDefault(true);
+        });
+    }
+
+    void apply(const Setup &setup)
+    {
+        for (QPushButton *b : {&plain, static_cast<QPushButton *>(&ours)})
+            setup(*b);
+    }
+
+    bool show()
+    {
+        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight() - QPoint(5, 5));
+        plainWindow.move(100, 100);
+        ourWindow.move(100, 300);
+        plainWindow.show();
+        ourWindow.show();
+        return QTest::qWaitForWindowExposed(&plainWindow) && QTest::qWaitForWindowExposed(&ourWindow);
+    }
+
+    // What the window shows of the button, its window active, the focus
+    // on it or in the box beside it, the button down or up.
+    static QImage shown(QPushButton &button, bool focus, bool down)
+    {
+        QWidget *window = button.window();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        if (focus)
+            button.setFocus(Qt::OtherFocusReason);
+        else
+            window->findChild<QLineEdit *>()->setFocus(Qt::OtherFocusReason);
+        button.setDown(down);
+        button.update();
+        QTest::qWait(5);
+        const QRect place(button.mapTo(window, QPoint(0, 0)), button.size());
+        return window->screen()
+            ->grabWindow(window->winId(), place.x(), place.y(), place.width(), place.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    bool same(bool focus, bool down)
+    {
+        const QImage a = shown(plain, focus, down);
+        const QImage b = shown(ours, focus, down);
+        if (a != b) {
+            qWarning() << "differs with focus" << focus << "down" << down;
+            return false;
+        }
+        return true;
+    }
+
+    QWidget plainWindow;
+    QWidget ourWindow;
+    QPushButton plain;
+    ActionButton ours;
+};
+
+QPalette darkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::Button, QColor(0x40, 0x40, 0x40));
+    dark.setColor(QPalette::ButtonText, QColor(0xe0, 0xe0, 0xe0));
+    dark.setColor(QPalette::Highlight, QColor(0x30, 0x80, 0xd0));
+    return dark;
+}
+}
+
+class TestActionButton : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
+
+    void looksAsPlainButton_data()
+    {
+        QTest::addColumn<Setup>("setup");
+        QTest::addColumn<Setup>("change");  // applied once the looks are kept
+        const Setup none = [](QPushButton &) {};
+        QTest::newRow("as in the window") << none << none;
+        QTest::newRow("not the default") << Setup([](QPushButton &b) { b.setDefault(false); }) << none;
+        QTest::newRow("disabled") << Setup([](QPushButton &b) { b.setEnabled(false); }) << none;
+        QTest::newRow("bold") << Setup([](QPushButton &b) {
+            QFont f = b.font();
+            f.setBold(true);
+            b.setFont(f);
+        }) << none;
+        QTest::newRow("dark palette") << Setup([](QPushButton &b) { b.window()->setPalette(darkPalette()); })
+                                      << none;
+        QTest::newRow("right to left") << Setup([](QPushButton &b) { b.setLayoutDirection(Qt::RightToLeft); })
+                                       << none;
+        QTest::newRow("style sheet") << Setup([](QPushButton &b) {
+            b.setStyleSheet(QStringLiteral("QPushButton { border: 2px solid #3080c0; border-radius: 4px; }"));
+        }) << none;
+        // Changes the kept looks must not hide.
+        QTest::newRow("caption later") << none
+                                       << Setup([](QPushButton &b) { b.setText(QStringLiteral("&Replace")); });
+        QTest::newRow("resized later") << none << Setup([](QPushButton &b) { b.resize(90, 30); });
+        QTest::newRow("disabled later") << none << Setup([](QPushButton &b) { b.setEnabled(false); });
+        QTest::newRow("palette later") << none
+                                       << Setup([](QPushButton &b) { b.window()->setPalette(darkPalette()); });
+        QTest::newRow("font later") << none << Setup([](QPushButton &b) {
+            QFont f = b.font();
+            f.setPointSize(f.pointSize() + 3);
+            b.setFont(f);
+        });
+        QTest::newRow("default later") << none << Setup([](QPushButton &b) { b.setDefault(false); });
+        QTest::newRow("style later") << none << Setup([](QPushButton &b) {
+            b.setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+        });
+    }
+
+    void looksAsPlainButton()
+    {
+        QFETCH(Setup, setup);
+        QFETCH(Setup, change);
+        Pair pair;
+        pair.apply(setup);
+        QVERIFY(pair.show());
+        // Every look of a click, then again from the kept images.
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(pair.same(false, false));
+            QVERIFY(pair.same(true, true));
+            QVERIFY(pair.same(true, false));
+            QVERIFY(pair.same(false, false));
+        }
+        pair.apply(change);
+        QVERIFY(pair.same(false, false));
+        QVERIFY(pair.same(true, true));
+        QVERIFY(pair.same(false, false));
+    }
+
+    // Clicked again and again, the button draws each of its looks once.
+    void eachLookDrawnOnce()
+    {
+        Pair pair;
+        QVERIFY(pair.show());
+        const auto aClick = [&pair] {
+            Pair::shown(pair.ours, false, false);
+            Pair::shown(pair.ours, true, true);
+            Pair::shown(pair.ours, true, false);
+        };
+        aClick();
+        const int drawn = pair.ours.looksDrawn();
+        QVERIFY(drawn >= 3);
+        for (int i = 0; i < 3; ++i)
+            aClick();
+        QCOMPARE(pair.ours.looksDrawn(), drawn);
+        // Drawn by grab() or a print, over whatever lies there: by the style.
+        pair.ours.grab();
+        QCOMPARE(pair.ours.looksDrawn(), drawn + 1);
+    }
+};
+
+QTEST_MAIN(TestActionButton)
+#include "tst_actionbutton.moc"
