@@ -11,8 +11,17 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
+// The styles given to buttons, kept until the test that gave them is over.
+std::vector<std::unique_ptr<QStyle>> &givenStyles()
+{
+    static std::vector<std::unique_ptr<QStyle>> styles;
+    return styles;
+}
+
 using Setup = std::function<void(QPushButton &)>;
 
 struct Pair
@@ -104,6 +113,7 @@ class TestActionButton : public QObject
 
 private slots:
     void init() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
+    void cleanup() { givenStyles().clear(); }
 
     void looksAsPlainButton_data()
     {
@@ -139,7 +149,9 @@ private slots:
         });
         QTest::newRow("default later") << none << Setup([](QPushButton &b) { b.setDefault(false); });
         QTest::newRow("style later") << none << Setup([](QPushButton &b) {
-            b.setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+            // A widget does not own the style it is given.
+            givenStyles().push_back(std::unique_ptr<QStyle>(QStyleFactory::create(QStringLiteral("Windows"))));
+            b.setStyle(givenStyles().back().get());
         });
     }
 
