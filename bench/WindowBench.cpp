@@ -248,11 +248,18 @@ void measureFloor(benchmark::State &state, QListView *list, CachesTaken taken = 
     floor.hide();
 }
 
-// The floor of the search window's list, showing what "e" finds.
-void listFloor(benchmark::State &state, MainForm &f, CachesTaken taken = CachesTaken::None)
+// The floor of the search window's list, showing what text finds: the
+// rows that a key leaving text in the box shows.
+void listFloor(benchmark::State &state, MainForm &f, CachesTaken taken = CachesTaken::None,
+               const QString &text = QStringLiteral("e"))
 {
-    f.Text1->setText(QStringLiteral("e"));
+    // The box searches as it changes only while it has the focus, which
+    // an earlier floor's window took.
+    makeActive(&f, f.Text1);
+    f.Text1->setText(text);
     settle();
+    if (f.List1->model()->rowCount() == 0)
+        state.SkipWithError("the list shows nothing to draw");
     measureFloor(state, f.List1, taken);
     f.Text1->setText(QString());
     settle();
@@ -262,9 +269,17 @@ void rasterFloor(benchmark::State &state)
 {
     listFloor(state, largeSearchWindow());
 }
+void rasterFloorAn(benchmark::State &state)
+{
+    listFloor(state, largeSearchWindow(), CachesTaken::None, QStringLiteral("an"));
+}
 void rasterFloor2k(benchmark::State &state)
 {
     listFloor(state, largeSearchWindow2k());
+}
+void rasterFloor2kAn(benchmark::State &state)
+{
+    listFloor(state, largeSearchWindow2k(), CachesTaken::None, QStringLiteral("an"));
 }
 // The same floor with the processor's caches given to other work before
 // each pass, its own or all of them: what a first key after start or after
@@ -278,7 +293,9 @@ void rasterFloorMemoryCold(benchmark::State &state)
     listFloor(state, largeSearchWindow(), CachesTaken::All);
 }
 BENCHMARK(rasterFloor)->Iterations(20)->Apply(Figures::timedRepeatedly);
+BENCHMARK(rasterFloorAn)->Iterations(20)->Apply(Figures::timedRepeatedly);
 BENCHMARK(rasterFloor2k)->Iterations(20)->Apply(Figures::timedRepeatedly);
+BENCHMARK(rasterFloor2kAn)->Iterations(20)->Apply(Figures::timedRepeatedly);
 BENCHMARK(rasterFloorCoreCold)->Iterations(20)->Apply(Figures::timedRepeatedly);
 BENCHMARK(rasterFloorMemoryCold)->Iterations(20)->Apply(Figures::timedRepeatedly);
 
@@ -621,11 +638,25 @@ const Figures::Registrar listNewRowsVsFloor({"list_new_rows_vs_floor", "", [] {
                                                  return Figures::ratio(Figures::of("listRepaintNewRows"),
                                                                        Figures::of("rasterFloor"));
                                              }});
+// Each key over the floor of the rows it leaves on the list ("an" shows
+// rows with more letters than "e" does), the less favourable of the two.
+Figures::Value keysOverTheirFloors(const char *e, const char *floorE, const char *an, const char *floorAn)
+{
+    return Figures::worse(Figures::ratio(Figures::of(e), Figures::of(floorE)),
+                          Figures::ratio(Figures::of(an), Figures::of(floorAn)));
+}
+
 const Figures::Registrar paintKeystrokeVsFloor({"paint_keystroke_vs_floor", "<= 1.5", [] {
-                                                    return Figures::ratio(
-                                                        worstOf("paintKeystrokeE", "paintKeystrokeAn"),
-                                                        Figures::of("rasterFloor"));
+                                                    return keysOverTheirFloors("paintKeystrokeE", "rasterFloor",
+                                                                               "paintKeystrokeAn",
+                                                                               "rasterFloorAn");
                                                 }});
+// As the figure was first printed: both keys over the rows of "e".
+const Figures::Registrar paintKeystrokeVsEFloor({"paint_keystroke_vs_e_floor", "", [] {
+                                                     return Figures::ratio(
+                                                         worstOf("paintKeystrokeE", "paintKeystrokeAn"),
+                                                         Figures::of("rasterFloor"));
+                                                 }});
 const Figures::Registrar firstKeystrokeVsFloor({"first_keystroke_vs_floor", "<= 1.5", [] {
                                                     return Figures::ratio(worstOf("firstKeystrokeAfterStart",
                                                                                   "firstKeystrokeAfterAdd"),
@@ -647,10 +678,15 @@ const Figures::Registrar firstKeystrokeVsMemoryColdFloor({"first_keystroke_vs_me
                                                                   Figures::of("rasterFloorMemoryCold"));
                                                           }});
 const Figures::Registrar paintKeystroke2kVsFloor({"paint_keystroke_2k_vs_floor", "<= 2.5", [] {
-                                                      return Figures::ratio(
-                                                          worstOf("paintKeystroke2kE", "paintKeystroke2kAn"),
-                                                          Figures::of("rasterFloor2k"));
+                                                      return keysOverTheirFloors(
+                                                          "paintKeystroke2kE", "rasterFloor2k",
+                                                          "paintKeystroke2kAn", "rasterFloor2kAn");
                                                   }});
+const Figures::Registrar paintKeystroke2kVsEFloor({"paint_keystroke_2k_vs_e_floor", "", [] {
+                                                       return Figures::ratio(
+                                                           worstOf("paintKeystroke2kE", "paintKeystroke2kAn"),
+                                                           Figures::of("rasterFloor2k"));
+                                                   }});
 // 1 when no keystroke took more than one pass of drawing: the list and
 // the search box reached the window together.
 const Figures::Registrar oneDrawingPass("one_drawing_pass", ">= 1", [] {
