@@ -8,6 +8,7 @@
 
 #include "store/RecordStore.h"
 #include "ui/main/IdleWarmUp.h"
+#include "ui/main/ModelLine.h"
 #include "ui/main/ResultLineDelegate.h"
 #include "ui/main/ResultListModel.h"
 #include "ui/main/ScrollBarCache.h"
@@ -29,23 +30,6 @@ constexpr qint64 kSliceNanoseconds = 400'000;
 // A search longer than that is not run ahead of the user: it would be one
 // slice, and too long a one.
 constexpr qint64 kLongestWarmScanNanoseconds = 500'000;
-
-// A line of the records in store order, as a result line shows it.
-class StoreLine : public ResultLineDelegate::LineStart
-{
-public:
-    StoreLine(const ResultListModel &lines, int row)
-        : m_lines(lines)
-        , m_row(row)
-    {
-    }
-
-    QString start(qsizetype units, bool *whole) const override { return m_lines.lineStart(m_row, units, whole); }
-
-private:
-    const ResultListModel &m_lines;
-    int m_row;
-};
 
 // The width that the text of a row has once a search has filled the list
 // with lines many lines: a list that cannot show them all gets its vertical
@@ -169,7 +153,7 @@ void MainForm::warmUpForNextKey()
             const int count = rows->lines.lineCount();
             const QFont font = List1->font();
             do {
-                drawing->warmUpRow(StoreLine(rows->lines, rows->next), font, rows->width);
+                drawing->warmUpRow(ModelLine(rows->lines, rows->next), font, rows->width);
                 ++rows->next;
             } while (rows->next < count && slice.nsecsElapsed() < kSliceNanoseconds);
             return rows->next < count;

@@ -1,5 +1,6 @@
 #include "ui/main/ResultListView.h"
 
+#include "ui/main/ModelLine.h"
 #include "ui/main/ResultLineDelegate.h"
 #include "ui/main/ResultListModel.h"
 #include "ui/main/ScrollBarCache.h"
@@ -19,23 +20,6 @@
 
 namespace {
 bool g_useRowPainter = true;
-
-// A row's line, read from the result lines as far as the row needs it.
-class ModelLine : public ResultLineDelegate::LineStart
-{
-public:
-    ModelLine(const ResultListModel &lines, int row)
-        : m_lines(lines)
-        , m_row(row)
-    {
-    }
-
-    QString start(qsizetype units, bool *whole) const override { return m_lines.lineStart(m_row, units, whole); }
-
-private:
-    const ResultListModel &m_lines;
-    int m_row;
-};
 }
 
 void ResultListView::useRowPainter(bool use)
