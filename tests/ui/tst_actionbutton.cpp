@@ -4,6 +4,8 @@
 // and after changes that a kept look must not hide.
 #include "ui/edit/ActionButton.h"
 
+#include "SideBySide.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -24,14 +26,12 @@ std::vector<std::unique_ptr<QStyle>> &givenStyles()
 
 using Setup = std::function<void(QPushButton &)>;
 
-struct Pair
+struct Pair : SideBySide<QPushButton, ActionButton>
 {
     Pair()
-        : plain(QStringLiteral("&Add"), &plainWindow)
-        , ours(QStringLiteral("&Add"), &ourWindow)
+        : SideBySide(QSize(200, 60), QStringLiteral("&Add"))
     {
         for (QWidget *w : {&plainWindow, &ourWindow}) {
-            w->resize(200, 60);
             auto *box = new QLineEdit(w);  // somewhere for the focus to go
             box->setGeometry(110, 15, 80, 24);
         }
@@ -42,41 +42,17 @@ struct Pair
         });
     }
 
-    void apply(const Setup &setup)
-    {
-        for (QPushButton *b : {&plain, static_cast<QPushButton *>(&ours)})
-            setup(*b);
-    }
-
-    bool show()
-    {
-        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight() - QPoint(5, 5));
-        plainWindow.move(100, 100);
-        ourWindow.move(100, 300);
-        plainWindow.show();
-        ourWindow.show();
-        return QTest::qWaitForWindowExposed(&plainWindow) && QTest::qWaitForWindowExposed(&ourWindow);
-    }
-
     // What the window shows of the button, its window active, the focus
     // on it or in the box beside it, the button down or up.
     static QImage shown(QPushButton &button, bool focus, bool down)
     {
-        QWidget *window = button.window();
-        window->activateWindow();
-        QApplication::setActiveWindow(window);
+        activate(button);
         if (focus)
             button.setFocus(Qt::OtherFocusReason);
         else
-            window->findChild<QLineEdit *>()->setFocus(Qt::OtherFocusReason);
+            button.window()->findChild<QLineEdit *>()->setFocus(Qt::OtherFocusReason);
         button.setDown(down);
-        button.update();
-        QTest::qWait(5);
-        const QRect place(button.mapTo(window, QPoint(0, 0)), button.size());
-        return window->screen()
-            ->grabWindow(window->winId(), place.x(), place.y(), place.width(), place.height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
+        return onScreen(button);
     }
 
     bool same(bool focus, bool down)
@@ -89,11 +65,6 @@ struct Pair
         }
         return true;
     }
-
-    QWidget plainWindow;
-    QWidget ourWindow;
-    QPushButton plain;
-    ActionButton ours;
 };
 
 QPalette darkPalette()

@@ -4,6 +4,8 @@
 // under a panel drawn from the kept image.
 #include "ui/main/KeptPanelLineEdit.h"
 
+#include "SideBySide.h"
+
 #include <QApplication>
 #include <QProxyStyle>
 #include <QScreen>
@@ -15,52 +17,24 @@
 namespace {
 using Setup = std::function<void(QLineEdit &)>;
 
-struct Pair
+struct Pair : SideBySide<QLineEdit, KeptPanelLineEdit>
 {
     Pair()
-        : plain(&plainWindow)
-        , ours(&ourWindow)
+        : SideBySide(QSize(420, 60))
     {
-        for (QWidget *w : {&plainWindow, &ourWindow})
-            w->resize(420, 60);
         apply([](QLineEdit &b) { b.setGeometry(10, 12, 400, 24); });
-    }
-
-    void apply(const Setup &setup)
-    {
-        for (QLineEdit *box : {&plain, static_cast<QLineEdit *>(&ours)})
-            setup(*box);
-    }
-
-    bool show()
-    {
-        // The mouse far from both.
-        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight() - QPoint(5, 5));
-        plainWindow.move(100, 100);
-        ourWindow.move(100, 300);
-        plainWindow.show();
-        ourWindow.show();
-        return QTest::qWaitForWindowExposed(&plainWindow) && QTest::qWaitForWindowExposed(&ourWindow);
     }
 
     // What the window shows of the box, drawn again just now, its window
     // active and the focus in the box or nowhere.
     static QImage shown(QLineEdit &box, bool focus)
     {
-        QWidget *window = box.window();
-        window->activateWindow();
-        QApplication::setActiveWindow(window);
+        activate(box);
         if (focus)
             box.setFocus(Qt::OtherFocusReason);
         else
             box.clearFocus();
-        box.update();
-        QTest::qWait(5);
-        const QRect place(box.mapTo(window, QPoint(0, 0)), box.size());
-        return window->screen()
-            ->grabWindow(window->winId(), place.x(), place.y(), place.width(), place.height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
+        return onScreen(box);
     }
 
     // The box drawn on an image of its own, as grab() draws it, in the
@@ -91,11 +65,6 @@ struct Pair
         }
         return true;
     }
-
-    QWidget plainWindow;
-    QWidget ourWindow;
-    QLineEdit plain;
-    KeptPanelLineEdit ours;
 };
 
 QPalette darkPalette()

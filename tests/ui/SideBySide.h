@@ -1,0 +1,73 @@
+#pragma once
+
+// A plain Qt widget and one of the program's that is to look exactly like
+// it, each alone in a window of its own at the same place in it, set up
+// alike, so that their pixels can be compared as their windows show them.
+
+#include <QApplication>
+#include <QCursor>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+#include <QtTest>
+
+#include <functional>
+
+template <class Plain, class Ours> struct SideBySide
+{
+    using Setup = std::function<void(Plain &)>;
+
+    // Each widget made from args and its window, windowSize large.
+    template <class... Args>
+    explicit SideBySide(QSize windowSize, const Args &...args)
+        : plain(args..., &plainWindow)
+        , ours(args..., &ourWindow)
+    {
+        for (QWidget *w : {&plainWindow, &ourWindow})
+            w->resize(windowSize);
+    }
+
+    void apply(const Setup &setup)
+    {
+        for (Plain *w : {&plain, static_cast<Plain *>(&ours)})
+            setup(*w);
+    }
+
+    // Both windows shown, one above the other, the mouse far from both.
+    bool show()
+    {
+        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight() - QPoint(5, 5));
+        plainWindow.move(100, 100);
+        ourWindow.move(100, 300);
+        plainWindow.show();
+        ourWindow.show();
+        return QTest::qWaitForWindowExposed(&plainWindow) && QTest::qWaitForWindowExposed(&ourWindow);
+    }
+
+    // The widget's window activated, and what the window shows of the widget
+    // once it has been drawn again.
+    static QImage onScreen(QWidget &widget)
+    {
+        QWidget *window = widget.window();
+        widget.update();
+        QTest::qWait(5);
+        const QRect place(widget.mapTo(window, QPoint(0, 0)), widget.size());
+        return window->screen()
+            ->grabWindow(window->winId(), place.x(), place.y(), place.width(), place.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    static void activate(QWidget &widget)
+    {
+        QWidget *window = widget.window();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+    }
+
+    QWidget plainWindow;
+    QWidget ourWindow;
+    Plain plain;
+    Ours ours;
+};
