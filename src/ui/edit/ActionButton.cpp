@@ -91,29 +91,18 @@ bool ActionButton::drawKept(QPainter &painter)
     QStyleOptionButton option;
     initStyleOption(&option);
     Look look;
-    look.size = size();
-    look.state = option.state;
-    look.direction = option.direction;
-    look.palette = option.palette.cacheKey();
-    look.group = option.palette.currentColorGroup();
+    look.key = keptImageKey(option, font(), painter, *place);
     look.features = int(option.features);
     look.text = option.text;
-    look.font = font();
     look.underline = style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this) != 0;
-    look.ratio = place->ratio;
-    look.hints = painter.renderHints();
-    look.format = place->format;
-    look.under = place->under.rgba();
     const QImage *kept = m_kept.find(look);
     if (!kept) {
         // Drawn as on the window: over the colour under it, on pixels of
         // the window's own kind.
-        QImage image(place->pixels, place->format);
-        image.setDevicePixelRatio(place->ratio);
-        image.fill(place->under);
+        QImage image = blankImage(*place);
         // Set up as a painter on the button itself is.
         QPainter onImage(&image);
-        onImage.setRenderHints(look.hints);
+        onImage.setRenderHints(look.key.hints);
         onImage.setFont(font());
         onImage.setPen(palette().color(foregroundRole()));
         onImage.setBrush(palette().brush(backgroundRole()));

@@ -45,19 +45,10 @@ private:
     // All that the button's pixels follow from, besides the style.
     struct Look
     {
-        QSize size;
-        QStyle::State state;
-        Qt::LayoutDirection direction = Qt::LeftToRight;
-        qint64 palette = 0;
-        QPalette::ColorGroup group = QPalette::Normal;
+        KeptImageKey key;
         int features = 0;
         QString text;
-        QFont font;
         bool underline = false;
-        qreal ratio = 1;
-        QPainter::RenderHints hints;
-        QImage::Format format = QImage::Format_Invalid;
-        QRgb under = 0;
         bool operator==(const Look &) const = default;
     };
     bool m_holding = false;

@@ -3,6 +3,7 @@
 #include <QBackingStore>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QStyleOption>
 #include <QWidget>
 
 #include <cmath>
@@ -51,4 +52,29 @@ std::optional<KeptImagePlace> keptImagePlace(const QPainter &painter, const QWid
     if (!place.under.isValid())
         return std::nullopt;
     return place;
+}
+
+QImage blankImage(const KeptImagePlace &place)
+{
+    QImage image(place.pixels, place.format);
+    image.setDevicePixelRatio(place.ratio);
+    image.fill(place.under);
+    return image;
+}
+
+KeptImageKey keptImageKey(const QStyleOption &option, const QFont &font, const QPainter &painter,
+                          const KeptImagePlace &place)
+{
+    KeptImageKey key;
+    key.size = option.rect.size();
+    key.state = option.state;
+    key.direction = option.direction;
+    key.palette = option.palette.cacheKey();
+    key.group = option.palette.currentColorGroup();
+    key.font = font;
+    key.hints = painter.renderHints();
+    key.ratio = place.ratio;
+    key.format = place.format;
+    key.under = place.under.rgba();
+    return key;
 }

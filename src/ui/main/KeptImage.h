@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QRect>
+#include <QStyle>
 
 #include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <vector>
 
-class QPainter;
+class QStyleOption;
 class QWidget;
 
 // Drawing a widget's part from an image kept from an earlier paint, where
@@ -39,6 +42,31 @@ struct KeptImagePlace
 // device pixels and scales by the device's ratio alone, and one opaque
 // colour lies under widget. Otherwise nothing: draw in place.
 std::optional<KeptImagePlace> keptImagePlace(const QPainter &painter, const QWidget *widget, const QRect &rect);
+
+// An image for place, filled with the colour under it, for the style to
+// draw on as it would on the window.
+QImage blankImage(const KeptImagePlace &place);
+
+// What every kept look follows from besides the options of its own kind:
+// the option's size, state, direction and colours, the font, the
+// painter's hints and the place the image goes to.
+struct KeptImageKey
+{
+    QSize size;
+    QStyle::State state;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    qint64 palette = 0;
+    QPalette::ColorGroup group = QPalette::Normal;
+    QFont font;
+    QPainter::RenderHints hints;
+    qreal ratio = 1;
+    QImage::Format format = QImage::Format_Invalid;
+    QRgb under = 0;
+    bool operator==(const KeptImageKey &) const = default;
+};
+
+KeptImageKey keptImageKey(const QStyleOption &option, const QFont &font, const QPainter &painter,
+                          const KeptImagePlace &place);
 
 // The images of the last few looks a widget took, each under all that its
 // pixels follow from (Look, compared with ==): a widget goes back and forth

@@ -43,20 +43,11 @@ private:
     // All that the panel's pixels follow from, besides the style itself.
     struct Look
     {
-        QSize size;
-        QStyle::State state;
-        Qt::LayoutDirection direction = Qt::LeftToRight;
-        qint64 palette = 0;
-        QPalette::ColorGroup group = QPalette::Normal;
+        KeptImageKey key;
         int lineWidth = 0;
         int midLineWidth = 0;
         QStyleOptionFrame::FrameFeatures features;
         QFrame::Shape frameShape = QFrame::NoFrame;
-        QFont font;
-        qreal ratio = 1;
-        QPainter::RenderHints hints;
-        QImage::Format format = QImage::Format_Invalid;
-        QRgb under = 0;
         bool operator==(const Look &) const = default;
     };
 
@@ -81,29 +72,18 @@ private:
             return false;
 
         Look look;
-        look.size = option->rect.size();
-        look.state = option->state;
-        look.direction = option->direction;
-        look.palette = option->palette.cacheKey();
-        look.group = option->palette.currentColorGroup();
+        look.key = keptImageKey(*option, widget->font(), *painter, *place);
         look.lineWidth = frame->lineWidth;
         look.midLineWidth = frame->midLineWidth;
         look.features = frame->features;
         look.frameShape = frame->frameShape;
-        look.font = widget->font();
-        look.ratio = place->ratio;
-        look.hints = painter->renderHints();
-        look.format = place->format;
-        look.under = place->under.rgba();
         const QImage *kept = m_kept.find(look);
         if (!kept) {
-            QImage image(place->pixels, place->format);
-            image.setDevicePixelRatio(place->ratio);
-            image.fill(place->under);
+            QImage image = blankImage(*place);
             QStyleOptionFrame at = *frame;
             at.rect.moveTopLeft(QPoint(0, 0));
             QPainter onImage(&image);
-            onImage.setRenderHints(look.hints);
+            onImage.setRenderHints(look.key.hints);
             baseStyle()->drawPrimitive(PE_PanelLineEdit, &at, &onImage, widget);
             onImage.end();
             ++m_drawn;
