@@ -34,29 +34,34 @@ template <class Plain, class Ours> struct SideBySide
             setup(*w);
     }
 
-    // Both windows shown, one above the other, the mouse far from both.
-    bool show()
+    // Both windows shown, ours at ourPlace, the mouse far from both.
+    bool show(QPoint ourPlace = QPoint(100, 300))
     {
         QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight() - QPoint(5, 5));
         plainWindow.move(100, 100);
-        ourWindow.move(100, 300);
+        ourWindow.move(ourPlace);
         plainWindow.show();
         ourWindow.show();
         return QTest::qWaitForWindowExposed(&plainWindow) && QTest::qWaitForWindowExposed(&ourWindow);
     }
 
-    // The widget's window activated, and what the window shows of the widget
-    // once it has been drawn again.
-    static QImage onScreen(QWidget &widget)
+    // What the widget's window shows of it now.
+    static QImage onScreen(const QWidget &widget)
     {
-        QWidget *window = widget.window();
-        widget.update();
-        QTest::qWait(5);
+        const QWidget *window = widget.window();
         const QRect place(widget.mapTo(window, QPoint(0, 0)), widget.size());
         return window->screen()
             ->grabWindow(window->winId(), place.x(), place.y(), place.width(), place.height())
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The same once the widget has been drawn again.
+    static QImage drawnAgain(QWidget &widget)
+    {
+        widget.update();
+        QTest::qWait(5);
+        return onScreen(widget);
     }
 
     static void activate(QWidget &widget)

@@ -52,7 +52,7 @@ struct Pair : SideBySide<QPushButton, ActionButton>
         else
             button.window()->findChild<QLineEdit *>()->setFocus(Qt::OtherFocusReason);
         button.setDown(down);
-        return onScreen(button);
+        return drawnAgain(button);
     }
 
     bool same(bool focus, bool down)

@@ -34,7 +34,7 @@ struct Pair : SideBySide<QLineEdit, KeptPanelLineEdit>
             box.setFocus(Qt::OtherFocusReason);
         else
             box.clearFocus();
-        return onScreen(box);
+        return drawnAgain(box);
     }
 
     // The box drawn on an image of its own, as grab() draws it, in the

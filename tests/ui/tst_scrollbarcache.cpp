@@ -4,6 +4,8 @@
 // also after the state changes under a kept drawing.
 #include "ui/main/ScrollBarCache.h"
 
+#include "SideBySide.h"
+
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleFactory>
@@ -17,49 +19,22 @@ using Setup = std::function<void(QScrollBar &)>;
 
 // Each bar alone in a window of its own at the same place: the style's
 // gradients follow where a bar lies in its window.
-struct Pair
+struct Pair : SideBySide<QScrollBar, ScrollBarCache>
 {
     explicit Pair(Qt::Orientation orientation)
-        : plain(orientation, &plainWindow)
-        , ours(orientation, &ourWindow)
+        : SideBySide(orientation == Qt::Vertical ? QSize(80, 320) : QSize(320, 80), orientation)
     {
         const QSize size = orientation == Qt::Vertical ? QSize(16, 300) : QSize(300, 16);
-        for (QWidget *w : {&plainWindow, &ourWindow})
-            w->resize(orientation == Qt::Vertical ? QSize(80, 320) : QSize(320, 80));
         apply([&size](QScrollBar &b) { b.setGeometry(QRect(QPoint(4, 4), size)); });
     }
 
-    void apply(const std::function<void(QScrollBar &)> &setup)
-    {
-        for (QScrollBar *bar : {&plain, static_cast<QScrollBar *>(&ours)})
-            setup(*bar);
-    }
-
-    bool show()
-    {
-        // The mouse far from both.
-        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight() - QPoint(5, 5));
-        plainWindow.move(100, 100);
-        ourWindow.move(500, 100);
-        plainWindow.show();
-        ourWindow.show();
-        return QTest::qWaitForWindowExposed(&plainWindow) && QTest::qWaitForWindowExposed(&ourWindow);
-    }
+    // Side by side, apart.
+    bool show() { return SideBySide::show(QPoint(500, 100)); }
 
     // What the window shows of a bar.
-    static QImage shown(QScrollBar &bar)
-    {
-        QWidget *window = bar.window();
-        const QRect place(bar.mapTo(window, QPoint(0, 0)), bar.size());
-        return window->screen()
-            ->grabWindow(window->winId(), place.x(), place.y(), place.width(), place.height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    }
-    bool same() const
-    {
-        return shown(const_cast<QScrollBar &>(plain)) == shown(const_cast<ScrollBarCache &>(ours));
-    }
+    static QImage shown(const QScrollBar &bar) { return onScreen(bar); }
+
+    bool same() const { return shown(plain) == shown(ours); }
 
     // Both bars drawn by their windows again.
     void redraw()
@@ -68,11 +43,6 @@ struct Pair
         ours.update();
         QTest::qWait(5);
     }
-
-    QWidget plainWindow;
-    QWidget ourWindow;
-    QScrollBar plain;
-    ScrollBarCache ours;
 };
 
 void basic(QScrollBar &bar)
