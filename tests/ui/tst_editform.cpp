@@ -44,6 +44,17 @@
 #include <memory>
 
 namespace {
+// Whether a and b are the same image; where they are not, both are saved
+// in the temporary folder, as brevlo-<nameA>.png and brevlo-<nameB>.png.
+bool sameOrSaved(const QImage &a, const QString &nameA, const QImage &b, const QString &nameB)
+{
+    if (a == b)
+        return true;
+    a.save(QDir::temp().filePath(QStringLiteral("brevlo-%1.png").arg(nameA)));
+    b.save(QDir::temp().filePath(QStringLiteral("brevlo-%1.png").arg(nameB)));
+    return false;
+}
+
 const QByteArray kThree(" 3 \r\ncat\r\nTom\r\ndog\r\nRex\r\nemu\r\nEd\r\n");
 const QString kNoHandle = QStringLiteral("You must input a handle for the data.");
 const QString kNoData = QStringLiteral("You must input something in the data field.");
@@ -925,11 +936,9 @@ private slots:
         QVERIFY(!m_form->List1->currentIndex().isValid());
         const QImage afterRefill = shown();
         QCOMPARE(afterChange.size(), afterRefill.size());
-        if (afterChange != afterRefill) {
-            afterChange.save(QDir::temp().filePath(QStringLiteral("brevlo-after-change.png")));
-            afterRefill.save(QDir::temp().filePath(QStringLiteral("brevlo-after-refill.png")));
-            QFAIL("the window differs from one whose list was filled again (both saved in the temporary folder)");
-        }
+        QVERIFY2(
+            sameOrSaved(afterChange, QStringLiteral("after-change"), afterRefill, QStringLiteral("after-refill")),
+            "the window differs from one whose list was filled again (both saved in the temporary folder)");
     }
 
     // The action button shows pressed for as long as the mouse button or
@@ -1031,11 +1040,8 @@ private slots:
         const QImage afterClick = shown();
         m_form->repaint();
         const QImage drawnAnew = shown();
-        if (afterClick != drawnAnew) {
-            afterClick.save(QDir::temp().filePath(QStringLiteral("brevlo-after-click.png")));
-            drawnAnew.save(QDir::temp().filePath(QStringLiteral("brevlo-drawn-anew.png")));
-            QFAIL("the window differs from itself drawn anew (both saved in the temporary folder)");
-        }
+        QVERIFY2(sameOrSaved(afterClick, QStringLiteral("after-click"), drawnAnew, QStringLiteral("drawn-anew")),
+                 "the window differs from itself drawn anew (both saved in the temporary folder)");
     }
 
     // The handle box, its panel kept from one paint to the next, shows the
