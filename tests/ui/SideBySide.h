@@ -64,6 +64,25 @@ template <class Plain, class Ours> struct SideBySide
         return onScreen(widget);
     }
 
+    // Whether a and b hold the same pixels; where not, the first
+    // difference is told.
+    static bool samePixels(const QImage &a, const QImage &b)
+    {
+        if (a.size() != b.size()) {
+            qWarning() << "sizes differ" << a.size() << b.size();
+            return false;
+        }
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                if (a.pixel(x, y) != b.pixel(x, y)) {
+                    qWarning() << "first difference at" << x << y << Qt::hex << a.pixel(x, y) << b.pixel(x, y);
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
     static void activate(QWidget &widget)
     {
         QWidget *window = widget.window();

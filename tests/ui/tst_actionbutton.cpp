@@ -59,11 +59,10 @@ struct Pair : SideBySide<QPushButton, ActionButton>
     {
         const QImage a = shown(plain, focus, down);
         const QImage b = shown(ours, focus, down);
-        if (a != b) {
-            qWarning() << "differs with focus" << focus << "down" << down;
-            return false;
-        }
-        return true;
+        if (samePixels(a, b))
+            return true;
+        qWarning() << "differs with focus" << focus << "down" << down;
+        return false;
     }
 };
 

@@ -51,19 +51,7 @@ struct Pair : SideBySide<QLineEdit, KeptPanelLineEdit>
     {
         const QImage a = onImage ? grabbed(plain, focus) : shown(plain, focus);
         const QImage b = onImage ? grabbed(ours, focus) : shown(ours, focus);
-        if (a.size() != b.size()) {
-            qWarning() << "sizes differ" << a.size() << b.size();
-            return false;
-        }
-        for (int y = 0; y < a.height(); ++y) {
-            for (int x = 0; x < a.width(); ++x) {
-                if (a.pixel(x, y) != b.pixel(x, y)) {
-                    qWarning() << "first difference at" << x << y << Qt::hex << a.pixel(x, y) << b.pixel(x, y);
-                    return false;
-                }
-            }
-        }
-        return true;
+        return samePixels(a, b);
     }
 };
 
