@@ -30,39 +30,61 @@ controls_of() {
     }'
 }
 
-# Checks that every control of window $1 lies inside its client area;
-# prints the distance of the lowest control's bottom edge from the client
-# area's bottom edge and the height of that control. Windows as wide as the
-# whole window (the main window's menu bar and the client area below it)
-# are no controls of their own.
-check_inside() {
-  local id=$1 what=$2 cx cy cw ch
+# Checks once that every control of window $1 lies inside its client
+# area; prints the distance of the lowest control's bottom edge from the
+# client area's bottom edge and the height of that control, or, with $3
+# set, what lies outside. Windows as wide as the whole window (the main
+# window's menu bar and the client area below it) are no controls of
+# their own.
+inside_once() {
+  local id=$1 what=$2 loud=$3 cx cy cw ch
   read -r cx cy cw ch <<<"$(client_of "$id")"
   controls_of "$id" >"$E2E_TMP/controls"
   [ "$(wc -l <"$E2E_TMP/controls")" -ge 5 ] || fail "$what: the controls have no windows of their own"
-  awk -v cx="$cx" -v cy="$cy" -v cw="$cw" -v ch="$ch" -v what="$what" '
+  awk -v cx="$cx" -v cy="$cy" -v cw="$cw" -v ch="$ch" -v what="$what" -v loud="$loud" '
     {
       if ($1 < cx || $2 < cy || $1 + $3 > cx + cw || $2 + $4 > cy + ch) {
-        printf "%s: a control at %d,%d %dx%d lies outside the client area %d,%d %dx%d\n",
-          what, $1, $2, $3, $4, cx, cy, cw, ch > "/dev/stderr"
+        if (loud)
+          printf "%s: a control at %d,%d %dx%d lies outside the client area %d,%d %dx%d\n",
+            what, $1, $2, $3, $4, cx, cy, cw, ch > "/dev/stderr"
         bad = 1
       }
       if ($3 != cw && $2 + $4 > low) { low = $2 + $4; height = $4 }
     }
-    END { if (bad) exit 1; print cy + ch - low, height }' "$E2E_TMP/controls" ||
-    fail "$what: not every control lies inside the window"
+    END { if (bad) exit 1; print cy + ch - low, height }' "$E2E_TMP/controls"
+}
+
+# The window manager gives the window its new size before the program has
+# laid its controls out again for it, and a slow machine may take a while
+# between the two: the controls get up to five seconds to reach their
+# places, and the check passes once two looks a moment apart agree.
+check_inside() {
+  local i a b
+  for i in $(seq 1 100); do
+    if a=$(inside_once "$1" "$2" ""); then
+      sleep 0.1
+      if b=$(inside_once "$1" "$2" "") && [ "$a" = "$b" ]; then
+        echo "$a"
+        return 0
+      fi
+    fi
+    sleep 0.05
+  done
+  inside_once "$1" "$2" loud || fail "$2: not every control lies inside the window"
 }
 
 # Fails unless window $1 has a control at "x y width height" ($2, pixels
 # from its client area's corner).
 has_control() {
-  local id=$1 want=$2 what=$3 cx cy cw ch
-  read -r cx cy cw ch <<<"$(client_of "$id")"
-  controls_of "$id" | awk -v cx="$cx" -v cy="$cy" '{ print $1 - cx, $2 - cy, $3, $4 }' >"$E2E_TMP/relative"
-  grep -qx "$want" "$E2E_TMP/relative" || {
-    cat "$E2E_TMP/relative" >&2
-    fail "$what: no control at $want"
-  }
+  local id=$1 want=$2 what=$3 i cx cy cw ch
+  for i in $(seq 1 100); do
+    read -r cx cy cw ch <<<"$(client_of "$id")"
+    controls_of "$id" | awk -v cx="$cx" -v cy="$cy" '{ print $1 - cx, $2 - cy, $3, $4 }' >"$E2E_TMP/relative"
+    grep -qx "$want" "$E2E_TMP/relative" && return 0
+    sleep 0.05
+  done
+  cat "$E2E_TMP/relative" >&2
+  fail "$what: no control at $want"
 }
 
 # Waits until the window has its frame and its client area has stopped
