@@ -1,3 +1,4 @@
+#include "app/AfterFirstPaint.h"
 #include "app/AppGlobals.h"
 #include "app/CommandLine.h"
 #include "app/MenuEntry.h"
@@ -150,6 +151,9 @@ int main(int argc, char *argv[])
     store.startLoading();
     MainForm *form = new MainForm(store);
     mainWindow = form;
+    // The search columns are folded once the window is on the screen: the
+    // first key waits for them, the first drawing does not.
+    AfterFirstPaint::run(form, [&store] { store.startBuildingColumns(); });
     form->show();
     const int rc = QApplication::exec();
     // However the program ended, the text it copied stays pasteable.

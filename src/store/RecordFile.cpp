@@ -133,7 +133,7 @@ QString normalizeLineBreaks(QString text)
     return text;
 }
 
-Parsed parse(const QByteArray &bytes)
+Parsed parse(const QByteArray &bytes, Columns foldColumns)
 {
     Parsed out;
     if (bytes.isEmpty())
@@ -159,8 +159,24 @@ Parsed parse(const QByteArray &bytes)
     texts.reserveSlots(count + 1);  // exactly: growing would round up to twice as much
     texts.resizeSlots(count + 1);
     SearchColumns &columns = out.columns;
-    columns.startFilling(text.size(), count);
+    const bool foldNow = foldColumns == Columns::Now;
+    if (foldNow)
+        columns.startFilling(text.size(), count);
     const char *const readableEnd = text.data() + text.size();
+    // Without columns, a line is folded here only to be checked, the same
+    // check either way, into a buffer that every line reuses.
+    std::vector<char> scratch;
+    const auto foldedInto = [&](qsizetype size) -> char * {
+        if (foldNow)
+            return columns.openText(foldedSizeBound(size));
+        if (scratch.size() < size_t(foldedSizeBound(size)))
+            scratch.resize(size_t(foldedSizeBound(size)));
+        return scratch.data();
+    };
+    const auto closeFolded = [&](char *end) {
+        if (foldNow)
+            columns.closeText(end);
+    };
     // Lines that are UTF-8 without a carriage return stay where they are in
     // the file's bytes; the others go here as UTF-8, every CR (which can
     // only be a lone one inside a line) made the LF it stands for. Checking
@@ -170,9 +186,9 @@ Parsed parse(const QByteArray &bytes)
     bool fileBytesUsed = false;
     const auto place = [&](QByteArrayView line, int slot, bool data) {
         FoldCheck check;
-        char *folded = foldUtf8(line, columns.openText(foldedSizeBound(line.size())), readableEnd, &check);
+        char *folded = foldUtf8(line, foldedInto(line.size()), readableEnd, &check);
         if (check.utf8 && !check.carriageReturn) {
-            columns.closeText(folded);
+            closeFolded(folded);
             if (line.isEmpty())
                 return;  // the slot is an empty text already
             data ? texts.setData(slot, line) : texts.setHandle(slot, line);
@@ -188,7 +204,8 @@ Parsed parse(const QByteArray &bytes)
         if (check.carriageReturn || !check.utf8)
             std::replace(converted.begin() + offset, converted.end(), '\r', '\n');
         const QByteArrayView fixed(converted.constData() + offset, converted.size() - offset);
-        columns.closeText(foldUtf8(fixed, columns.openText(foldedSizeBound(fixed.size()))));
+        if (foldNow)
+            columns.closeText(foldUtf8(fixed, columns.openText(foldedSizeBound(fixed.size()))));
         moved.push_back({slot, data, offset, fixed.size()});
     };
 
@@ -205,7 +222,9 @@ Parsed parse(const QByteArray &bytes)
     }
     out.count = n - 1;
     texts.resizeSlots(out.count + 1);
-    columns.finishFilling();
+    if (foldNow)
+        columns.finishFilling();
+    out.columnsBuilt = foldNow;
 
     if (fileBytesUsed)
         texts.keep(bytes);

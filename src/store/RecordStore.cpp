@@ -30,12 +30,28 @@ QString RecordStore::recordFilePath()
 
 QString RecordStore::FoldedHandle(int n) const
 {
-    return TextCodec::fromUtf8(m_columns.foldedHandle(n));
+    return TextCodec::fromUtf8(columns().foldedHandle(n));
 }
 
 QString RecordStore::FoldedData(int n) const
 {
-    return TextCodec::fromUtf8(m_columns.foldedData(n));
+    return TextCodec::fromUtf8(columns().foldedData(n));
+}
+
+const SearchColumns &RecordStore::columns() const
+{
+    if (m_columnsMissing)
+        completeColumns();
+    return m_columns;
+}
+
+void RecordStore::completeColumns() const
+{
+    if (m_pendingColumns.valid())
+        m_columns = m_pendingColumns.get();
+    else
+        m_columns.build(m_texts, m_count);
+    m_columnsMissing = false;
 }
 
 void RecordStore::setSlot(int n, const QString &handle, const QString &data)
@@ -147,7 +163,7 @@ struct RecordStore::FileRead
 
 // Reads and parses the file at path, touching nothing but the file system
 // and what it returns, so that it may run on any thread.
-RecordStore::FileRead RecordStore::readRecordFile(const QString &path)
+RecordStore::FileRead RecordStore::readRecordFile(const QString &path, RecordFile::Columns columns)
 {
     FileRead out;
     out.path = path;
@@ -174,7 +190,7 @@ RecordStore::FileRead RecordStore::readRecordFile(const QString &path)
     }
     out.stamp = WholeFile::Stamp::ofOpenFile(file.handle(), bytes);
     file.close();
-    out.parsed = RecordFile::parse(bytes);
+    out.parsed = RecordFile::parse(bytes, columns);
     out.bytes = std::move(bytes);
     out.read = true;
     return out;
@@ -196,9 +212,14 @@ RecordStore::LoadResult RecordStore::take(FileRead read)
     }
 
     RecordFile::Parsed &parsed = read.parsed;
+    // Columns still being built belong to the records replaced now.
+    if (m_pendingColumns.valid())
+        m_pendingColumns.wait();
+    m_pendingColumns = {};
     m_count = static_cast<qint16>(parsed.count);
     m_texts = std::move(parsed.texts);
     m_columns = std::move(parsed.columns);
+    m_columnsMissing = !parsed.columnsBuilt;
     ++m_generation;
 
     if (parsed.damaged) {
@@ -214,7 +235,7 @@ RecordStore::LoadResult RecordStore::LoadRecords()
 {
     if (m_pendingRead.valid())
         return take(std::move(*m_pendingRead.get()));
-    return take(readRecordFile(recordFilePath()));
+    return take(readRecordFile(recordFilePath(), RecordFile::Columns::Now));
 }
 
 namespace {
@@ -256,12 +277,33 @@ void RecordStore::startLoading()
     try {
         m_pendingRead = std::async(std::launch::async, [path = recordFilePath(), processor = currentProcessor()] {
             keepOffProcessor(processor);
-            return std::make_unique<FileRead>(readRecordFile(path));
+            // The columns wait: the program is making its window now.
+            return std::make_unique<FileRead>(readRecordFile(path, RecordFile::Columns::Later));
         });
     } catch (const std::system_error &error) {
         // No thread to be had: the load reads the file itself, as it
         // would without this.
         qCWarning(lcStore) << "could not read the record file ahead:" << error.what();
+    }
+}
+
+void RecordStore::startBuildingColumns()
+{
+    if (!m_columnsMissing || m_pendingColumns.valid())
+        return;
+    // The thread reads its own copy of the texts, which nothing changes:
+    // every change of the store completes the columns first.
+    try {
+        m_pendingColumns = std::async(std::launch::async, [texts = m_texts, count = int(m_count),
+                                                           processor = currentProcessor()] {
+            keepOffProcessor(processor);
+            SearchColumns columns;
+            columns.build(texts, count);
+            return columns;
+        });
+    } catch (const std::system_error &error) {
+        // They are built where they are first needed instead.
+        qCWarning(lcStore) << "could not fold the search columns ahead:" << error.what();
     }
 }
 
@@ -452,6 +494,7 @@ bool RecordStore::AppendRecord(const QString &handle, const QString &data)
 {
     if (m_count >= MaxRecords)
         return false;
+    columns();  // they follow the change from here on
     ++m_count;
     m_texts.resizeSlots(m_count + 1);
     setSlot(m_count, handle, data);
@@ -463,6 +506,7 @@ bool RecordStore::AppendRecord(const QString &handle, const QString &data)
 void RecordStore::ReplaceRecord(qint16 n, const QString &handle, const QString &data)
 {
     Q_ASSERT(n >= 1 && n <= m_count);
+    columns();
     setSlot(n, handle, data);
     m_columns.replace(n, m_texts.handleBytes(n), m_texts.dataBytes(n));
     ++m_generation;
@@ -471,6 +515,7 @@ void RecordStore::ReplaceRecord(qint16 n, const QString &handle, const QString &
 void RecordStore::DeleteRecord(qint16 n)
 {
     Q_ASSERT(n >= 1 && n <= m_count);
+    columns();
     // The slots above move down by one; the last one keeps its copy.
     m_texts.removeSlot(n, m_count);
     m_columns.remove(n);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/WholeFile.h"
+#include "store/RecordFile.h"
 #include "store/RecordTexts.h"
 #include "store/SearchColumns.h"
 
@@ -55,7 +56,10 @@ public:
     const RecordTexts &texts() const { return m_texts; }
 
     // Records 1 to RecordCount(), case-folded, as the search compares them.
-    const SearchColumns &columns() const { return m_columns; }
+    // After a load begun by startLoading() they are folded afterwards: on
+    // the thread startBuildingColumns() starts, which this waits for, or
+    // else here, at their first use.
+    const SearchColumns &columns() const;
     QString FoldedHandle(int n) const;
     QString FoldedData(int n) const;
 
@@ -75,6 +79,12 @@ public:
     // takes what it read, as if it had read the file itself. The thread
     // touches no store: it fills a value that only LoadRecords takes over.
     void startLoading();
+    // Folds the columns that a load begun by startLoading() left to be
+    // built, on a thread of its own, from a copy of the texts. The program
+    // calls it once its window has been drawn, so that the window's first
+    // drawing does not share the machine with the folding; the first use
+    // of the columns waits for them. Nothing when no columns are missing.
+    void startBuildingColumns();
     // Writes the file whole and atomically: a failed save leaves the old file.
     // A file that another program changed since the store last read or wrote
     // it is kept aside first; one that is no regular file is never written.
@@ -114,8 +124,10 @@ public:
 private:
     // What reading the record file found, before a store takes it.
     struct FileRead;
-    static FileRead readRecordFile(const QString &path);
+    static FileRead readRecordFile(const QString &path, RecordFile::Columns columns);
     LoadResult take(FileRead read);
+    // Makes the columns whole: takes the ones being built, or builds them.
+    void completeColumns() const;
 
     void setSlot(int n, const QString &handle, const QString &data);
     SaveResult writeRecordFile() const;
@@ -124,7 +136,11 @@ private:
 
     qint16 m_count = 0;
     RecordTexts m_texts;
-    SearchColumns m_columns;
+    mutable SearchColumns m_columns;
+    // The columns do not follow the texts yet: they are being built on
+    // m_pendingColumns, or wait to be.
+    mutable bool m_columnsMissing = false;
+    mutable std::future<SearchColumns> m_pendingColumns;
     quint64 m_generation = 0;
     mutable bool m_lastSaveFailed = false;
     // The store has written the file since it loaded it.
