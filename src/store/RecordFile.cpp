@@ -224,7 +224,7 @@ Parsed parse(const QByteArray &bytes, Columns foldColumns)
     texts.resizeSlots(out.count + 1);
     if (foldNow)
         columns.finishFilling();
-    out.columnsBuilt = foldNow;
+    out.columnsBuilt = foldNow || out.count == 0;
 
     if (fileBytesUsed)
         texts.keep(bytes);

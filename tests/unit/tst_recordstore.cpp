@@ -3,7 +3,9 @@
 #include "platform/Folders.h"
 #include "platform/WholeFile.h"
 #include "store/RecordFile.h"
+#include "store/RecordSearch.h"
 #include "store/RecordStore.h"
+#include "store/SearchColumns.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -1523,6 +1525,112 @@ private slots:
         QVERIFY(QFileInfo(d + QStringLiteral("list.dat.brevlo-save-Lnk123")).isSymLink());
         QVERIFY(QFileInfo(d + QStringLiteral("list.dat.brevlo-save-Dir123")).isDir());
         QCOMPARE(readAll(d + QStringLiteral("elsewhere/records.dat")), kCatDog);
+    }
+    // A start folds the search columns after its window is drawn, from the
+    // texts its early read left; they come out as a load folds them while
+    // it reads, whatever the file holds, whether a thread folds them or
+    // their first use does, and a search or a change may come at once.
+    void columnsFoldedAfterTheReadAreTheSame_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("when");
+        const struct
+        {
+            const char *name;
+            QByteArray bytes;
+        } files[] = {
+            {"letters beyond ASCII, empty texts, line breaks",
+             QByteArray(" 5 \r\n\xc3\x84RGER\r\n\xc3\x89" "cole\r\n\r\nno handle\r\n\xc4\xb0stanbul\r\nline\nbreak\r\n"
+                        "lone\rcr\r\nX\r\nDOG\r\n\r\n")},
+            {"Windows-1252 lines", QByteArray(" 3 \r\ncaf\xe9\r\nM\xdcLLER\r\nok\r\nfine\r\nna\xefve\r\n\xc3\xa9t\xe9\r\n")},
+            {"fewer records than counted", QByteArray(" 4 \r\nOne\r\nTwo\r\nThree\r\n")},
+            {"lines after the counted records", QByteArray(" 1 \r\nA\r\nB\r\nstray\r\n")},
+            {"no count", QByteArray("cat\r\nTom\r\n")},
+            {"no records", QByteArray(" 0 \r\n")},
+            {"empty file", QByteArray()},
+        };
+        const char *whens[] = {"folded at first use", "folded on a thread, searched at once",
+                               "folded on a thread, changed at once"};
+        for (const auto &file : files)
+            for (int when = 0; when < 3; ++when)
+                QTest::addRow("%s, %s", file.name, whens[when]) << file.bytes << when;
+    }
+
+    void columnsFoldedAfterTheReadAreTheSame()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, when);
+        writeAll(listPath(), bytes);
+        RecordStore direct;
+        const RecordStore::LoadResult directResult = direct.LoadRecords();
+        RecordStore early;
+        early.startLoading();
+        const RecordStore::LoadResult earlyResult = early.LoadRecords();
+        QCOMPARE(earlyResult.damaged, directResult.damaged);
+        QCOMPARE(earlyResult.problem, directResult.problem);
+        QCOMPARE(early.RecordCount(), direct.RecordCount());
+        if (when > 0)
+            early.startBuildingColumns();
+        if (when == 2) {
+            for (RecordStore *store : {&direct, &early}) {
+                QVERIFY(store->AppendRecord(QStringLiteral("Neu"), QStringLiteral("\u00dcBER")));
+                store->ReplaceRecord(1, QStringLiteral("FIRST"), QStringLiteral("\u00c9t\u00e9"));
+                if (store->RecordCount() >= 2)
+                    store->DeleteRecord(2);
+            }
+        }
+
+        const RecordSearch directSearch(direct);
+        const RecordSearch earlySearch(early);
+        for (const QString &needle : {QStringLiteral("e"), QStringLiteral("\u00c9"), QStringLiteral("i"),
+                                      QStringLiteral("\n"), QStringLiteral("\u00fc"), QStringLiteral("o")}) {
+            for (const RecordSearch::Field field :
+                 {RecordSearch::Field::Handle, RecordSearch::Field::Data, RecordSearch::Field::Both})
+                QCOMPARE(earlySearch.find(needle, field), directSearch.find(needle, field));
+        }
+
+        const SearchColumns &want = direct.columns();
+        const SearchColumns &got = early.columns();
+        QCOMPARE(got.count(), int(direct.RecordCount()));
+        QCOMPARE(QByteArrayView(got.bytes(), got.size()), QByteArrayView(want.bytes(), want.size()));
+        for (int n = 1; n <= direct.RecordCount(); ++n) {
+            QCOMPARE(got.handleBegin(n), want.handleBegin(n));
+            QCOMPARE(got.dataBegin(n), want.dataBegin(n));
+            QCOMPARE(got.recordEnd(n), want.recordEnd(n));
+            QCOMPARE(early.FoldedHandle(n), direct.FoldedHandle(n));
+            QCOMPARE(early.FoldedData(n), direct.FoldedData(n));
+        }
+    }
+
+    // Without its columns the read keeps what it read: the same texts and
+    // the same verdict on the file, fold or not.
+    void parseWithoutColumnsReadsTheSame_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("UTF-8 and CR") << QByteArray(" 2 \r\n\xc3\xa4h\r\nlone\rcr\r\n\xef\xbb\xbfx\r\ny");
+        QTest::newRow("overlong and surrogate") << QByteArray(" 2 \r\n\xc0\xaf\r\n\xed\xa0\x80\r\n\xf4\x90\x80\x80\r\nok");
+        QTest::newRow("cut sequence at the end") << QByteArray(" 1 \r\nok\r\n\xe2\x82");
+        QTest::newRow("LF lines only") << QByteArray(" 2\nA\nB\nC\nD\n");
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf 1 \r\nA\r\nB\r\n");
+        QTest::newRow("too large a count") << QByteArray(" 40000 \r\nA\r\nB\r\n");
+    }
+
+    void parseWithoutColumnsReadsTheSame()
+    {
+        QFETCH(QByteArray, bytes);
+        const RecordFile::Parsed now = RecordFile::parse(bytes, RecordFile::Columns::Now);
+        const RecordFile::Parsed later = RecordFile::parse(bytes, RecordFile::Columns::Later);
+        QVERIFY(now.columnsBuilt);
+        QCOMPARE(later.columnsBuilt, later.count == 0);
+        QCOMPARE(later.count, now.count);
+        QCOMPARE(later.damaged, now.damaged);
+        QCOMPARE(later.problem, now.problem);
+        QCOMPARE(later.texts.slotCount(), now.texts.slotCount());
+        for (int n = 1; n <= now.count; ++n) {
+            QCOMPARE(later.texts.handle(n), now.texts.handle(n));
+            QCOMPARE(later.texts.data(n), now.texts.data(n));
+        }
+        QCOMPARE(later.columns.count(), 0);
     }
 };
 
