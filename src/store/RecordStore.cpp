@@ -294,13 +294,13 @@ void RecordStore::startBuildingColumns()
     // The thread reads its own copy of the texts, which nothing changes:
     // every change of the store completes the columns first.
     try {
-        m_pendingColumns = std::async(std::launch::async, [texts = m_texts, count = int(m_count),
-                                                           processor = currentProcessor()] {
-            keepOffProcessor(processor);
-            SearchColumns columns;
-            columns.build(texts, count);
-            return columns;
-        });
+        m_pendingColumns = std::async(std::launch::async,
+                                      [texts = m_texts, count = int(m_count), processor = currentProcessor()] {
+                                          keepOffProcessor(processor);
+                                          SearchColumns columns;
+                                          columns.build(texts, count);
+                                          return columns;
+                                      });
     } catch (const std::system_error &error) {
         // They are built where they are first needed instead.
         qCWarning(lcStore) << "could not fold the search columns ahead:" << error.what();

@@ -1540,9 +1540,11 @@ private slots:
             QByteArray bytes;
         } files[] = {
             {"letters beyond ASCII, empty texts, line breaks",
-             QByteArray(" 5 \r\n\xc3\x84RGER\r\n\xc3\x89" "cole\r\n\r\nno handle\r\n\xc4\xb0stanbul\r\nline\nbreak\r\n"
+             QByteArray(" 5 \r\n\xc3\x84RGER\r\n\xc3\x89"
+                        "cole\r\n\r\nno handle\r\n\xc4\xb0stanbul\r\nline\nbreak\r\n"
                         "lone\rcr\r\nX\r\nDOG\r\n\r\n")},
-            {"Windows-1252 lines", QByteArray(" 3 \r\ncaf\xe9\r\nM\xdcLLER\r\nok\r\nfine\r\nna\xefve\r\n\xc3\xa9t\xe9\r\n")},
+            {"Windows-1252 lines",
+             QByteArray(" 3 \r\ncaf\xe9\r\nM\xdcLLER\r\nok\r\nfine\r\nna\xefve\r\n\xc3\xa9t\xe9\r\n")},
             {"fewer records than counted", QByteArray(" 4 \r\nOne\r\nTwo\r\nThree\r\n")},
             {"lines after the counted records", QByteArray(" 1 \r\nA\r\nB\r\nstray\r\n")},
             {"no count", QByteArray("cat\r\nTom\r\n")},
@@ -1608,7 +1610,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("UTF-8 and CR") << QByteArray(" 2 \r\n\xc3\xa4h\r\nlone\rcr\r\n\xef\xbb\xbfx\r\ny");
-        QTest::newRow("overlong and surrogate") << QByteArray(" 2 \r\n\xc0\xaf\r\n\xed\xa0\x80\r\n\xf4\x90\x80\x80\r\nok");
+        QTest::newRow("overlong and surrogate")
+            << QByteArray(" 2 \r\n\xc0\xaf\r\n\xed\xa0\x80\r\n\xf4\x90\x80\x80\r\nok");
         QTest::newRow("cut sequence at the end") << QByteArray(" 1 \r\nok\r\n\xe2\x82");
         QTest::newRow("LF lines only") << QByteArray(" 2\nA\nB\nC\nD\n");
         QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf 1 \r\nA\r\nB\r\n");
