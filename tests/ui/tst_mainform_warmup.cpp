@@ -212,6 +212,48 @@ private slots:
         QCOMPARE(delegateOf(f).rowsLaidOut(), before);
     }
 
+    // The search columns are read once ahead of the first key after the
+    // records were loaded, when a scan of them is short; a scan that would
+    // take too long a slice waits for the user's own search.
+    void columnsReadAheadWhenShort_data()
+    {
+        QTest::addColumn<int>("longData");  // records with 2,000 letters of data added
+        QTest::addColumn<bool>("readAhead");
+        QTest::newRow("short columns") << 0 << true;
+        QTest::newRow("columns of more than 4 MB") << 2200 << false;
+    }
+    void columnsReadAheadWhenShort()
+    {
+        QFETCH(int, longData);
+        QFETCH(bool, readAhead);
+        auto w = std::make_unique<Window>();
+        fill(w->store);
+        const QString data = QStringLiteral("abcdefghij").repeated(200);
+        for (int i = 0; i < longData; ++i)
+            QVERIFY(w->store.AppendRecord(QStringLiteral("Many ") + QString::number(i), data));
+        QCOMPARE(w->store.columns().size() > (qsizetype(4) << 20), !readAhead);
+        w->form = std::make_unique<MainForm>(w->store);
+        MainForm &f = *w->form;
+        QVERIFY(!f.columnsReadSinceChange());
+        f.Option3->setChecked(true);
+        f.resize(700, 420);
+        f.show();
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        // Under way once the rows of the first records are being laid out.
+        QVERIFY(QTest::qWaitFor([&f] { return delegateOf(f).rowsLaidOut() > 0; }));
+        QVERIFY(warmUpDone(f));
+        QCOMPARE(f.columnsReadSinceChange(), readAhead);
+        // Dropped: the list and the box stay empty.
+        QCOMPARE(f.resultLines()->lineCount(), 0);
+        QVERIFY(f.Text1->text().isEmpty());
+        f.Text1->setFocus();
+        typeKey(f.Text1, 'e');
+        QVERIFY(f.columnsReadSinceChange());
+        // Every record holds an "e".
+        QCOMPARE(f.resultLines()->lineCount(), w->store.RecordCount());
+    }
+
     // Shown again after it was away (as after the edit window), the window
     // readies the next key again, and that key finds what the records are
     // now.
