@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -213,8 +214,10 @@ private slots:
     }
 
     // The search columns are read once ahead of the first key after the
-    // records were loaded, when a scan of them is short; a scan that would
-    // take too long a slice waits for the user's own search.
+    // records were loaded, when a scan of them is short, and before the
+    // rest of the warm-up, so that a key that comes early finds them read;
+    // a scan that would take too long a slice waits for the user's own
+    // search.
     void columnsReadAheadWhenShort_data()
     {
         QTest::addColumn<int>("longData");  // records with 2,000 letters of data added
@@ -240,8 +243,16 @@ private slots:
         f.show();
         f.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&f));
-        // Under way once the rows of the first records are being laid out.
-        QVERIFY(QTest::qWaitFor([&f] { return delegateOf(f).rowsLaidOut() > 0; }));
+        // One round of the event loop at a time, each a slice of warm-up.
+        QElapsedTimer waited;
+        waited.start();
+        while (!f.columnsReadSinceChange() && delegateOf(f).rowsLaidOut() == 0 && waited.elapsed() < 5000)
+            QCoreApplication::processEvents();
+        QCOMPARE(f.columnsReadSinceChange(), readAhead);
+        if (readAhead)
+            QCOMPARE(delegateOf(f).rowsLaidOut(), quint64(0));
+        else
+            QVERIFY(delegateOf(f).rowsLaidOut() > 0);
         QVERIFY(warmUpDone(f));
         QCOMPARE(f.columnsReadSinceChange(), readAhead);
         // Dropped: the list and the box stay empty.

@@ -116,6 +116,26 @@ void MainForm::warmUpForNextKey()
     const auto stillDrawing = [this, drawing] { return drawing && List1->itemDelegate() == drawing; };
     QList<IdleWarmUp::Step> steps;
 
+    // The search columns, read once by a search whose result is dropped,
+    // when no search has read them since the records were loaded or changed
+    // (the window made after the load, or an edit and its save while the
+    // window was away, leave the processor's caches to other data). First:
+    // every first letter reads them all, and a key that comes before the
+    // rest is done finds them read.
+    const bool scanIsShort = m_lastScanNanoseconds >= 0
+        ? m_lastScanNanoseconds <= kLongestWarmScanNanoseconds
+        : m_store.columns().size() <= kLongestUntimedWarmScanBytes;
+    if (m_store.generation() != m_scannedGeneration && scanIsShort && m_store.RecordCount() > 0) {
+        steps.append([this] {
+            if (m_store.generation() != m_scannedGeneration) {
+                // The letter that most texts hold.
+                (void)m_search.find(QStringLiteral("e"), selectedField());
+                m_scannedGeneration = m_store.generation();
+            }
+            return false;
+        });
+    }
+
     // The glyph table of the list's font and its glyphs rendered once, a
     // few dozen a slice: ASCII first, the letters of Western European
     // languages once the rest is done.
@@ -183,22 +203,5 @@ void MainForm::warmUpForNextKey()
 
     steps.append(glyphs({0xA1, 0xFF}));
 
-    // The search columns, read once by a search whose result is dropped,
-    // when no search has read them since the records were loaded or changed
-    // (the window made after the load, or an edit and its save while the
-    // window was away, leave the processor's caches to other data).
-    const bool scanIsShort = m_lastScanNanoseconds >= 0
-        ? m_lastScanNanoseconds <= kLongestWarmScanNanoseconds
-        : m_store.columns().size() <= kLongestUntimedWarmScanBytes;
-    if (m_store.generation() != m_scannedGeneration && scanIsShort && m_store.RecordCount() > 0) {
-        steps.append([this] {
-            if (m_store.generation() != m_scannedGeneration) {
-                // The letter that most texts hold.
-                (void)m_search.find(QStringLiteral("e"), selectedField());
-                m_scannedGeneration = m_store.generation();
-            }
-            return false;
-        });
-    }
     m_warmUp->start(std::move(steps));
 }
