@@ -467,6 +467,27 @@ void firstKeystrokeAfterStart(benchmark::State &state)
 }
 BENCHMARK(firstKeystrokeAfterStart)->Iterations(2)->Apply(Figures::timedRepeatedly);
 
+// The same start, and after the first key the box emptied again: the
+// second "e" in that window, which finds warm what the first one left.
+// Beside the first key, what of that one is the first time alone.
+void secondKeystrokeAfterStart(benchmark::State &state)
+{
+    const std::unique_ptr<QTemporaryDir> folder = folderWithRecords(Dataset::kRecords);
+    for (auto _ : state) {
+        Folders::setProgramFolderPathForTesting(folder->path());
+        RecordStore store;
+        auto f = std::make_unique<MainForm>(store);
+        f->resize(kLargeWindow);
+        f->Option3->setChecked(true);
+        makeActive(f.get(), f->Text1);
+        typeKey(f.get(), 'e');
+        f->Text1->setText(QString());
+        settle();
+        state.SetIterationTime(typeKey(f.get(), 'e'));
+    }
+}
+BENCHMARK(secondKeystrokeAfterStart)->Iterations(2)->Apply(Figures::timedRepeatedly);
+
 // A store one record short of full, in its own program folder, so that
 // every Add succeeds and its save writes no file of the user's.
 struct OneShortOfFull
@@ -662,6 +683,12 @@ const Figures::Registrar firstKeystrokeVsFloor({"first_keystroke_vs_floor", "<= 
                                                                                   "firstKeystrokeAfterAdd"),
                                                                           Figures::of("rasterFloor"));
                                                 }});
+// The first key after start over the second one in the same window.
+const Figures::Registrar firstVsSecondKeystroke({"first_vs_second_keystroke", "", [] {
+                                                     return Figures::ratio(
+                                                         Figures::of("firstKeystrokeAfterStart"),
+                                                         Figures::of("secondKeystrokeAfterStart"));
+                                                 }});
 // What of the first key is the memory its drawing must reach: the same
 // first keys against the floor drawn with the processor's own caches taken,
 // and with all of them taken.
