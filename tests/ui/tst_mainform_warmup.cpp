@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QBackingStore>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -211,58 +210,6 @@ private slots:
         QVERIFY(bar->lastPaintFromCache());
         f.List1->viewport()->repaint();
         QCOMPARE(delegateOf(f).rowsLaidOut(), before);
-    }
-
-    // The search columns are read once ahead of the first key after the
-    // records were loaded, when a scan of them is short, and before the
-    // rest of the warm-up, so that a key that comes early finds them read;
-    // a scan that would take too long a slice waits for the user's own
-    // search.
-    void columnsReadAheadWhenShort_data()
-    {
-        QTest::addColumn<int>("longData");  // records with 2,000 letters of data added
-        QTest::addColumn<bool>("readAhead");
-        QTest::newRow("short columns") << 0 << true;
-        QTest::newRow("columns of more than 4 MB") << 2200 << false;
-    }
-    void columnsReadAheadWhenShort()
-    {
-        QFETCH(int, longData);
-        QFETCH(bool, readAhead);
-        auto w = std::make_unique<Window>();
-        fill(w->store);
-        const QString data = QStringLiteral("abcdefghij").repeated(200);
-        for (int i = 0; i < longData; ++i)
-            QVERIFY(w->store.AppendRecord(QStringLiteral("Many ") + QString::number(i), data));
-        QCOMPARE(w->store.columns().size() > (qsizetype(4) << 20), !readAhead);
-        w->form = std::make_unique<MainForm>(w->store);
-        MainForm &f = *w->form;
-        QVERIFY(!f.columnsReadSinceChange());
-        f.Option3->setChecked(true);
-        f.resize(700, 420);
-        f.show();
-        f.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&f));
-        // One round of the event loop at a time, each a slice of warm-up.
-        QElapsedTimer waited;
-        waited.start();
-        while (!f.columnsReadSinceChange() && delegateOf(f).rowsLaidOut() == 0 && waited.elapsed() < 5000)
-            QCoreApplication::processEvents();
-        QCOMPARE(f.columnsReadSinceChange(), readAhead);
-        if (readAhead)
-            QCOMPARE(delegateOf(f).rowsLaidOut(), quint64(0));
-        else
-            QVERIFY(delegateOf(f).rowsLaidOut() > 0);
-        QVERIFY(warmUpDone(f));
-        QCOMPARE(f.columnsReadSinceChange(), readAhead);
-        // Dropped: the list and the box stay empty.
-        QCOMPARE(f.resultLines()->lineCount(), 0);
-        QVERIFY(f.Text1->text().isEmpty());
-        f.Text1->setFocus();
-        typeKey(f.Text1, 'e');
-        QVERIFY(f.columnsReadSinceChange());
-        // Every record holds an "e".
-        QCOMPARE(f.resultLines()->lineCount(), w->store.RecordCount());
     }
 
     // Shown again after it was away (as after the edit window), the window

@@ -72,9 +72,6 @@ public:
     // What the window readies for the next key once it has been drawn
     // after being shown, on idle (see IdleWarmUp); for tests.
     IdleWarmUp *warmUp() const { return m_warmUp; }
-    // For tests: whether a search, the user's or the warm-up's, has read the
-    // search columns since the records were last loaded or changed.
-    bool columnsReadSinceChange() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

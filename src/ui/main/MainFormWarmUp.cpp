@@ -1,9 +1,9 @@
 // What the search window readies for the next key once it has been drawn:
 // the glyph tables of the list's font, the rows that a first letter shows,
-// and the search columns, when no search has read them since the records
-// were loaded or changed. All of it is kept by what it warms (the
-// delegate's rows, the processor's caches); nothing on the screen or in the
-// window's state changes, and the user's input ends it (see IdleWarmUp).
+// and, after the records changed while the window was away, the search
+// columns. All of it is kept by what it warms (the delegate's rows, the
+// processor's caches); nothing on the screen or in the window's state
+// changes, and the user's input ends it (see IdleWarmUp).
 #include "ui/main/MainForm.h"
 
 #include "store/RecordStore.h"
@@ -30,10 +30,6 @@ constexpr qint64 kSliceNanoseconds = 400'000;
 // A search longer than that is not run ahead of the user: it would be one
 // slice, and too long a one.
 constexpr qint64 kLongestWarmScanNanoseconds = 500'000;
-// Before any search has been timed, the columns' size tells instead: a scan
-// reads them at 10 GB/s or more, also from memory, so columns of up to 4 MB
-// are scanned within that time.
-constexpr qsizetype kLongestUntimedWarmScanBytes = qsizetype(4) << 20;
 
 // The width that the text of a row has once a search has filled the list
 // with lines many lines: a list that cannot show them all gets its vertical
@@ -102,11 +98,6 @@ ScrollBarCache::Ahead keepBarLookAhead(const QListView *list, ScrollBarCache *ba
 }
 }
 
-bool MainForm::columnsReadSinceChange() const
-{
-    return m_scannedGeneration == m_store.generation();
-}
-
 void MainForm::warmUpForNextKey()
 {
     auto *delegate = qobject_cast<ResultLineDelegate *>(List1->itemDelegate());
@@ -115,26 +106,6 @@ void MainForm::warmUpForNextKey()
     const QPointer<ResultLineDelegate> drawing(delegate);
     const auto stillDrawing = [this, drawing] { return drawing && List1->itemDelegate() == drawing; };
     QList<IdleWarmUp::Step> steps;
-
-    // The search columns, read once by a search whose result is dropped,
-    // when no search has read them since the records were loaded or changed
-    // (the window made after the load, or an edit and its save while the
-    // window was away, leave the processor's caches to other data). First:
-    // every first letter reads them all, and a key that comes before the
-    // rest is done finds them read.
-    const bool scanIsShort = m_lastScanNanoseconds >= 0
-        ? m_lastScanNanoseconds <= kLongestWarmScanNanoseconds
-        : m_store.columns().size() <= kLongestUntimedWarmScanBytes;
-    if (m_store.generation() != m_scannedGeneration && scanIsShort && m_store.RecordCount() > 0) {
-        steps.append([this] {
-            if (m_store.generation() != m_scannedGeneration) {
-                // The letter that most texts hold.
-                (void)m_search.find(QStringLiteral("e"), selectedField());
-                m_scannedGeneration = m_store.generation();
-            }
-            return false;
-        });
-    }
 
     // The glyph table of the list's font and its glyphs rendered once, a
     // few dozen a slice: ASCII first, the letters of Western European
@@ -203,5 +174,19 @@ void MainForm::warmUpForNextKey()
 
     steps.append(glyphs({0xA1, 0xFF}));
 
+    // The search columns, read once by a search whose result is dropped,
+    // after the records changed while the window was away (an edit and its
+    // save leave the processor's caches to other data).
+    if (m_store.generation() != m_scannedGeneration && m_lastScanNanoseconds >= 0
+        && m_lastScanNanoseconds <= kLongestWarmScanNanoseconds && m_store.RecordCount() > 0) {
+        steps.append([this] {
+            if (m_store.generation() != m_scannedGeneration) {
+                // The letter that most texts hold.
+                (void)m_search.find(QStringLiteral("e"), selectedField());
+                m_scannedGeneration = m_store.generation();
+            }
+            return false;
+        });
+    }
     m_warmUp->start(std::move(steps));
 }
