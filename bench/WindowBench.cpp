@@ -581,6 +581,33 @@ void editListFloor(benchmark::State &state)
 }
 BENCHMARK(editListFloor)->Iterations(20)->Apply(Figures::timedRepeatedly);
 
+// The same floor drawn where each Add's click comes in the figure below:
+// a few milliseconds after the whole file was saved, as every Add saves
+// it. The save's syncs leave the thread asleep and its core idle while
+// the disk takes the file, and what is drawn next pays for waking it.
+void editListFloorAfterSave(benchmark::State &state)
+{
+    OneShortOfFull &s = oneShortOfFull();
+    static QWidget *mainWindow = new QWidget;  // lives as long as the program
+    EditForm *e = new EditForm(s.store, mainWindow);
+    settle();
+    {
+        FloorWindow floor(e->List1);
+        for (auto _ : state) {
+            const RecordStore::SaveResult saved = s.store.SaveRecords();
+            if (!saved.ok)
+                state.SkipWithError(qPrintable(saved.error));
+            settle();
+            state.SetIterationTime(floor.draw());
+        }
+        state.counters["rows"] = floor.rows();
+        floor.hide();
+    }
+    e->close();
+    settle();
+}
+BENCHMARK(editListFloorAfterSave)->Iterations(5)->Apply(Figures::timedRepeatedly);
+
 // "&Add" clicked with the mouse until the edit list is drawn again, with
 // the save of the whole file in between; the store ends at 32,767 records.
 void addToPaint(benchmark::State &state)
@@ -724,6 +751,13 @@ const Figures::Registrar addVsFloor({"add_vs_floor", "<= 1.5", [] {
                                          return Figures::ratio(Figures::of("addToPaint"),
                                                                Figures::of("editListFloor"));
                                      }});
+// The same Add over the floor drawn as soon after a save as each Add's
+// click comes: what is left once waking from the save's sleep is paid on
+// both sides.
+const Figures::Registrar addVsFloorAfterSave({"add_vs_floor_after_save", "", [] {
+                                                  return Figures::ratio(Figures::of("addToPaint"),
+                                                                        Figures::of("editListFloorAfterSave"));
+                                              }});
 // What the click alone costs of that, before anything is added.
 const Figures::Registrar addClickVsFloor({"add_click_alone_vs_floor", "", [] {
                                               return Figures::ratio(Figures::of("addClickAlone"),
