@@ -582,9 +582,10 @@ void editListFloor(benchmark::State &state)
 BENCHMARK(editListFloor)->Iterations(20)->Apply(Figures::timedRepeatedly);
 
 // The same floor drawn where each Add's click comes in the figure below:
-// a few milliseconds after the whole file was saved, as every Add saves
-// it. The save's syncs leave the thread asleep and its core idle while
-// the disk takes the file, and what is drawn next pays for waking it.
+// after an Add of its own, saved, taken back and refilled, as between two
+// measured Adds. The save's syncs leave the thread asleep and its core
+// idle while the disk takes the file, and what is drawn next pays for
+// waking it; the floor above is drawn in a loop that never sleeps.
 void editListFloorAfterSave(benchmark::State &state)
 {
     OneShortOfFull &s = oneShortOfFull();
@@ -594,9 +595,14 @@ void editListFloorAfterSave(benchmark::State &state)
     {
         FloorWindow floor(e->List1);
         for (auto _ : state) {
-            const RecordStore::SaveResult saved = s.store.SaveRecords();
-            if (!saved.ok)
-                state.SkipWithError(qPrintable(saved.error));
+            fillBoxes(e);
+            settle();
+            QTest::mouseClick(e->Command1, Qt::LeftButton);
+            settle();
+            if (s.store.RecordCount() != RecordStore::MaxRecords || s.store.lastSaveFailed())
+                state.SkipWithError("the Add did not go through");
+            takeBackAdd(s.store);
+            e->FillEditList();
             settle();
             state.SetIterationTime(floor.draw());
         }
