@@ -467,6 +467,27 @@ void firstKeystrokeAfterStart(benchmark::State &state)
 }
 BENCHMARK(firstKeystrokeAfterStart)->Iterations(2)->Apply(Figures::timedRepeatedly);
 
+// The same start, and after the first key the box emptied again: the
+// second "e" in that window, which finds warm what the first one left.
+// Beside the first key, what of that one is the first time alone.
+void secondKeystrokeAfterStart(benchmark::State &state)
+{
+    const std::unique_ptr<QTemporaryDir> folder = folderWithRecords(Dataset::kRecords);
+    for (auto _ : state) {
+        Folders::setProgramFolderPathForTesting(folder->path());
+        RecordStore store;
+        auto f = std::make_unique<MainForm>(store);
+        f->resize(kLargeWindow);
+        f->Option3->setChecked(true);
+        makeActive(f.get(), f->Text1);
+        typeKey(f.get(), 'e');
+        f->Text1->setText(QString());
+        settle();
+        state.SetIterationTime(typeKey(f.get(), 'e'));
+    }
+}
+BENCHMARK(secondKeystrokeAfterStart)->Iterations(2)->Apply(Figures::timedRepeatedly);
+
 // A store one record short of full, in its own program folder, so that
 // every Add succeeds and its save writes no file of the user's.
 struct OneShortOfFull
@@ -559,6 +580,39 @@ void editListFloor(benchmark::State &state)
     settle();
 }
 BENCHMARK(editListFloor)->Iterations(20)->Apply(Figures::timedRepeatedly);
+
+// The same floor drawn where each Add's click comes in the figure below:
+// after an Add of its own, saved, taken back and refilled, as between two
+// measured Adds. The save's syncs leave the thread asleep and its core
+// idle while the disk takes the file, and what is drawn next pays for
+// waking it; the floor above is drawn in a loop that never sleeps.
+void editListFloorAfterSave(benchmark::State &state)
+{
+    OneShortOfFull &s = oneShortOfFull();
+    static QWidget *mainWindow = new QWidget;  // lives as long as the program
+    EditForm *e = new EditForm(s.store, mainWindow);
+    settle();
+    {
+        FloorWindow floor(e->List1);
+        for (auto _ : state) {
+            fillBoxes(e);
+            settle();
+            QTest::mouseClick(e->Command1, Qt::LeftButton);
+            settle();
+            if (s.store.RecordCount() != RecordStore::MaxRecords || s.store.lastSaveFailed())
+                state.SkipWithError("the Add did not go through");
+            takeBackAdd(s.store);
+            e->FillEditList();
+            settle();
+            state.SetIterationTime(floor.draw());
+        }
+        state.counters["rows"] = floor.rows();
+        floor.hide();
+    }
+    e->close();
+    settle();
+}
+BENCHMARK(editListFloorAfterSave)->Iterations(5)->Apply(Figures::timedRepeatedly);
 
 // "&Add" clicked with the mouse until the edit list is drawn again, with
 // the save of the whole file in between; the store ends at 32,767 records.
@@ -662,6 +716,12 @@ const Figures::Registrar firstKeystrokeVsFloor({"first_keystroke_vs_floor", "<= 
                                                                                   "firstKeystrokeAfterAdd"),
                                                                           Figures::of("rasterFloor"));
                                                 }});
+// The first key after start over the second one in the same window.
+const Figures::Registrar firstVsSecondKeystroke({"first_vs_second_keystroke", "", [] {
+                                                     return Figures::ratio(
+                                                         Figures::of("firstKeystrokeAfterStart"),
+                                                         Figures::of("secondKeystrokeAfterStart"));
+                                                 }});
 // What of the first key is the memory its drawing must reach: the same
 // first keys against the floor drawn with the processor's own caches taken,
 // and with all of them taken.
@@ -697,6 +757,13 @@ const Figures::Registrar addVsFloor({"add_vs_floor", "<= 1.5", [] {
                                          return Figures::ratio(Figures::of("addToPaint"),
                                                                Figures::of("editListFloor"));
                                      }});
+// The same Add over the floor drawn as soon after a save as each Add's
+// click comes: what is left once waking from the save's sleep is paid on
+// both sides.
+const Figures::Registrar addVsFloorAfterSave({"add_vs_floor_after_save", "", [] {
+                                                  return Figures::ratio(Figures::of("addToPaint"),
+                                                                        Figures::of("editListFloorAfterSave"));
+                                              }});
 // What the click alone costs of that, before anything is added.
 const Figures::Registrar addClickVsFloor({"add_click_alone_vs_floor", "", [] {
                                               return Figures::ratio(Figures::of("addClickAlone"),
