@@ -450,9 +450,10 @@ BENCHMARK(plainKeystrokeE)->Iterations(5)->Apply(Figures::timedRepeatedly);
 BENCHMARK(plainKeystrokeAn)->Iterations(5)->Apply(Figures::timedRepeatedly);
 
 // The program started afresh over the largest record file: the main window
-// loads it, shows at the large size with "Both" on, and the first key is
-// typed once it has drawn.
-void firstKeystrokeAfterStart(benchmark::State &state)
+// loads it, shows at the large size with "Both" on, and once it has drawn
+// "e" is typed, timed after keysBefore untimed ones, each followed by
+// emptying the box.
+void keystrokeAfterStart(benchmark::State &state, int keysBefore)
 {
     const std::unique_ptr<QTemporaryDir> folder = folderWithRecords(Dataset::kRecords);
     for (auto _ : state) {
@@ -462,29 +463,25 @@ void firstKeystrokeAfterStart(benchmark::State &state)
         f->resize(kLargeWindow);
         f->Option3->setChecked(true);
         makeActive(f.get(), f->Text1);
+        for (int i = 0; i < keysBefore; ++i) {
+            typeKey(f.get(), 'e');
+            f->Text1->setText(QString());
+            settle();
+        }
         state.SetIterationTime(typeKey(f.get(), 'e'));
     }
 }
+void firstKeystrokeAfterStart(benchmark::State &state)
+{
+    keystrokeAfterStart(state, 0);
+}
 BENCHMARK(firstKeystrokeAfterStart)->Iterations(2)->Apply(Figures::timedRepeatedly);
 
-// The same start, and after the first key the box emptied again: the
-// second "e" in that window, which finds warm what the first one left.
-// Beside the first key, what of that one is the first time alone.
+// The second "e" in that window, which finds warm what the first one left:
+// beside the first key, what of that one is the first time alone.
 void secondKeystrokeAfterStart(benchmark::State &state)
 {
-    const std::unique_ptr<QTemporaryDir> folder = folderWithRecords(Dataset::kRecords);
-    for (auto _ : state) {
-        Folders::setProgramFolderPathForTesting(folder->path());
-        RecordStore store;
-        auto f = std::make_unique<MainForm>(store);
-        f->resize(kLargeWindow);
-        f->Option3->setChecked(true);
-        makeActive(f.get(), f->Text1);
-        typeKey(f.get(), 'e');
-        f->Text1->setText(QString());
-        settle();
-        state.SetIterationTime(typeKey(f.get(), 'e'));
-    }
+    keystrokeAfterStart(state, 1);
 }
 BENCHMARK(secondKeystrokeAfterStart)->Iterations(2)->Apply(Figures::timedRepeatedly);
 
