@@ -33,24 +33,25 @@ void ActionButton::drawLater()
     setUpdatesEnabled(true);
 }
 
-void ActionButton::mouseReleaseEvent(QMouseEvent *event)
+template <class Release> void ActionButton::releaseDrawnLater(Release &&release)
 {
     const QPointer<ActionButton> alive(this);
     holdDrawing();
-    QPushButton::mouseReleaseEvent(event);
+    release();
     // A release that did not click (the pointer left the button first)
     // signals nothing; the button is drawn up all the same.
     if (alive)
         drawLater();
 }
 
+void ActionButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    releaseDrawnLater([&] { QPushButton::mouseReleaseEvent(event); });
+}
+
 void ActionButton::keyReleaseEvent(QKeyEvent *event)
 {
-    const QPointer<ActionButton> alive(this);
-    holdDrawing();
-    QPushButton::keyReleaseEvent(event);
-    if (alive)
-        drawLater();
+    releaseDrawnLater([&] { QPushButton::keyReleaseEvent(event); });
 }
 
 void ActionButton::changeEvent(QEvent *event)
@@ -95,24 +96,17 @@ bool ActionButton::drawKept(QPainter &painter)
     look.features = int(option.features);
     look.text = option.text;
     look.underline = style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this) != 0;
-    const QImage *kept = m_kept.find(look);
-    if (!kept) {
-        // Drawn as on the window: over the colour under it, on pixels of
-        // the window's own kind.
-        QImage image = blankImage(*place);
-        // Set up as a painter on the button itself is.
-        QPainter onImage(&image);
-        onImage.setRenderHints(look.key.hints);
+    // Drawn as on the window: over the colour under it, on pixels of the
+    // window's own kind, set up as a painter on the button itself is.
+    const QImage &kept = m_kept.keptOrDrawn(look, *place, look.key.hints, [&](QPainter &onImage) {
         onImage.setFont(font());
         onImage.setPen(palette().color(foregroundRole()));
         onImage.setBrush(palette().brush(backgroundRole()));
         onImage.setBackground(palette().brush(backgroundRole()));
         onImage.setLayoutDirection(layoutDirection());
         style()->drawControl(QStyle::CE_PushButton, &option, &onImage, this);
-        onImage.end();
         ++m_drawn;
-        kept = &m_kept.keep(look, std::move(image));
-    }
-    painter.drawImage(QPoint(0, 0), *kept);
+    });
+    painter.drawImage(QPoint(0, 0), kept);
     return true;
 }

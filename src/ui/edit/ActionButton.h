@@ -39,6 +39,8 @@ private:
     // and the button is drawn on the next pass of its window instead.
     void holdDrawing();
     void drawLater();
+    // Runs release (the push button's own handling) between the two.
+    template <class Release> void releaseDrawnLater(Release &&release);
 
     bool drawKept(QPainter &painter);
 

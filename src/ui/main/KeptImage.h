@@ -101,6 +101,24 @@ public:
         return m_kept.front().image;
     }
 
+    // The image kept for look, or else the one draw(QPainter &) draws now
+    // on a blank image for place, with the hints of the painter it goes
+    // to, kept from then on.
+    template <class Draw>
+    const QImage &keptOrDrawn(const Look &look, const KeptImagePlace &place, QPainter::RenderHints hints,
+                              Draw &&draw)
+    {
+        if (const QImage *kept = find(look))
+            return *kept;
+        QImage image = blankImage(place);
+        {
+            QPainter onImage(&image);
+            onImage.setRenderHints(hints);
+            draw(onImage);
+        }
+        return keep(look, std::move(image));
+    }
+
     void clear() { m_kept.clear(); }
 
 private:

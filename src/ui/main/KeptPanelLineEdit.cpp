@@ -77,19 +77,13 @@ private:
         look.midLineWidth = frame->midLineWidth;
         look.features = frame->features;
         look.frameShape = frame->frameShape;
-        const QImage *kept = m_kept.find(look);
-        if (!kept) {
-            QImage image = blankImage(*place);
+        const QImage &kept = m_kept.keptOrDrawn(look, *place, look.key.hints, [&](QPainter &onImage) {
             QStyleOptionFrame at = *frame;
             at.rect.moveTopLeft(QPoint(0, 0));
-            QPainter onImage(&image);
-            onImage.setRenderHints(look.key.hints);
             baseStyle()->drawPrimitive(PE_PanelLineEdit, &at, &onImage, widget);
-            onImage.end();
             ++m_drawn;
-            kept = &m_kept.keep(look, std::move(image));
-        }
-        painter->drawImage(option->rect.topLeft(), *kept);
+        });
+        painter->drawImage(option->rect.topLeft(), kept);
         return true;
     }
 
