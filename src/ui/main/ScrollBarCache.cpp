@@ -81,13 +81,40 @@ bool ScrollBarCache::cacheUsable() const
 
 ScrollBarCache::Look ScrollBarCache::lookNow() const
 {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return lookOf(option, mapTo(window(), QPoint(0, 0)));
+}
+
+ScrollBarCache::Look ScrollBarCache::lookOf(const QStyleOptionSlider &option, const QPoint &inWindow) const
+{
     Look look;
-    initStyleOption(&look.option);
+    look.option = option;
     look.ratio = devicePixelRatioF();
     look.style = style();
-    look.inWindow = mapTo(window(), QPoint(0, 0));
+    look.inWindow = inWindow;
     findParts(look);
     return look;
+}
+
+void ScrollBarCache::keep(const Look &look, const QImage &drawn)
+{
+    m_kept.prepend({look, drawn});
+    if (m_kept.size() > kLooks)
+        m_kept.removeLast();
+}
+
+template <class Draw>
+QImage ScrollBarCache::drawnOver(const QColor &fill, const QSize &size, QImage::Format format, qreal ratio,
+                                 Draw &&draw)
+{
+    QImage drawn(size * ratio, format);
+    drawn.setDevicePixelRatio(ratio);
+    drawn.fill(fill);
+    m_target = &drawn;
+    draw();
+    m_target = nullptr;
+    return drawn;
 }
 
 void ScrollBarCache::findParts(Look &look) const
@@ -114,19 +141,16 @@ ScrollBarCache::Ahead ScrollBarCache::keepLookAhead(const QSize &size, const QPo
     if (!device || device->devType() != QInternal::Image)
         return Ahead::Not;
     const QImage::Format format = static_cast<const QImage *>(device)->format();
-    Look look;
-    initStyleOption(&look.option);
-    look.option.rect = QRect(QPoint(0, 0), size);
-    look.option.minimum = minimum;
-    look.option.maximum = maximum;
-    look.option.sliderPosition = minimum;
-    look.option.sliderValue = minimum;
-    look.option.singleStep = singleStep;
-    look.option.pageStep = pageStep;
-    look.ratio = devicePixelRatioF();
-    look.style = style();
-    look.inWindow = inWindow;
-    findParts(look);
+    QStyleOptionSlider ahead;
+    initStyleOption(&ahead);
+    ahead.rect = QRect(QPoint(0, 0), size);
+    ahead.minimum = minimum;
+    ahead.maximum = maximum;
+    ahead.sliderPosition = minimum;
+    ahead.sliderValue = minimum;
+    ahead.singleStep = singleStep;
+    ahead.pageStep = pageStep;
+    const Look look = lookOf(ahead, inWindow);
     for (const Kept &kept : std::as_const(m_kept)) {
         if (kept.look == look)
             return Ahead::Kept;
@@ -138,15 +162,10 @@ ScrollBarCache::Ahead ScrollBarCache::keepLookAhead(const QSize &size, const QPo
     QStyleOptionSlider option = look.option;
     option.subControls = QStyle::SC_All;
     option.activeSubControls = QStyle::SC_None;
-    QImage drawn(size * look.ratio, format);
-    drawn.setDevicePixelRatio(look.ratio);
-    drawn.fill(second ? Qt::white : Qt::black);
-    m_target = &drawn;
-    {
+    const QImage drawn = drawnOver(second ? Qt::white : Qt::black, size, format, look.ratio, [&] {
         QPainter painter(this);
         look.style->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
-    }
-    m_target = nullptr;
+    });
     if (!second) {
         m_ahead = {look, drawn};
         return Ahead::More;
@@ -155,9 +174,7 @@ ScrollBarCache::Ahead ScrollBarCache::keepLookAhead(const QSize &size, const QPo
     m_ahead = Kept();
     if (!opaque)
         return Ahead::Not;
-    m_kept.prepend({look, drawn});
-    if (m_kept.size() > kLooks)
-        m_kept.removeLast();
+    keep(look, drawn);
     return Ahead::Kept;
 }
 
@@ -182,17 +199,9 @@ QImage ScrollBarCache::drawingOnto(QPaintEvent *event, QImage::Format format, qr
     // The bar's own paint, with the painter it gets on the window and the
     // state of its parts that it keeps to itself, once over black and once
     // over white: where the two differ, what lies below shows through.
-    QImage drawn[2];
-    const QColor fills[2] = {Qt::black, Qt::white};
-    for (int i = 0; i < 2; ++i) {
-        drawn[i] = QImage(size() * ratio, format);
-        drawn[i].setDevicePixelRatio(ratio);
-        drawn[i].fill(fills[i]);
-        m_target = &drawn[i];
-        QScrollBar::paintEvent(event);
-        m_target = nullptr;
-    }
-    return drawn[0] == drawn[1] ? drawn[0] : QImage();
+    const auto paint = [&] { QScrollBar::paintEvent(event); };
+    const QImage overBlack = drawnOver(Qt::black, size(), format, ratio, paint);
+    return overBlack == drawnOver(Qt::white, size(), format, ratio, paint) ? overBlack : QImage();
 }
 
 void ScrollBarCache::paintEvent(QPaintEvent *event)
@@ -241,9 +250,7 @@ void ScrollBarCache::paintEvent(QPaintEvent *event)
         QScrollBar::paintEvent(event);
         return;
     }
-    m_kept.prepend({look, drawn});
-    if (m_kept.size() > kLooks)
-        m_kept.removeLast();
+    keep(look, drawn);
     QPainter painter(this);
     painter.drawImage(0, 0, drawn);
     m_lastFromCache = true;

@@ -70,7 +70,15 @@ private:
 
     bool cacheUsable() const;
     Look lookNow() const;
+    // The look of the bar drawn with option at inWindow in its window.
+    Look lookOf(const QStyleOptionSlider &option, const QPoint &inWindow) const;
     void findParts(Look &look) const;
+    // Kept as the one shown last, the one shown longest ago let go.
+    void keep(const Look &look, const QImage &drawn);
+    // An image of size in format at ratio, filled with fill, that draw()
+    // paints the bar onto (the bar's own painting goes there meanwhile).
+    template <class Draw>
+    QImage drawnOver(const QColor &fill, const QSize &size, QImage::Format format, qreal ratio, Draw &&draw);
     // The bar's own paint onto an image of the given format over a fill;
     // null where the drawing depends on what lies below it.
     QImage drawingOnto(QPaintEvent *event, QImage::Format format, qreal ratio);
