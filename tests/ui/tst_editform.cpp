@@ -44,6 +44,15 @@
 #include <memory>
 
 namespace {
+// The cursor of a line edit stays on, whenever it is drawn, until the
+// guard returned goes.
+auto steadyCursor()
+{
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    return qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
+}
+
 // Whether a and b are the same image; where they are not, both are saved
 // in the temporary folder, as brevlo-<nameA>.png and brevlo-<nameB>.png.
 bool sameOrSaved(const QImage &a, const QString &nameA, const QImage &b, const QString &nameB)
@@ -802,9 +811,7 @@ private slots:
         QFETCH(bool, selected);
         // The cursor in the handle box stays on; the line under the pointer
         // has a look of its own, as many desktop styles give it.
-        const int flashTime = QApplication::cursorFlashTime();
-        QApplication::setCursorFlashTime(0);
-        const auto restore = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
+        const auto restore = steadyCursor();
         struct HoverStyle : QProxyStyle
         {
             void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
@@ -971,9 +978,7 @@ private slots:
         QFETCH(QString, handle);
         QFETCH(int, recordsAfter);
         QFETCH(bool, told);
-        const int flashTime = QApplication::cursorFlashTime();
-        QApplication::setCursorFlashTime(0);
-        const auto restore = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
+        const auto restore = steadyCursor();
         QVERIFY(open());
         QPushButton *button = m_form->Command1;
         if (mode != EditForm::ModeAdd) {
@@ -1064,9 +1069,7 @@ private slots:
         QFETCH(bool, focused);
         QFETCH(bool, disabled);
         QFETCH(bool, dark);
-        const int flashTime = QApplication::cursorFlashTime();
-        QApplication::setCursorFlashTime(0);  // the cursor stays on
-        const auto restore = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
+        const auto restore = steadyCursor();
         QVERIFY(open());
         auto *box = qobject_cast<KeptPanelLineEdit *>(m_form->Text1);
         QVERIFY(box);
