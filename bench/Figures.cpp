@@ -39,6 +39,23 @@ double aggregate(const std::string &benchmark, const std::string &name)
     return value == it->second.end() ? std::nan("") : value->second;
 }
 
+std::map<std::string, std::vector<double>> &turnRatios()
+{
+    static std::map<std::string, std::vector<double>> byName;
+    return byName;
+}
+
+double medianOf(std::vector<double> v)
+{
+    if (v.empty())
+        return std::nan("");
+    const auto middle = v.begin() + std::ptrdiff_t(v.size() / 2);
+    std::nth_element(v.begin(), middle, v.end());
+    if (v.size() % 2 == 1)
+        return *middle;
+    return (*middle + *std::max_element(v.begin(), middle)) / 2;
+}
+
 double least(const std::vector<double> &v)
 {
     return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
@@ -85,6 +102,27 @@ Value worse(const Value &a, const Value &b)
     if (std::isnan(b.median))
         return b;
     return a.median >= b.median ? a : b;
+}
+
+Turns::Turns(std::string name)
+    : m_name(std::move(name))
+{
+}
+
+Turns::~Turns()
+{
+    // A repetition that stopped before it took both sides adds nothing.
+    if (m_figure.empty() || m_floor.empty())
+        return;
+    turnRatios()[m_name].push_back(medianOf(m_figure) / medianOf(m_floor));
+}
+
+Value inTurns(const std::string &name)
+{
+    const auto it = turnRatios().find(name);
+    if (it == turnRatios().end() || it->second.empty())
+        return {std::nan(""), std::nan(""), std::nan("")};
+    return {medianOf(it->second), least(it->second), greatest(it->second)};
 }
 
 void record(const std::string &benchmark, const std::string &name, double ms)

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // The figures the benchmark program prints as its last lines. Each group of
 // benchmarks (one source file each) registers its figures with a static
@@ -11,8 +12,10 @@
 // benchmarks it names, after every benchmark has run, and printed with the
 // spread of its repetitions: a benchmark's fastest and slowest repetition,
 // and for a ratio those of the measured side over the median of what it is
-// compared with (a floor measured in the same run). A figure whose
-// benchmarks a filter left out prints "not run".
+// compared with (a floor measured in the same run), or, where the floor is
+// taken in turns with the figure (see Turns), the least and greatest of the
+// repetitions' ratios. A figure whose benchmarks a filter left out prints
+// "not run".
 namespace Figures {
 // A median and the least and greatest of the repetitions it is taken over;
 // NaN where not known.
@@ -53,6 +56,30 @@ Value worse(const Value &a, const Value &b);
 // "max"), or by a benchmark that measures a figure of its own.
 void record(const std::string &benchmark, const std::string &aggregate, double ms);
 void recordMedian(const std::string &benchmark, double ms);
+
+// A figure and its floor taken in turns within each repetition of the
+// figure's benchmark, so that both see the same moment of a shared
+// machine's load (run as benchmarks of their own, minutes apart, they can
+// see different speeds, and their ratio with them). Each repetition adds
+// the ratio of its two medians under the given name.
+class Turns
+{
+public:
+    explicit Turns(std::string name);
+    ~Turns();
+    Turns(const Turns &) = delete;
+    Turns &operator=(const Turns &) = delete;
+
+    void figure(double seconds) { m_figure.push_back(seconds); }
+    void floor(double seconds) { m_floor.push_back(seconds); }
+
+private:
+    std::string m_name;
+    std::vector<double> m_figure;
+    std::vector<double> m_floor;
+};
+// The median of the repetitions' ratios, with the least and greatest.
+Value inTurns(const std::string &name);
 
 // Adds the fastest and slowest repetition to a benchmark's aggregates.
 void withRange(benchmark::internal::Benchmark *b);

@@ -215,33 +215,51 @@ void readFresh2k(benchmark::State &state)
 }
 BENCHMARK(readFresh2k)->Apply(freshRepeatedly);
 
+// One memchr pass over the folded columns, for a byte they never hold:
+// what reading them once takes at least.
+double memchrPass(const SearchColumns &columns)
+{
+    const Clock::time_point start = Clock::now();
+    const void *hit = std::memchr(columns.bytes(), 0xFE, size_t(columns.size()));
+    benchmark::DoNotOptimize(hit);
+    return seconds(start);
+}
+
 // The search's scan of every record, handle and data, for a text found in
 // nearly every record and for one found in fewer; over the usual records
 // and over records of about 2 KB, whose columns do not fit in the
-// processor's caches.
-void scanFor(benchmark::State &state, const RecordStore &store, const QString &text)
+// processor's caches. Given a name, a memchr pass over the same columns is
+// timed after each scan, and the two are kept as taken in turns.
+void scanFor(benchmark::State &state, const RecordStore &store, const QString &text,
+             const char *inTurns = nullptr)
 {
     const RecordSearch search(store);
+    Figures::Turns turns(inTurns ? inTurns : "");
     qsizetype found = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         const QList<qint16> hits = search.find(text, RecordSearch::Field::Both);
-        state.SetIterationTime(seconds(start));
+        const double took = seconds(start);
+        state.SetIterationTime(took);
         found = hits.size();
         benchmark::DoNotOptimize(found);
+        if (inTurns) {
+            turns.figure(took);
+            turns.floor(memchrPass(store.columns()));
+        }
     }
     state.counters["records"] = double(found);
 }
 
 void scanE(benchmark::State &state)
 {
-    scanFor(state, Dataset::store(), QStringLiteral("e"));
+    scanFor(state, Dataset::store(), QStringLiteral("e"), "scanE/memchrColumns");
 }
 BENCHMARK(scanE)->Iterations(100)->Apply(Figures::timedRepeatedly);
 
 void scanAn(benchmark::State &state)
 {
-    scanFor(state, Dataset::store(), QStringLiteral("an"));
+    scanFor(state, Dataset::store(), QStringLiteral("an"), "scanAn/memchrColumns");
 }
 BENCHMARK(scanAn)->Iterations(100)->Apply(Figures::timedRepeatedly);
 
@@ -279,7 +297,8 @@ void scan2kOneThreadAn(benchmark::State &state)
 }
 BENCHMARK(scan2kOneThreadAn)->Iterations(20)->Apply(Figures::timedRepeatedly);
 
-// "an" typed after "a": the scan among the records that "a" found.
+// "an" typed after "a": the scan among the records that "a" found; after
+// each, the full scan for "an" as well, the two kept as taken in turns.
 void scanNarrowAn(benchmark::State &state)
 {
     const RecordStore &store = Dataset::store();
@@ -287,13 +306,21 @@ void scanNarrowAn(benchmark::State &state)
     const QString shorter = QStringLiteral("a"), text = QStringLiteral("an");
     const QList<qint16> within = search.find(shorter, RecordSearch::Field::Both);
     Figures::recordMedian("shareOfA", double(within.size()) / store.RecordCount());
+    Figures::Turns turns("scanNarrowAn/scanAn");
     qsizetype found = 0;
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
+        Clock::time_point start = Clock::now();
         const QList<qint16> hits = search.findWithin(within, shorter, text, RecordSearch::Field::Both);
-        state.SetIterationTime(seconds(start));
+        const double took = seconds(start);
+        state.SetIterationTime(took);
         found = hits.size();
         benchmark::DoNotOptimize(found);
+        turns.figure(took);
+        start = Clock::now();
+        const QList<qint16> all = search.find(text, RecordSearch::Field::Both);
+        turns.floor(seconds(start));
+        if (all != hits)
+            state.SkipWithError("narrowing found other records than the full scan");
     }
     state.counters["records"] = double(found);
 }
@@ -302,12 +329,8 @@ BENCHMARK(scanNarrowAn)->Iterations(100)->Apply(Figures::timedRepeatedly);
 // One memchr pass over the same folded columns, for a byte they never hold.
 void memchrOver(benchmark::State &state, const SearchColumns &columns)
 {
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        const void *hit = std::memchr(columns.bytes(), 0xFE, size_t(columns.size()));
-        state.SetIterationTime(seconds(start));
-        benchmark::DoNotOptimize(hit);
-    }
+    for (auto _ : state)
+        state.SetIterationTime(memchrPass(columns));
     state.counters["bytes"] = double(columns.size());
 }
 
@@ -352,24 +375,34 @@ const Figures::Registrar load2kVsMemchr("load_2k_vs_memchr", "<= 15", [] {
 });
 const Figures::Registrar memoryFigure("memory_vs_file", "<= 3.0", memoryVsFile);
 const Figures::Registrar save2kMs("save_2k_ms", "<= 120", [] { return Figures::medianMs("saveRecords2k"); });
+// Each scan over the memchr passes taken in turns with it.
 const Figures::Registrar scanVsMemchr({"scan_vs_memchr", "<= 2", [] {
-                                           return Figures::ratio(
-                                               Figures::worse(Figures::of("scanE"), Figures::of("scanAn")),
-                                               Figures::of("memchrColumns"));
+                                           return Figures::worse(Figures::inTurns("scanE/memchrColumns"),
+                                                                 Figures::inTurns("scanAn/memchrColumns"));
                                        }});
+// As first printed: the scans' medians over the separate memchr benchmark.
+const Figures::Registrar scanVsMemchrApart({"scan_vs_memchr_apart", "", [] {
+                                                return Figures::ratio(
+                                                    Figures::worse(Figures::of("scanE"), Figures::of("scanAn")),
+                                                    Figures::of("memchrColumns"));
+                                            }});
 const Figures::Registrar scan2kVsMemchr({"scan_2k_vs_memchr", "", [] {
                                              return Figures::ratio(
                                                  Figures::worse(Figures::of("scan2kE"), Figures::of("scan2kAn")),
                                                  Figures::of("memchrColumns2k"));
                                          }});
-const Figures::Registrar narrowScanVsScan(
-    {"narrow_scan_vs_scan", "", [] { return Figures::ratio(Figures::of("scanNarrowAn"), Figures::of("scanAn")); },
-     [] {
-         const double share = Figures::medianMs("shareOfA");
-         char target[32];
-         std::snprintf(target, sizeof target, "<= %.3f", share + 0.1);
-         return std::string(target);
-     }});
+const Figures::Registrar narrowScanVsScan({"narrow_scan_vs_scan", "",
+                                           [] { return Figures::inTurns("scanNarrowAn/scanAn"); },
+                                           [] {
+                                               const double share = Figures::medianMs("shareOfA");
+                                               char target[32];
+                                               std::snprintf(target, sizeof target, "<= %.3f", share + 0.1);
+                                               return std::string(target);
+                                           }});
+const Figures::Registrar narrowScanVsScanApart({"narrow_scan_vs_scan_apart", "", [] {
+                                                    return Figures::ratio(Figures::of("scanNarrowAn"),
+                                                                          Figures::of("scanAn"));
+                                                }});
 const Figures::Registrar save2kVsFloor({"save_2k_vs_floor", "<= 1.25", [] {
                                             return Figures::ratio(Figures::of("saveRecords2k"),
                                                                   Figures::of("saveFloor2k"));

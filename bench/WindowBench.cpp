@@ -248,6 +248,30 @@ void measureFloor(benchmark::State &state, QListView *list, CachesTaken taken = 
     floor.hide();
 }
 
+// A floor to draw in turns with what a figure measures in list's window:
+// made and shown as measureFloor makes it, after which the window that
+// was active gets the focus back where it had it, so that the figure's
+// input goes where it went without the floor.
+std::unique_ptr<FloorWindow> floorInTurns(QListView *list)
+{
+    QWidget *active = QApplication::activeWindow();
+    QWidget *focus = QApplication::focusWidget();
+    auto floor = std::make_unique<FloorWindow>(list);
+    if (active)
+        makeActive(active, focus ? focus : active);
+    return floor;
+}
+
+// What the floor takes drawn again and again, as measureFloor draws it,
+// after the figure's turn: the first of the passes, which finds what the
+// figure's turn left, is not counted.
+void drawFloorInTurn(FloorWindow &floor, Figures::Turns &turns, int passes = 5)
+{
+    floor.draw();
+    for (int i = 0; i < passes; ++i)
+        turns.floor(floor.draw());
+}
+
 // The floor of the search window's list, showing what text finds: the
 // rows that a key leaving text in the box shows.
 void listFloor(benchmark::State &state, MainForm &f, CachesTaken taken = CachesTaken::None,
@@ -390,17 +414,27 @@ PlainWindow &plainWindow()
 }
 
 // "e" into the empty box: nearly every record; "n" after "a": fewer.
-void paintKeystroke(benchmark::State &state, MainForm &f, const QString &before, char key)
+// After each key the floor of the rows it leaves is drawn, the two kept
+// as taken in turns under inTurns.
+void paintKeystroke(benchmark::State &state, MainForm &f, const QString &before, char key, const char *inTurns)
 {
     makeActive(&f, f.Text1);
+    f.Text1->setText(before + QLatin1Char(key));
+    settle();
+    const std::unique_ptr<FloorWindow> floor = floorInTurns(f.List1);
+    Figures::Turns turns(inTurns);
     quint64 passes = 0;
     for (auto _ : state) {
         f.Text1->setText(before);
         settle();
         quint64 pressPasses = 0;
-        state.SetIterationTime(typeKey(&f, key, &pressPasses));
+        const double took = typeKey(&f, key, &pressPasses);
+        state.SetIterationTime(took);
         passes += pressPasses;
+        turns.figure(took);
+        drawFloorInTurn(*floor, turns, 1);
     }
+    floor->hide();
     state.counters["lines"] = f.List1->model()->rowCount();
     // Passes of drawing the key going down takes.
     state.counters["passes"] = benchmark::Counter(double(passes), benchmark::Counter::kAvgIterations);
@@ -420,19 +454,19 @@ void plainKeystroke(benchmark::State &state, const QString &before, char key)
 
 void paintKeystrokeE(benchmark::State &state)
 {
-    paintKeystroke(state, largeSearchWindow(), QString(), 'e');
+    paintKeystroke(state, largeSearchWindow(), QString(), 'e', "paintKeystrokeE/rasterFloor");
 }
 void paintKeystrokeAn(benchmark::State &state)
 {
-    paintKeystroke(state, largeSearchWindow(), QStringLiteral("a"), 'n');
+    paintKeystroke(state, largeSearchWindow(), QStringLiteral("a"), 'n', "paintKeystrokeAn/rasterFloorAn");
 }
 void paintKeystroke2kE(benchmark::State &state)
 {
-    paintKeystroke(state, largeSearchWindow2k(), QString(), 'e');
+    paintKeystroke(state, largeSearchWindow2k(), QString(), 'e', "paintKeystroke2kE/rasterFloor2k");
 }
 void paintKeystroke2kAn(benchmark::State &state)
 {
-    paintKeystroke(state, largeSearchWindow2k(), QStringLiteral("a"), 'n');
+    paintKeystroke(state, largeSearchWindow2k(), QStringLiteral("a"), 'n', "paintKeystroke2kAn/rasterFloor2kAn");
 }
 void plainKeystrokeE(benchmark::State &state)
 {
@@ -452,10 +486,12 @@ BENCHMARK(plainKeystrokeAn)->Iterations(5)->Apply(Figures::timedRepeatedly);
 // The program started afresh over the largest record file: the main window
 // loads it, shows at the large size with "Both" on, and once it has drawn
 // "e" is typed, timed after keysBefore untimed ones, each followed by
-// emptying the box.
-void keystrokeAfterStart(benchmark::State &state, int keysBefore)
+// emptying the box. Given inTurns, the floor of the rows it leaves is drawn
+// after it, the two kept as taken in turns.
+void keystrokeAfterStart(benchmark::State &state, int keysBefore, const char *inTurns = nullptr)
 {
     const std::unique_ptr<QTemporaryDir> folder = folderWithRecords(Dataset::kRecords);
+    Figures::Turns turns(inTurns ? inTurns : "");
     for (auto _ : state) {
         Folders::setProgramFolderPathForTesting(folder->path());
         RecordStore store;
@@ -468,12 +504,18 @@ void keystrokeAfterStart(benchmark::State &state, int keysBefore)
             f->Text1->setText(QString());
             settle();
         }
-        state.SetIterationTime(typeKey(f.get(), 'e'));
+        const double took = typeKey(f.get(), 'e');
+        state.SetIterationTime(took);
+        if (inTurns) {
+            turns.figure(took);
+            const std::unique_ptr<FloorWindow> floor = floorInTurns(f->List1);
+            drawFloorInTurn(*floor, turns);
+        }
     }
 }
 void firstKeystrokeAfterStart(benchmark::State &state)
 {
-    keystrokeAfterStart(state, 0);
+    keystrokeAfterStart(state, 0, "firstKeystrokeAfterStart/rasterFloor");
 }
 BENCHMARK(firstKeystrokeAfterStart)->Iterations(2)->Apply(Figures::timedRepeatedly);
 
@@ -489,9 +531,23 @@ BENCHMARK(secondKeystrokeAfterStart)->Iterations(2)->Apply(Figures::timedRepeate
 // every Add succeeds and its save writes no file of the user's.
 struct OneShortOfFull
 {
-    OneShortOfFull() { Dataset::fill(store, RecordStore::MaxRecords - 1); }
+    OneShortOfFull()
+    {
+        Dataset::fill(store, RecordStore::MaxRecords - 1);
+        // Its search window is made before any Add has saved into the
+        // folder, as the program starts before the user adds anything: it
+        // finds no record file there to load over the store. (Made after
+        // an Add has saved there, it takes in the file that Add left, a
+        // record more than the store keeps once the Add is taken back, and
+        // the next Add finds the list full.)
+        Folders::setProgramFolderPathForTesting(folder.path());
+        searchWindow = new MainForm(store);
+        searchWindow->resize(kLargeWindow);
+        searchWindow->Option3->setChecked(true);
+    }
     QTemporaryDir folder;
     RecordStore store;
+    MainForm *searchWindow = nullptr;
 };
 
 OneShortOfFull &oneShortOfFull()
@@ -541,15 +597,13 @@ void takeBackAdd(RecordStore &store)
 void firstKeystrokeAfterAdd(benchmark::State &state)
 {
     OneShortOfFull &s = oneShortOfFull();
-    static MainForm *f = [&s] {
-        auto *form = new MainForm(s.store);
-        form->resize(kLargeWindow);
-        form->Option3->setChecked(true);
-        return form;
-    }();
+    MainForm *f = s.searchWindow;
     makeActive(f, f->Text1);
     f->Text1->setText(QStringLiteral("e"));  // the search has run once before
     settle();
+    // The floor of the rows the key leaves, drawn after it in turns.
+    const std::unique_ptr<FloorWindow> floor = floorInTurns(f->List1);
+    Figures::Turns turns("firstKeystrokeAfterAdd/rasterFloor");
     for (auto _ : state) {
         f->Text1->setText(QString());
         EditForm *e = openEditWindow(*f);
@@ -558,9 +612,13 @@ void firstKeystrokeAfterAdd(benchmark::State &state)
         e->Command1->click();
         e->Command2->click();
         makeActive(f, f->Text1);
-        state.SetIterationTime(typeKey(f, 'e'));
+        const double took = typeKey(f, 'e');
+        state.SetIterationTime(took);
+        turns.figure(took);
+        drawFloorInTurn(*floor, turns);
         takeBackAdd(s.store);
     }
+    floor->hide();
     f->hide();
 }
 BENCHMARK(firstKeystrokeAfterAdd)->Iterations(2)->Apply(Figures::timedRepeatedly);
@@ -619,18 +677,25 @@ void addToPaint(benchmark::State &state)
     static QWidget *mainWindow = new QWidget;  // lives as long as the program
     EditForm *e = new EditForm(s.store, mainWindow);
     settle();
+    // The floor of the list the Add leaves, drawn between Adds in turns.
+    const std::unique_ptr<FloorWindow> floor = floorInTurns(e->List1);
+    Figures::Turns turns("addToPaint/editListFloor");
     for (auto _ : state) {
         fillBoxes(e);
         settle();
         const Clock::time_point start = Clock::now();
         QTest::mouseClick(e->Command1, Qt::LeftButton);
-        state.SetIterationTime(seconds(start, PaintClock::paintsDone(start)));
+        const double took = seconds(start, PaintClock::paintsDone(start));
+        state.SetIterationTime(took);
         if (e->List1->model()->rowCount() != RecordStore::MaxRecords)
             state.SkipWithError("the Add did not go through");
         takeBackAdd(s.store);
         e->FillEditList();
         settle();
+        turns.figure(took);
+        drawFloorInTurn(*floor, turns);
     }
+    floor->hide();
     e->close();
     settle();
 }
@@ -697,11 +762,19 @@ Figures::Value keysOverTheirFloors(const char *e, const char *floorE, const char
                           Figures::ratio(Figures::of(an), Figures::of(floorAn)));
 }
 
+// Each key over the floor drawn in turns with it, the less favourable of
+// the two.
 const Figures::Registrar paintKeystrokeVsFloor({"paint_keystroke_vs_floor", "<= 1.5", [] {
-                                                    return keysOverTheirFloors("paintKeystrokeE", "rasterFloor",
-                                                                               "paintKeystrokeAn",
-                                                                               "rasterFloorAn");
+                                                    return Figures::worse(
+                                                        Figures::inTurns("paintKeystrokeE/rasterFloor"),
+                                                        Figures::inTurns("paintKeystrokeAn/rasterFloorAn"));
                                                 }});
+// As first printed: over the floors' own benchmarks, run apart.
+const Figures::Registrar paintKeystrokeVsFloorApart({"paint_keystroke_vs_floor_apart", "", [] {
+                                                         return keysOverTheirFloors(
+                                                             "paintKeystrokeE", "rasterFloor", "paintKeystrokeAn",
+                                                             "rasterFloorAn");
+                                                     }});
 // As the figure was first printed: both keys over the rows of "e".
 const Figures::Registrar paintKeystrokeVsEFloor({"paint_keystroke_vs_e_floor", "", [] {
                                                      return Figures::ratio(
@@ -709,10 +782,15 @@ const Figures::Registrar paintKeystrokeVsEFloor({"paint_keystroke_vs_e_floor", "
                                                          Figures::of("rasterFloor"));
                                                  }});
 const Figures::Registrar firstKeystrokeVsFloor({"first_keystroke_vs_floor", "<= 1.5", [] {
-                                                    return Figures::ratio(worstOf("firstKeystrokeAfterStart",
-                                                                                  "firstKeystrokeAfterAdd"),
-                                                                          Figures::of("rasterFloor"));
+                                                    return Figures::worse(
+                                                        Figures::inTurns("firstKeystrokeAfterStart/rasterFloor"),
+                                                        Figures::inTurns("firstKeystrokeAfterAdd/rasterFloor"));
                                                 }});
+const Figures::Registrar firstKeystrokeVsFloorApart({"first_keystroke_vs_floor_apart", "", [] {
+                                                         return Figures::ratio(worstOf("firstKeystrokeAfterStart",
+                                                                                       "firstKeystrokeAfterAdd"),
+                                                                               Figures::of("rasterFloor"));
+                                                     }});
 // The first key after start over the second one in the same window.
 const Figures::Registrar firstVsSecondKeystroke({"first_vs_second_keystroke", "", [] {
                                                      return Figures::ratio(
@@ -735,10 +813,15 @@ const Figures::Registrar firstKeystrokeVsMemoryColdFloor({"first_keystroke_vs_me
                                                                   Figures::of("rasterFloorMemoryCold"));
                                                           }});
 const Figures::Registrar paintKeystroke2kVsFloor({"paint_keystroke_2k_vs_floor", "<= 2.5", [] {
-                                                      return keysOverTheirFloors(
-                                                          "paintKeystroke2kE", "rasterFloor2k",
-                                                          "paintKeystroke2kAn", "rasterFloor2kAn");
+                                                      return Figures::worse(
+                                                          Figures::inTurns("paintKeystroke2kE/rasterFloor2k"),
+                                                          Figures::inTurns("paintKeystroke2kAn/rasterFloor2kAn"));
                                                   }});
+const Figures::Registrar paintKeystroke2kVsFloorApart({"paint_keystroke_2k_vs_floor_apart", "", [] {
+                                                           return keysOverTheirFloors(
+                                                               "paintKeystroke2kE", "rasterFloor2k",
+                                                               "paintKeystroke2kAn", "rasterFloor2kAn");
+                                                       }});
 const Figures::Registrar paintKeystroke2kVsEFloor({"paint_keystroke_2k_vs_e_floor", "", [] {
                                                        return Figures::ratio(
                                                            worstOf("paintKeystroke2kE", "paintKeystroke2kAn"),
@@ -750,10 +833,12 @@ const Figures::Registrar oneDrawingPass("one_drawing_pass", ">= 1", [] {
     const double most = Figures::medianMs("mostPasses");
     return std::isnan(most) ? most : (most <= 1.0 ? 1.0 : 0.0);
 });
-const Figures::Registrar addVsFloor({"add_vs_floor", "<= 1.5", [] {
-                                         return Figures::ratio(Figures::of("addToPaint"),
-                                                               Figures::of("editListFloor"));
-                                     }});
+const Figures::Registrar addVsFloor({"add_vs_floor", "<= 1.5",
+                                     [] { return Figures::inTurns("addToPaint/editListFloor"); }});
+const Figures::Registrar addVsFloorApart({"add_vs_floor_apart", "", [] {
+                                              return Figures::ratio(Figures::of("addToPaint"),
+                                                                    Figures::of("editListFloor"));
+                                          }});
 // The same Add over the floor drawn as soon after a save as each Add's
 // click comes: what is left once waking from the save's sleep is paid on
 // both sides.
