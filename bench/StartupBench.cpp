@@ -260,6 +260,8 @@ void startup(benchmark::State &state)
     }
     Figures::recordMedian("startupEmpty", median(empty));
     Figures::recordMedian("startupFull", median(loaded));
+    Figures::record("startupFull", "min", *std::min_element(loaded.begin(), loaded.end()));
+    Figures::record("startupFull", "max", *std::max_element(loaded.begin(), loaded.end()));
     state.counters["empty_ms"] = median(empty);
     state.counters["full_ms"] = median(loaded);
     state.counters["full_min_ms"] = *std::min_element(loaded.begin(), loaded.end());
@@ -267,7 +269,9 @@ void startup(benchmark::State &state)
 }
 BENCHMARK(startup)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-const Figures::Registrar startupRatio("startup_ratio", "<= 1.05", [] {
-    return Figures::medianMs("startupFull") / Figures::medianMs("startupEmpty");
-});
+// With the fastest and slowest full start over the empty starts' median.
+const Figures::Registrar startupRatio({"startup_ratio", "<= 1.05", [] {
+                                           return Figures::ratio(Figures::of("startupFull"),
+                                                                 Figures::of("startupEmpty"));
+                                       }});
 }
