@@ -248,28 +248,44 @@ void measureFloor(benchmark::State &state, QListView *list, CachesTaken taken = 
     floor.hide();
 }
 
-// A floor to draw in turns with what a figure measures in list's window:
-// made and shown as measureFloor makes it, after which the window that
-// was active gets the focus back where it had it, so that the figure's
-// input goes where it went without the floor.
-std::unique_ptr<FloorWindow> floorInTurns(QListView *list)
+// The floor of list as it is now, drawn as measureFloor draws it, into
+// turns: what a figure's repetition takes before its own iterations, so
+// that the two see the same moment of the machine's load. The floor is
+// drawn as a block, not between the figure's iterations: drawn right
+// before each of them, it leaves the caches to its own window and makes
+// the figure some 10 % slower than a user's input finds it. Afterwards the
+// window that was active gets the focus back where it had it.
+void floorBeforeFigure(QListView *list, Figures::Turns &turns)
 {
     QWidget *active = QApplication::activeWindow();
     QWidget *focus = QApplication::focusWidget();
-    auto floor = std::make_unique<FloorWindow>(list);
+    {
+        FloorWindow floor(list);
+        // The first pass, the window's own first one, is not counted.
+        floor.draw();
+        for (int i = 0; i < 20; ++i)
+            turns.floor(floor.draw());
+        floor.hide();
+    }
     if (active)
         makeActive(active, focus ? focus : active);
-    return floor;
+    settle();
 }
 
-// What the floor takes drawn again and again, as measureFloor draws it,
-// after the figure's turn: the first of the passes, which finds what the
-// figure's turn left, is not counted.
-void drawFloorInTurn(FloorWindow &floor, Figures::Turns &turns, int passes = 5)
+// The same for the search window's list showing what text finds; the box
+// is emptied again.
+void listFloorBeforeFigure(MainForm &f, const QString &text, Figures::Turns &turns)
 {
-    floor.draw();
-    for (int i = 0; i < passes; ++i)
-        turns.floor(floor.draw());
+    QWidget *active = QApplication::activeWindow();
+    QWidget *focus = QApplication::focusWidget();
+    makeActive(&f, f.Text1);
+    f.Text1->setText(text);
+    settle();
+    floorBeforeFigure(f.List1, turns);
+    f.Text1->setText(QString());
+    settle();
+    if (active)
+        makeActive(active, focus ? focus : active);
 }
 
 // The floor of the search window's list, showing what text finds: the
@@ -414,15 +430,13 @@ PlainWindow &plainWindow()
 }
 
 // "e" into the empty box: nearly every record; "n" after "a": fewer.
-// After each key the floor of the rows it leaves is drawn, the two kept
-// as taken in turns under inTurns.
+// Each repetition begins with the floor of the rows the key leaves, the
+// two kept as taken in turns under inTurns.
 void paintKeystroke(benchmark::State &state, MainForm &f, const QString &before, char key, const char *inTurns)
 {
-    makeActive(&f, f.Text1);
-    f.Text1->setText(before + QLatin1Char(key));
-    settle();
-    const std::unique_ptr<FloorWindow> floor = floorInTurns(f.List1);
     Figures::Turns turns(inTurns);
+    listFloorBeforeFigure(f, before + QLatin1Char(key), turns);
+    makeActive(&f, f.Text1);
     quint64 passes = 0;
     for (auto _ : state) {
         f.Text1->setText(before);
@@ -432,9 +446,7 @@ void paintKeystroke(benchmark::State &state, MainForm &f, const QString &before,
         state.SetIterationTime(took);
         passes += pressPasses;
         turns.figure(took);
-        drawFloorInTurn(*floor, turns, 1);
     }
-    floor->hide();
     state.counters["lines"] = f.List1->model()->rowCount();
     // Passes of drawing the key going down takes.
     state.counters["passes"] = benchmark::Counter(double(passes), benchmark::Counter::kAvgIterations);
@@ -486,12 +498,15 @@ BENCHMARK(plainKeystrokeAn)->Iterations(5)->Apply(Figures::timedRepeatedly);
 // The program started afresh over the largest record file: the main window
 // loads it, shows at the large size with "Both" on, and once it has drawn
 // "e" is typed, timed after keysBefore untimed ones, each followed by
-// emptying the box. Given inTurns, the floor of the rows it leaves is drawn
-// after it, the two kept as taken in turns.
+// emptying the box. Given inTurns, each repetition begins with the floor
+// the figure is held against (rasterFloor's), the two kept as taken in
+// turns.
 void keystrokeAfterStart(benchmark::State &state, int keysBefore, const char *inTurns = nullptr)
 {
     const std::unique_ptr<QTemporaryDir> folder = folderWithRecords(Dataset::kRecords);
     Figures::Turns turns(inTurns ? inTurns : "");
+    if (inTurns)
+        listFloorBeforeFigure(largeSearchWindow(), QStringLiteral("e"), turns);
     for (auto _ : state) {
         Folders::setProgramFolderPathForTesting(folder->path());
         RecordStore store;
@@ -506,11 +521,7 @@ void keystrokeAfterStart(benchmark::State &state, int keysBefore, const char *in
         }
         const double took = typeKey(f.get(), 'e');
         state.SetIterationTime(took);
-        if (inTurns) {
-            turns.figure(took);
-            const std::unique_ptr<FloorWindow> floor = floorInTurns(f->List1);
-            drawFloorInTurn(*floor, turns);
-        }
+        turns.figure(took);
     }
 }
 void firstKeystrokeAfterStart(benchmark::State &state)
@@ -596,14 +607,14 @@ void takeBackAdd(RecordStore &store)
 // the main window that comes back.
 void firstKeystrokeAfterAdd(benchmark::State &state)
 {
+    // The floor the figure is held against (rasterFloor's) first.
+    Figures::Turns turns("firstKeystrokeAfterAdd/rasterFloor");
+    listFloorBeforeFigure(largeSearchWindow(), QStringLiteral("e"), turns);
     OneShortOfFull &s = oneShortOfFull();
     MainForm *f = s.searchWindow;
     makeActive(f, f->Text1);
     f->Text1->setText(QStringLiteral("e"));  // the search has run once before
     settle();
-    // The floor of the rows the key leaves, drawn after it in turns.
-    const std::unique_ptr<FloorWindow> floor = floorInTurns(f->List1);
-    Figures::Turns turns("firstKeystrokeAfterAdd/rasterFloor");
     for (auto _ : state) {
         f->Text1->setText(QString());
         EditForm *e = openEditWindow(*f);
@@ -615,10 +626,8 @@ void firstKeystrokeAfterAdd(benchmark::State &state)
         const double took = typeKey(f, 'e');
         state.SetIterationTime(took);
         turns.figure(took);
-        drawFloorInTurn(*floor, turns);
         takeBackAdd(s.store);
     }
-    floor->hide();
     f->hide();
 }
 BENCHMARK(firstKeystrokeAfterAdd)->Iterations(2)->Apply(Figures::timedRepeatedly);
@@ -677,9 +686,9 @@ void addToPaint(benchmark::State &state)
     static QWidget *mainWindow = new QWidget;  // lives as long as the program
     EditForm *e = new EditForm(s.store, mainWindow);
     settle();
-    // The floor of the list the Add leaves, drawn between Adds in turns.
-    const std::unique_ptr<FloorWindow> floor = floorInTurns(e->List1);
+    // The floor of the list the Add leaves (editListFloor's) first.
     Figures::Turns turns("addToPaint/editListFloor");
+    floorBeforeFigure(e->List1, turns);
     for (auto _ : state) {
         fillBoxes(e);
         settle();
@@ -693,9 +702,7 @@ void addToPaint(benchmark::State &state)
         e->FillEditList();
         settle();
         turns.figure(took);
-        drawFloorInTurn(*floor, turns);
     }
-    floor->hide();
     e->close();
     settle();
 }
