@@ -128,54 +128,81 @@ void memchrFile2k(benchmark::State &state)
 }
 BENCHMARK(memchrFile2k)->Iterations(10)->Apply(Figures::timedRepeatedly);
 
-void saveRecords2k(benchmark::State &state)
-{
-    largeFolder().use();
-    const RecordStore &store = Dataset::largeStore();
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        const RecordStore::SaveResult result = store.SaveRecords();
-        state.SetIterationTime(seconds(start));
-        if (!result.ok)
-            state.SkipWithError(qPrintable(result.error));
-    }
-    state.counters["bytes"] = double(QFileInfo(RecordStore::recordFilePath()).size());
-}
-BENCHMARK(saveRecords2k)->Iterations(3)->Apply(Figures::timedRepeatedly);
-
 // What a save needs at least: the same bytes written from a ready buffer
 // to a new file beside it, synced, renamed into place, and the folder
-// synced.
-void saveFloor2k(benchmark::State &state)
+// synced. Returns the seconds it took, or NaN where it failed.
+double saveFloorOnce(const RecordFolder &folder)
 {
-    const RecordFolder &folder = largeFolder();
     const QByteArray dir = QFile::encodeName(folder.dir.path());
     const QByteArray temporary = dir + "/floor.dat.new";
     const QByteArray target = dir + "/floor.dat";
     const QByteArray &bytes = folder.bytes;
+    const Clock::time_point start = Clock::now();
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = fd >= 0;
+    for (qsizetype done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        ok = n > 0;
+        done += n;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
+    const int dirFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    const double took = seconds(start);
+    return ok ? took : std::nan("");
+}
+
+void removeSaveFloor(const RecordFolder &folder)
+{
+    ::unlink(QFile::encodeName(folder.dir.filePath(QStringLiteral("floor.dat"))).constData());
+}
+
+// The save of the whole file; after each, its floor, the two kept as taken
+// in turns (both sides write, sync and replace a file of the same size, so
+// each finds the disk as the other leaves it).
+void saveRecords2k(benchmark::State &state)
+{
+    const RecordFolder &folder = largeFolder();
+    folder.use();
+    const RecordStore &store = Dataset::largeStore();
+    Figures::Turns turns("saveRecords2k/saveFloor2k");
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        bool ok = fd >= 0;
-        for (qsizetype done = 0; ok && done < bytes.size();) {
-            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-            ok = n > 0;
-            done += n;
-        }
-        ok = ok && ::fsync(fd) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
-        const int dirFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd >= 0) {
-            ::fsync(dirFd);
-            ::close(dirFd);
-        }
-        state.SetIterationTime(seconds(start));
-        if (!ok)
+        const RecordStore::SaveResult result = store.SaveRecords();
+        const double took = seconds(start);
+        state.SetIterationTime(took);
+        if (!result.ok)
+            state.SkipWithError(qPrintable(result.error));
+        turns.figure(took);
+        const double floor = saveFloorOnce(folder);
+        if (std::isnan(floor))
             state.SkipWithError("the floor's file could not be written");
+        else
+            turns.floor(floor);
     }
-    ::unlink(target.constData());
+    removeSaveFloor(folder);
+    state.counters["bytes"] = double(QFileInfo(RecordStore::recordFilePath()).size());
+}
+BENCHMARK(saveRecords2k)->Iterations(3)->Apply(Figures::timedRepeatedly);
+
+void saveFloor2k(benchmark::State &state)
+{
+    const RecordFolder &folder = largeFolder();
+    for (auto _ : state) {
+        const double took = saveFloorOnce(folder);
+        if (std::isnan(took)) {
+            state.SkipWithError("the floor's file could not be written");
+            break;
+        }
+        state.SetIterationTime(took);
+    }
+    removeSaveFloor(folder);
 }
 BENCHMARK(saveFloor2k)->Iterations(3)->Apply(Figures::timedRepeatedly);
 
@@ -403,10 +430,12 @@ const Figures::Registrar narrowScanVsScanApart({"narrow_scan_vs_scan_apart", "",
                                                     return Figures::ratio(Figures::of("scanNarrowAn"),
                                                                           Figures::of("scanAn"));
                                                 }});
-const Figures::Registrar save2kVsFloor({"save_2k_vs_floor", "<= 1.25", [] {
-                                            return Figures::ratio(Figures::of("saveRecords2k"),
-                                                                  Figures::of("saveFloor2k"));
-                                        }});
+const Figures::Registrar save2kVsFloor({"save_2k_vs_floor", "<= 1.25",
+                                        [] { return Figures::inTurns("saveRecords2k/saveFloor2k"); }});
+const Figures::Registrar save2kVsFloorApart({"save_2k_vs_floor_apart", "", [] {
+                                                 return Figures::ratio(Figures::of("saveRecords2k"),
+                                                                       Figures::of("saveFloor2k"));
+                                             }});
 const Figures::Registrar load2kVsFloor({"load_2k_vs_floor", "<= 1.5", [] {
                                             return Figures::ratio(Figures::of("loadFresh2k"),
                                                                   Figures::of("readFresh2k"));
