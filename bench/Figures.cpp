@@ -56,6 +56,12 @@ double medianOf(std::vector<double> v)
     return (*middle + *std::max_element(v.begin(), middle)) / 2;
 }
 
+std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> &alternateSamples()
+{
+    static std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> byName;
+    return byName;
+}
+
 double least(const std::vector<double> &v)
 {
     return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
@@ -123,6 +129,22 @@ Value inTurns(const std::string &name)
     if (it == turnRatios().end() || it->second.empty())
         return {std::nan(""), std::nan(""), std::nan("")};
     return {medianOf(it->second), least(it->second), greatest(it->second)};
+}
+
+void addAlternately(const std::string &name, double figure, double floor)
+{
+    auto &[figures, floors] = alternateSamples()[name];
+    figures.push_back(figure);
+    floors.push_back(floor);
+}
+
+Value alternately(const std::string &name)
+{
+    const auto it = alternateSamples().find(name);
+    if (it == alternateSamples().end() || it->second.first.empty())
+        return {std::nan(""), std::nan(""), std::nan("")};
+    const auto &[figures, floors] = it->second;
+    return ratio({medianOf(figures), least(figures), greatest(figures)}, {medianOf(floors), 0, 0});
 }
 
 void record(const std::string &benchmark, const std::string &name, double ms)

@@ -208,17 +208,30 @@ BENCHMARK(saveFloor2k)->Iterations(3)->Apply(Figures::timedRepeatedly);
 
 // A fresh process for each repetition: the program's one load at start
 // faults in every page it fills, which a load in this process, whose heap
-// has pages to hand back, would not show.
-void freshStep(benchmark::State &state, FreshProcess::Step step)
+// has pages to hand back, would not show. Given alternatelyAs, a fresh
+// process takes floorStep beside each, before it and after it in turns,
+// the two kept as taken alternately.
+void freshStep(benchmark::State &state, FreshProcess::Step step, const char *alternatelyAs = nullptr,
+               FreshProcess::Step floorStep = FreshProcess::Step::Read)
 {
     const RecordFolder &folder = largeFolder();
+    static bool floorFirst = false;
     for (auto _ : state) {
-        const double ms = FreshProcess::ms(step, folder.dir.path());
-        if (std::isnan(ms)) {
+        const auto fresh = [&](FreshProcess::Step s) { return FreshProcess::ms(s, folder.dir.path()); };
+        double floorMs = 0;
+        floorFirst = !floorFirst;
+        if (alternatelyAs && floorFirst)
+            floorMs = fresh(floorStep);
+        const double ms = fresh(step);
+        if (alternatelyAs && !floorFirst)
+            floorMs = fresh(floorStep);
+        if (std::isnan(ms) || std::isnan(floorMs)) {
             state.SkipWithError("the fresh process could not measure");
             return;
         }
         state.SetIterationTime(ms / 1e3);
+        if (alternatelyAs)
+            Figures::addAlternately(alternatelyAs, ms, floorMs);
     }
 }
 
@@ -232,7 +245,7 @@ void freshRepeatedly(benchmark::internal::Benchmark *b)
 
 void loadFresh2k(benchmark::State &state)
 {
-    freshStep(state, FreshProcess::Step::Load);
+    freshStep(state, FreshProcess::Step::Load, "loadFresh2k/readFresh2k");
 }
 BENCHMARK(loadFresh2k)->Apply(freshRepeatedly);
 
@@ -436,8 +449,10 @@ const Figures::Registrar save2kVsFloorApart({"save_2k_vs_floor_apart", "", [] {
                                                  return Figures::ratio(Figures::of("saveRecords2k"),
                                                                        Figures::of("saveFloor2k"));
                                              }});
-const Figures::Registrar load2kVsFloor({"load_2k_vs_floor", "<= 1.5", [] {
-                                            return Figures::ratio(Figures::of("loadFresh2k"),
-                                                                  Figures::of("readFresh2k"));
-                                        }});
+const Figures::Registrar load2kVsFloor({"load_2k_vs_floor", "<= 1.5",
+                                        [] { return Figures::alternately("loadFresh2k/readFresh2k"); }});
+const Figures::Registrar load2kVsFloorApart({"load_2k_vs_floor_apart", "", [] {
+                                                 return Figures::ratio(Figures::of("loadFresh2k"),
+                                                                       Figures::of("readFresh2k"));
+                                             }});
 }
