@@ -249,9 +249,10 @@ int currentProcessor()
 }
 
 // The system starts a new thread on the processor of the thread that made
-// it, where the two take turns until one of them is moved. The read moves
-// to another processor at once, so that the thread that goes on making the
-// window keeps its own; with one processor allowed, it stays.
+// it, where the two take turns until one of them is moved. Work done
+// beside the caller moves to another processor at once, so that the
+// caller, which goes on making or drawing the window, keeps its own; with
+// one processor allowed, it stays.
 void keepOffProcessor(int processor)
 {
 #if defined(__linux__)
@@ -266,6 +267,17 @@ void keepOffProcessor(int processor)
     (void)processor;
 #endif
 }
+
+// work() on a thread of its own, off the caller's processor; its result
+// in the future returned. Throws std::system_error where no thread can be
+// had.
+template <class Work> auto besideCaller(Work work)
+{
+    return std::async(std::launch::async, [work = std::move(work), processor = currentProcessor()]() mutable {
+        keepOffProcessor(processor);
+        return work();
+    });
+}
 }
 
 void RecordStore::startLoading()
@@ -275,8 +287,7 @@ void RecordStore::startLoading()
     // The path is found here, on the caller's thread; the thread is given
     // nothing else.
     try {
-        m_pendingRead = std::async(std::launch::async, [path = recordFilePath(), processor = currentProcessor()] {
-            keepOffProcessor(processor);
+        m_pendingRead = besideCaller([path = recordFilePath()] {
             // The columns wait: the program is making its window now.
             return std::make_unique<FileRead>(readRecordFile(path, RecordFile::Columns::Later));
         });
@@ -294,13 +305,11 @@ void RecordStore::startBuildingColumns()
     // The thread reads its own copy of the texts, which nothing changes:
     // every change of the store completes the columns first.
     try {
-        m_pendingColumns = std::async(std::launch::async,
-                                      [texts = m_texts, count = int(m_count), processor = currentProcessor()] {
-                                          keepOffProcessor(processor);
-                                          SearchColumns columns;
-                                          columns.build(texts, count);
-                                          return columns;
-                                      });
+        m_pendingColumns = besideCaller([texts = m_texts, count = int(m_count)] {
+            SearchColumns columns;
+            columns.build(texts, count);
+            return columns;
+        });
     } catch (const std::system_error &error) {
         // They are built where they are first needed instead.
         qCWarning(lcStore) << "could not fold the search columns ahead:" << error.what();

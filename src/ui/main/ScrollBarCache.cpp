@@ -1,5 +1,7 @@
 #include "ui/main/ScrollBarCache.h"
 
+#include "ui/main/KeptImage.h"
+
 #include <QBackingStore>
 #include <QEvent>
 #include <QMouseEvent>
@@ -108,9 +110,7 @@ template <class Draw>
 QImage ScrollBarCache::drawnOver(const QColor &fill, const QSize &size, QImage::Format format, qreal ratio,
                                  Draw &&draw)
 {
-    QImage drawn(size * ratio, format);
-    drawn.setDevicePixelRatio(ratio);
-    drawn.fill(fill);
+    QImage drawn = blankImage({ratio, size * ratio, format, fill});
     m_target = &drawn;
     draw();
     m_target = nullptr;
