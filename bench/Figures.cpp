@@ -131,6 +131,11 @@ Value inTurns(const std::string &name)
     return {medianOf(it->second), least(it->second), greatest(it->second)};
 }
 
+Value worseInTurns(const std::string &a, const std::string &b)
+{
+    return worse(inTurns(a), inTurns(b));
+}
+
 void addAlternately(const std::string &name, double figure, double floor)
 {
     auto &[figures, floors] = alternateSamples()[name];

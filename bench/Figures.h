@@ -80,6 +80,8 @@ private:
 };
 // The median of the repetitions' ratios, with the least and greatest.
 Value inTurns(const std::string &name);
+// The less favourable of two such figures.
+Value worseInTurns(const std::string &a, const std::string &b);
 
 // For figures whose every sample is a process of its own, whose speed
 // varies from one process to the next more than over time: a figure's and

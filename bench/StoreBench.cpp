@@ -417,8 +417,8 @@ const Figures::Registrar memoryFigure("memory_vs_file", "<= 3.0", memoryVsFile);
 const Figures::Registrar save2kMs("save_2k_ms", "<= 120", [] { return Figures::medianMs("saveRecords2k"); });
 // Each scan over the memchr passes taken in turns with it.
 const Figures::Registrar scanVsMemchr({"scan_vs_memchr", "<= 2", [] {
-                                           return Figures::worse(Figures::inTurns("scanE/memchrColumns"),
-                                                                 Figures::inTurns("scanAn/memchrColumns"));
+                                           return Figures::worseInTurns("scanE/memchrColumns",
+                                                                        "scanAn/memchrColumns");
                                        }});
 // As first printed: the scans' medians over the separate memchr benchmark.
 const Figures::Registrar scanVsMemchrApart({"scan_vs_memchr_apart", "", [] {

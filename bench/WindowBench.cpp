@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QPointer>
 #include <QStaticText>
 #include <QPushButton>
 #include <QRadioButton>
@@ -255,37 +256,51 @@ void measureFloor(benchmark::State &state, QListView *list, CachesTaken taken = 
 // before each of them, it leaves the caches to its own window and makes
 // the figure some 10 % slower than a user's input finds it. Afterwards the
 // window that was active gets the focus back where it had it.
+// Gives the focus back, when it ends, to the window and the widget that
+// had it when it began.
+class FocusKept
+{
+public:
+    FocusKept()
+        : m_window(QApplication::activeWindow())
+        , m_focus(QApplication::focusWidget())
+    {
+    }
+    ~FocusKept()
+    {
+        if (m_window)
+            makeActive(m_window, m_focus ? m_focus.data() : m_window.data());
+    }
+    FocusKept(const FocusKept &) = delete;
+    FocusKept &operator=(const FocusKept &) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_focus;
+};
+
 void floorBeforeFigure(QListView *list, Figures::Turns &turns)
 {
-    QWidget *active = QApplication::activeWindow();
-    QWidget *focus = QApplication::focusWidget();
-    {
-        FloorWindow floor(list);
-        // The first pass, the window's own first one, is not counted.
-        floor.draw();
-        for (int i = 0; i < 20; ++i)
-            turns.floor(floor.draw());
-        floor.hide();
-    }
-    if (active)
-        makeActive(active, focus ? focus : active);
-    settle();
+    const FocusKept focus;
+    FloorWindow floor(list);
+    // The first pass, the window's own first one, is not counted.
+    floor.draw();
+    for (int i = 0; i < 20; ++i)
+        turns.floor(floor.draw());
+    floor.hide();
 }
 
 // The same for the search window's list showing what text finds; the box
 // is emptied again.
 void listFloorBeforeFigure(MainForm &f, const QString &text, Figures::Turns &turns)
 {
-    QWidget *active = QApplication::activeWindow();
-    QWidget *focus = QApplication::focusWidget();
+    const FocusKept focus;
     makeActive(&f, f.Text1);
     f.Text1->setText(text);
     settle();
     floorBeforeFigure(f.List1, turns);
     f.Text1->setText(QString());
     settle();
-    if (active)
-        makeActive(active, focus ? focus : active);
 }
 
 // The floor of the search window's list, showing what text finds: the
@@ -742,10 +757,14 @@ Figures::Value worstOf(const char *a, const char *b)
     return Figures::worse(Figures::of(a), Figures::of(b));
 }
 
+// The first keys, after start and after an Add: the less favourable.
+Figures::Value firstKeys()
+{
+    return worstOf("firstKeystrokeAfterStart", "firstKeystrokeAfterAdd");
+}
+
 const Figures::Registrar paintKeystrokeMs("paint_keystroke_ms", "<= 6", worstPaintKeystroke);
-const Figures::Registrar firstKeystrokeMs("first_keystroke_ms", "<= 6", [] {
-    return std::max(Figures::medianMs("firstKeystrokeAfterStart"), Figures::medianMs("firstKeystrokeAfterAdd"));
-});
+const Figures::Registrar firstKeystrokeMs("first_keystroke_ms", "<= 6", [] { return firstKeys().median; });
 const Figures::Registrar addToPaintMs("add_to_paint_ms", "<= 10", [] { return Figures::medianMs("addToPaint"); });
 // Key by key, and the less favourable of the two.
 const Figures::Registrar speedupVsFairPeer("speedup_vs_fair_peer", ">= 10", [] {
@@ -772,9 +791,9 @@ Figures::Value keysOverTheirFloors(const char *e, const char *floorE, const char
 // Each key over the floor drawn in turns with it, the less favourable of
 // the two.
 const Figures::Registrar paintKeystrokeVsFloor({"paint_keystroke_vs_floor", "<= 1.5", [] {
-                                                    return Figures::worse(
-                                                        Figures::inTurns("paintKeystrokeE/rasterFloor"),
-                                                        Figures::inTurns("paintKeystrokeAn/rasterFloorAn"));
+                                                    return Figures::worseInTurns(
+                                                        "paintKeystrokeE/rasterFloor",
+                                                        "paintKeystrokeAn/rasterFloorAn");
                                                 }});
 // As first printed: over the floors' own benchmarks, run apart.
 const Figures::Registrar paintKeystrokeVsFloorApart({"paint_keystroke_vs_floor_apart", "", [] {
@@ -789,13 +808,12 @@ const Figures::Registrar paintKeystrokeVsEFloor({"paint_keystroke_vs_e_floor", "
                                                          Figures::of("rasterFloor"));
                                                  }});
 const Figures::Registrar firstKeystrokeVsFloor({"first_keystroke_vs_floor", "<= 1.5", [] {
-                                                    return Figures::worse(
-                                                        Figures::inTurns("firstKeystrokeAfterStart/rasterFloor"),
-                                                        Figures::inTurns("firstKeystrokeAfterAdd/rasterFloor"));
+                                                    return Figures::worseInTurns(
+                                                        "firstKeystrokeAfterStart/rasterFloor",
+                                                        "firstKeystrokeAfterAdd/rasterFloor");
                                                 }});
 const Figures::Registrar firstKeystrokeVsFloorApart({"first_keystroke_vs_floor_apart", "", [] {
-                                                         return Figures::ratio(worstOf("firstKeystrokeAfterStart",
-                                                                                       "firstKeystrokeAfterAdd"),
+                                                         return Figures::ratio(firstKeys(),
                                                                                Figures::of("rasterFloor"));
                                                      }});
 // The first key after start over the second one in the same window.
@@ -809,20 +827,16 @@ const Figures::Registrar firstVsSecondKeystroke({"first_vs_second_keystroke", ""
 // and with all of them taken.
 const Figures::Registrar firstKeystrokeVsCoreColdFloor({"first_keystroke_vs_core_cold_floor", "", [] {
                                                             return Figures::ratio(
-                                                                worstOf("firstKeystrokeAfterStart",
-                                                                        "firstKeystrokeAfterAdd"),
-                                                                Figures::of("rasterFloorCoreCold"));
+                                                                firstKeys(), Figures::of("rasterFloorCoreCold"));
                                                         }});
-const Figures::Registrar firstKeystrokeVsMemoryColdFloor({"first_keystroke_vs_memory_cold_floor", "", [] {
-                                                              return Figures::ratio(
-                                                                  worstOf("firstKeystrokeAfterStart",
-                                                                          "firstKeystrokeAfterAdd"),
-                                                                  Figures::of("rasterFloorMemoryCold"));
-                                                          }});
+const Figures::Registrar
+    firstKeystrokeVsMemoryColdFloor({"first_keystroke_vs_memory_cold_floor", "", [] {
+                                         return Figures::ratio(firstKeys(), Figures::of("rasterFloorMemoryCold"));
+                                     }});
 const Figures::Registrar paintKeystroke2kVsFloor({"paint_keystroke_2k_vs_floor", "<= 2.5", [] {
-                                                      return Figures::worse(
-                                                          Figures::inTurns("paintKeystroke2kE/rasterFloor2k"),
-                                                          Figures::inTurns("paintKeystroke2kAn/rasterFloor2kAn"));
+                                                      return Figures::worseInTurns(
+                                                          "paintKeystroke2kE/rasterFloor2k",
+                                                          "paintKeystroke2kAn/rasterFloor2kAn");
                                                   }});
 const Figures::Registrar paintKeystroke2kVsFloorApart({"paint_keystroke_2k_vs_floor_apart", "", [] {
                                                            return keysOverTheirFloors(
