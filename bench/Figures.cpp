@@ -101,6 +101,11 @@ Value ratio(const Value &a, const Value &b)
     return {a.median / b.median, a.min / b.median, a.max / b.median};
 }
 
+Value ratioOf(const std::string &a, const std::string &b)
+{
+    return ratio(of(a), of(b));
+}
+
 Value worse(const Value &a, const Value &b)
 {
     if (std::isnan(a.median))

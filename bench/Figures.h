@@ -49,6 +49,8 @@ Value of(const std::string &benchmark);
 double medianMs(const std::string &benchmark);
 // a over b: the medians' ratio, and a's spread over b's median.
 Value ratio(const Value &a, const Value &b);
+// The same for two benchmarks by name.
+Value ratioOf(const std::string &a, const std::string &b);
 // The greater of two figures, by median, with its own spread.
 Value worse(const Value &a, const Value &b);
 

@@ -270,8 +270,6 @@ void startup(benchmark::State &state)
 BENCHMARK(startup)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // With the fastest and slowest full start over the empty starts' median.
-const Figures::Registrar startupRatio({"startup_ratio", "<= 1.05", [] {
-                                           return Figures::ratio(Figures::of("startupFull"),
-                                                                 Figures::of("startupEmpty"));
-                                       }});
+const Figures::Registrar startupRatio({"startup_ratio", "<= 1.05",
+                                       [] { return Figures::ratioOf("startupFull", "startupEmpty"); }});
 }

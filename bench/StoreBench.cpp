@@ -439,20 +439,14 @@ const Figures::Registrar narrowScanVsScan({"narrow_scan_vs_scan", "",
                                                std::snprintf(target, sizeof target, "<= %.3f", share + 0.1);
                                                return std::string(target);
                                            }});
-const Figures::Registrar narrowScanVsScanApart({"narrow_scan_vs_scan_apart", "", [] {
-                                                    return Figures::ratio(Figures::of("scanNarrowAn"),
-                                                                          Figures::of("scanAn"));
-                                                }});
+const Figures::Registrar narrowScanVsScanApart({"narrow_scan_vs_scan_apart", "",
+                                                [] { return Figures::ratioOf("scanNarrowAn", "scanAn"); }});
 const Figures::Registrar save2kVsFloor({"save_2k_vs_floor", "<= 1.25",
                                         [] { return Figures::inTurns("saveRecords2k/saveFloor2k"); }});
-const Figures::Registrar save2kVsFloorApart({"save_2k_vs_floor_apart", "", [] {
-                                                 return Figures::ratio(Figures::of("saveRecords2k"),
-                                                                       Figures::of("saveFloor2k"));
-                                             }});
+const Figures::Registrar save2kVsFloorApart({"save_2k_vs_floor_apart", "",
+                                             [] { return Figures::ratioOf("saveRecords2k", "saveFloor2k"); }});
 const Figures::Registrar load2kVsFloor({"load_2k_vs_floor", "<= 1.5",
                                         [] { return Figures::alternately("loadFresh2k/readFresh2k"); }});
-const Figures::Registrar load2kVsFloorApart({"load_2k_vs_floor_apart", "", [] {
-                                                 return Figures::ratio(Figures::of("loadFresh2k"),
-                                                                       Figures::of("readFresh2k"));
-                                             }});
+const Figures::Registrar load2kVsFloorApart({"load_2k_vs_floor_apart", "",
+                                             [] { return Figures::ratioOf("loadFresh2k", "readFresh2k"); }});
 }

@@ -772,20 +772,16 @@ const Figures::Registrar speedupVsFairPeer("speedup_vs_fair_peer", ">= 10", [] {
                     Figures::medianMs("plainKeystrokeAn") / Figures::medianMs("paintKeystrokeAn"));
 });
 // The list's own drawing, without the search, the box and the scroll bar.
-const Figures::Registrar listRepaintVsFloor({"list_repaint_vs_floor", "", [] {
-                                                 return Figures::ratio(Figures::of("listRepaint"),
-                                                                       Figures::of("rasterFloor"));
-                                             }});
+const Figures::Registrar listRepaintVsFloor({"list_repaint_vs_floor", "",
+                                             [] { return Figures::ratioOf("listRepaint", "rasterFloor"); }});
 const Figures::Registrar listNewRowsVsFloor({"list_new_rows_vs_floor", "", [] {
-                                                 return Figures::ratio(Figures::of("listRepaintNewRows"),
-                                                                       Figures::of("rasterFloor"));
+                                                 return Figures::ratioOf("listRepaintNewRows", "rasterFloor");
                                              }});
 // Each key over the floor of the rows it leaves on the list ("an" shows
 // rows with more letters than "e" does), the less favourable of the two.
 Figures::Value keysOverTheirFloors(const char *e, const char *floorE, const char *an, const char *floorAn)
 {
-    return Figures::worse(Figures::ratio(Figures::of(e), Figures::of(floorE)),
-                          Figures::ratio(Figures::of(an), Figures::of(floorAn)));
+    return Figures::worse(Figures::ratioOf(e, floorE), Figures::ratioOf(an, floorAn));
 }
 
 // Each key over the floor drawn in turns with it, the less favourable of
@@ -818,9 +814,8 @@ const Figures::Registrar firstKeystrokeVsFloorApart({"first_keystroke_vs_floor_a
                                                      }});
 // The first key after start over the second one in the same window.
 const Figures::Registrar firstVsSecondKeystroke({"first_vs_second_keystroke", "", [] {
-                                                     return Figures::ratio(
-                                                         Figures::of("firstKeystrokeAfterStart"),
-                                                         Figures::of("secondKeystrokeAfterStart"));
+                                                     return Figures::ratioOf("firstKeystrokeAfterStart",
+                                                                             "secondKeystrokeAfterStart");
                                                  }});
 // What of the first key is the memory its drawing must reach: the same
 // first keys against the floor drawn with the processor's own caches taken,
@@ -856,20 +851,15 @@ const Figures::Registrar oneDrawingPass("one_drawing_pass", ">= 1", [] {
 });
 const Figures::Registrar addVsFloor({"add_vs_floor", "<= 1.5",
                                      [] { return Figures::inTurns("addToPaint/editListFloor"); }});
-const Figures::Registrar addVsFloorApart({"add_vs_floor_apart", "", [] {
-                                              return Figures::ratio(Figures::of("addToPaint"),
-                                                                    Figures::of("editListFloor"));
-                                          }});
+const Figures::Registrar addVsFloorApart({"add_vs_floor_apart", "",
+                                          [] { return Figures::ratioOf("addToPaint", "editListFloor"); }});
 // The same Add over the floor drawn as soon after a save as each Add's
 // click comes: what is left once waking from the save's sleep is paid on
 // both sides.
 const Figures::Registrar addVsFloorAfterSave({"add_vs_floor_after_save", "", [] {
-                                                  return Figures::ratio(Figures::of("addToPaint"),
-                                                                        Figures::of("editListFloorAfterSave"));
+                                                  return Figures::ratioOf("addToPaint", "editListFloorAfterSave");
                                               }});
 // What the click alone costs of that, before anything is added.
-const Figures::Registrar addClickVsFloor({"add_click_alone_vs_floor", "", [] {
-                                              return Figures::ratio(Figures::of("addClickAlone"),
-                                                                    Figures::of("editListFloor"));
-                                          }});
+const Figures::Registrar addClickVsFloor({"add_click_alone_vs_floor", "",
+                                          [] { return Figures::ratioOf("addClickAlone", "editListFloor"); }});
 }
