@@ -143,9 +143,12 @@ private slots:
     // A look drawn ahead, before the bar ever showed it, is what the bar
     // shows when it comes to look so, exactly as drawn afresh; one that
     // differs in what shows (where the slider lies, its length, the bar's
-    // size or place) is drawn afresh.
+    // size or place) is drawn afresh. It is drawn a stretch at a time, and
+    // the bars here are longer than one stretch and not a whole number of
+    // them.
     void drawnAhead_data()
     {
+        QTest::addColumn<int>("orientation");
         QTest::addColumn<int>("maximum");  // of the look drawn ahead
         QTest::addColumn<int>("pageStep");
         QTest::addColumn<QSize>("size");
@@ -153,17 +156,21 @@ private slots:
         QTest::addColumn<int>("shownMaximum");  // of the bar when it shows it
         QTest::addColumn<int>("shownValue");
         QTest::addColumn<bool>("fromCache");
+        const int v = Qt::Vertical;
         const QSize size(16, 300);
         const QPoint at(4, 4);
-        QTest::newRow("the same range") << 30000 << 60 << size << at << 30000 << 0 << true;
-        QTest::newRow("another long range") << 30000 << 60 << size << at << 20000 << 0 << true;
-        QTest::newRow("a slider of another length") << 30000 << 60 << size << at << 40 << 0 << false;
-        QTest::newRow("scrolled") << 30000 << 60 << size << at << 30000 << 15000 << false;
-        QTest::newRow("another size") << 30000 << 60 << QSize(16, 280) << at << 30000 << 0 << false;
-        QTest::newRow("another place") << 30000 << 60 << size << QPoint(36, 4) << 30000 << 0 << false;
+        QTest::newRow("the same range") << v << 30000 << 60 << size << at << 30000 << 0 << true;
+        QTest::newRow("another long range") << v << 30000 << 60 << size << at << 20000 << 0 << true;
+        QTest::newRow("a slider of another length") << v << 30000 << 60 << size << at << 40 << 0 << false;
+        QTest::newRow("scrolled") << v << 30000 << 60 << size << at << 30000 << 15000 << false;
+        QTest::newRow("another size") << v << 30000 << 60 << QSize(16, 280) << at << 30000 << 0 << false;
+        QTest::newRow("another place") << v << 30000 << 60 << size << QPoint(36, 4) << 30000 << 0 << false;
+        QTest::newRow("horizontal") << int(Qt::Horizontal) << 30000 << 60 << size.transposed() << at << 30000 << 0
+                                    << true;
     }
     void drawnAhead()
     {
+        QFETCH(int, orientation);
         QFETCH(int, maximum);
         QFETCH(int, pageStep);
         QFETCH(QSize, size);
@@ -171,15 +178,22 @@ private slots:
         QFETCH(int, shownMaximum);
         QFETCH(int, shownValue);
         QFETCH(bool, fromCache);
-        Pair pair{Qt::Vertical};
+        Pair pair{Qt::Orientation(orientation)};
         pair.apply([](QScrollBar &b) {
             b.setRange(0, 10);
             b.setPageStep(5);
         });
         QVERIFY(pair.show());
         QTest::qWait(5);
-        QCOMPARE(pair.ours.keepLookAhead(size, inWindow, 0, maximum, 1, pageStep), ScrollBarCache::Ahead::More);
-        QCOMPARE(pair.ours.keepLookAhead(size, inWindow, 0, maximum, 1, pageStep), ScrollBarCache::Ahead::Kept);
+        // More until the last stretch, over black and over white.
+        int calls = 0;
+        ScrollBarCache::Ahead ahead = ScrollBarCache::Ahead::More;
+        while (ahead == ScrollBarCache::Ahead::More && calls < 100) {
+            ahead = pair.ours.keepLookAhead(size, inWindow, 0, maximum, 1, pageStep);
+            ++calls;
+        }
+        QCOMPARE(ahead, ScrollBarCache::Ahead::Kept);
+        QVERIFY2(calls > 2, "drawn whole each way");
         pair.apply([&](QScrollBar &b) {
             b.setRange(0, shownMaximum);
             b.setPageStep(60);

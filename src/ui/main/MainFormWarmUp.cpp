@@ -107,23 +107,35 @@ void MainForm::warmUpForNextKey()
     const auto stillDrawing = [this, drawing] { return drawing && List1->itemDelegate() == drawing; };
     QList<IdleWarmUp::Step> steps;
 
-    // The glyph table of the list's font and its glyphs rendered once, a
-    // few dozen a slice: ASCII first, the letters of Western European
-    // languages once the rest is done.
-    struct Glyphs
-    {
-        char16_t first;
-        char16_t last;
+    // The glyph table of the list's font first, then the kerning of
+    // printable ASCII and its glyphs rendered once, and the letters of
+    // Western European languages once the rest is done: a few characters
+    // at a time, as many as a slice has room for.
+    const auto table = [this, drawing, stillDrawing] {
+        if (stillDrawing())
+            drawing->warmUp(List1->font(), 1, 0);
+        return false;
     };
-    const auto glyphs = [this, drawing, stillDrawing](Glyphs range) {
-        return [this, drawing, stillDrawing, range] {
-            if (stillDrawing())
-                drawing->warmUp(List1->font(), range.first, range.last);
-            return false;
+    using Characters = void (ResultLineDelegate::*)(const QFont &, char16_t, char16_t) const;
+    const auto characters = [this, drawing, stillDrawing](Characters work, char16_t first, char16_t last,
+                                                          int perTurn) {
+        return [this, drawing, stillDrawing, work, next = int(first), last, perTurn]() mutable {
+            if (!stillDrawing())
+                return false;
+            QElapsedTimer slice;
+            slice.start();
+            const QFont font = List1->font();
+            do {
+                const int to = qMin<int>(next + perTurn - 1, last);
+                (drawing.data()->*work)(font, char16_t(next), char16_t(to));
+                next = to + 1;
+            } while (next <= last && slice.nsecsElapsed() < kSliceNanoseconds);
+            return next <= last;
         };
     };
-    steps.append(glyphs({0x20, 0x4F}));
-    steps.append(glyphs({0x50, 0x7E}));
+    steps.append(table);
+    steps.append(characters(&ResultLineDelegate::warmUpKerning, 0x20, 0x7E, 16));
+    steps.append(characters(&ResultLineDelegate::warmUp, 0x20, 0x7E, 4));
 
     // The rows of the first records, which a first letter typed into the
     // empty box shows at the top of the list whenever they hold it.
@@ -165,14 +177,14 @@ void MainForm::warmUpForNextKey()
     if (Text1->text().isEmpty() && m_store.RecordCount() > 0) {
         steps.append([this] {
             auto *bar = qobject_cast<ScrollBarCache *>(List1->verticalScrollBar());
-            // Drawn in two slices.
+            // A stretch of the bar a slice.
             return bar && Text1->text().isEmpty()
                 && keepBarLookAhead(List1, bar, m_store.texts(), m_store.RecordCount())
                 == ScrollBarCache::Ahead::More;
         });
     }
 
-    steps.append(glyphs({0xA1, 0xFF}));
+    steps.append(characters(&ResultLineDelegate::warmUp, 0xA1, 0xFF, 4));
 
     // The search columns, read once by a search whose result is dropped,
     // after the records changed while the window was away (an edit and its

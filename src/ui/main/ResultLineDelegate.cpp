@@ -169,12 +169,6 @@ void ResultLineDelegate::warmUp(const QFont &font, char16_t first, char16_t last
     last = qMin<char16_t>(last, GlyphTable::kEnd - 1);
     if (first > last)
         return;  // the table alone
-    // The kerned advances after each printable character, which the first
-    // rows would otherwise look up one leading character at a time.
-    if (table->kerning && first < GlyphTable::kPastPrintable && last >= GlyphTable::kFirstPrintable) {
-        for (char16_t c = GlyphTable::kFirstPrintable; c < GlyphTable::kPastPrintable; ++c)
-            table->kernedAdvances(c);
-    }
     // Each glyph at the quarter-pixel offsets that the glyph cache tells
     // apart, on an opaque image as a window's is.
     constexpr int kOffsets = 4;
@@ -199,6 +193,17 @@ void ResultLineDelegate::warmUp(const QFont &font, char16_t first, char16_t last
     QPainter painter(&image);
     painter.setPen(Qt::black);
     painter.drawGlyphRun(QPointF(0, 0), run);
+}
+
+void ResultLineDelegate::warmUpKerning(const QFont &font, char16_t first, char16_t last) const
+{
+    GlyphTable *table = glyphTableFor(font);
+    if (!table || !table->kerning)
+        return;
+    first = qMax<char16_t>(first, GlyphTable::kFirstPrintable);
+    last = qMin<char16_t>(last, GlyphTable::kPastPrintable - 1);
+    for (char16_t c = first; c <= last; ++c)
+        table->kernedAdvances(c);
 }
 
 ResultLineDelegate::TableLayout ResultLineDelegate::layOutFromTable(GlyphTable &table, const QString &start,

@@ -36,12 +36,17 @@ public:
     // The text that the row of index shows, drawn with option.
     QString drawnText(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
-    // Readies what the first rows drawn in font need: the font's glyph
-    // table, the glyphs of the characters first to last (printable ASCII
-    // unless told; none when first > last) rendered into the glyph cache. The window that shows the
-    // rows does it while it has nothing else to do, so that the first
-    // keystroke draws as fast as the next ones.
+    // Readies what the first rows drawn in font need, a piece at a time:
+    // the font's glyph table, and the glyphs of the characters first to
+    // last (printable ASCII unless told; none when first > last) rendered
+    // into the glyph cache. The window that shows the rows does it while it
+    // has nothing else to do, so that the first keystroke draws as fast as
+    // the next ones.
     void warmUp(const QFont &font, char16_t first = 0x20, char16_t last = 0x7E) const;
+    // The same for the kerned advances after the printable ASCII
+    // characters first to last, which the first rows would otherwise look
+    // up one leading character at a time.
+    void warmUpKerning(const QFont &font, char16_t first = 0x20, char16_t last = 0x7E) const;
 
     class LineStart;
     // Lays out the row of line as a row width pixels wide in font shows it,

@@ -111,10 +111,17 @@ QImage ScrollBarCache::drawnOver(const QColor &fill, const QSize &size, QImage::
                                  Draw &&draw)
 {
     QImage drawn = blankImage({ratio, size * ratio, format, fill});
-    m_target = &drawn;
+    drawOnto(drawn, QPoint(), std::forward<Draw>(draw));
+    return drawn;
+}
+
+template <class Draw> void ScrollBarCache::drawOnto(QImage &image, const QPoint &at, Draw &&draw)
+{
+    m_target = &image;
+    m_targetAt = at;
     draw();
     m_target = nullptr;
-    return drawn;
+    m_targetAt = QPoint();
 }
 
 void ScrollBarCache::findParts(Look &look) const
@@ -157,21 +164,48 @@ ScrollBarCache::Ahead ScrollBarCache::keepLookAhead(const QSize &size, const QPo
     }
     // As the bar's own paint draws it, with nothing under the mouse, once
     // over black and then over white: where the two differ, what lies
-    // below shows through, and the drawing is not kept.
-    const bool second = !m_ahead.image.isNull() && m_ahead.look == look && m_ahead.image.format() == format;
+    // below shows through, and the drawing is not kept. Each call draws
+    // one stretch of the bar's length: a tall bar's gradients take the
+    // better part of a millisecond to fill, which a key that comes
+    // meanwhile would wait for. A stretch is the whole bar drawn onto an
+    // image of the stretch's size, moved so that the stretch falls on it:
+    // the image's edges cut the drawing, which no clip of the style's own
+    // can undo (it sets clips of its own, and draws some parts twice over
+    // where they overlap). The ratio is whole, so the stretches meet at
+    // whole pixels.
+    if (m_ahead.overBlack.isNull() || !(m_ahead.look == look) || m_ahead.overBlack.format() != format) {
+        m_ahead = {look, blankImage({look.ratio, size * look.ratio, format, Qt::black}),
+                   blankImage({look.ratio, size * look.ratio, format, Qt::white}), 0};
+    }
+    const bool vertical = look.option.orientation == Qt::Vertical;
+    const int length = vertical ? size.height() : size.width();
+    const int stretch = qMax(1, int(kStretchPixels / look.ratio));
+    const int stretches = (length + stretch - 1) / stretch;
+    const int drawing = m_ahead.stretchesDrawn++;
+    const int from = (drawing % stretches) * stretch;
+    const QSize part = vertical ? QSize(size.width(), qMin(stretch, length - from))
+                                : QSize(qMin(stretch, length - from), size.height());
+    const QPoint at = vertical ? QPoint(0, from) : QPoint(from, 0);
+    QImage &onto = drawing < stretches ? m_ahead.overBlack : m_ahead.overWhite;
     QStyleOptionSlider option = look.option;
     option.subControls = QStyle::SC_All;
     option.activeSubControls = QStyle::SC_None;
-    const QImage drawn = drawnOver(second ? Qt::white : Qt::black, size, format, look.ratio, [&] {
+    QImage stretchDrawn =
+        blankImage({look.ratio, part * look.ratio, format, drawing < stretches ? Qt::black : Qt::white});
+    drawOnto(stretchDrawn, at, [&] {
         QPainter painter(this);
         look.style->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
     });
-    if (!second) {
-        m_ahead = {look, drawn};
-        return Ahead::More;
+    {
+        QPainter painter(&onto);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(at, stretchDrawn);
     }
-    const bool opaque = drawn == m_ahead.image;
-    m_ahead = Kept();
+    if (m_ahead.stretchesDrawn < 2 * stretches)
+        return Ahead::More;
+    const bool opaque = m_ahead.overBlack == m_ahead.overWhite;
+    const QImage drawn = m_ahead.overBlack;
+    m_ahead = DrawingAhead();
     if (!opaque)
         return Ahead::Not;
     keep(look, drawn);
@@ -182,7 +216,7 @@ void ScrollBarCache::forget()
 {
     m_kept.clear();
     m_seen.clear();
-    m_ahead = Kept();
+    m_ahead = DrawingAhead();
 }
 
 QPaintDevice *ScrollBarCache::redirected(QPoint *offset) const
@@ -190,7 +224,7 @@ QPaintDevice *ScrollBarCache::redirected(QPoint *offset) const
     if (!m_target)
         return QScrollBar::redirected(offset);
     if (offset)
-        *offset = QPoint();
+        *offset = m_targetAt;
     return m_target;
 }
 

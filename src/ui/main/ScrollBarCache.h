@@ -38,9 +38,11 @@ public:
     // Draws, into what the bar keeps, the bar as it would look at size and
     // at inWindow in its window, with the range minimum to maximum, the
     // steps given and the value at the minimum: readied ahead of a list
-    // that fills and shows its bar. It takes two calls with the same look,
-    // each drawing it once (More after the first); Kept once it is kept,
-    // Not where it cannot be (where the kept drawing is never used).
+    // that fills and shows its bar. It takes a few calls with the same
+    // look, each drawing a stretch of the bar's length, so that no call
+    // keeps the program busy for long: More until the last, Kept once it
+    // is kept, Not where it cannot be (where the kept drawing is never
+    // used).
     enum class Ahead { Kept, More, Not };
     Ahead keepLookAhead(const QSize &size, const QPoint &inWindow, int minimum, int maximum, int singleStep,
                         int pageStep);
@@ -79,6 +81,9 @@ private:
     // paints the bar onto (the bar's own painting goes there meanwhile).
     template <class Draw>
     QImage drawnOver(const QColor &fill, const QSize &size, QImage::Format format, qreal ratio, Draw &&draw);
+    // The bar's own painting, in draw(), goes onto image, the bar's point
+    // at falling on the image's top left.
+    template <class Draw> void drawOnto(QImage &image, const QPoint &at, Draw &&draw);
     // The bar's own paint onto an image of the given format over a fill;
     // null where the drawing depends on what lies below it.
     QImage drawingOnto(QPaintEvent *event, QImage::Format format, qreal ratio);
@@ -90,11 +95,24 @@ private:
         QImage image;
     };
     static constexpr qsizetype kLooks = 4;
+    // How much of the bar's length, in pixels of the screen, a call that
+    // draws ahead draws.
+    static constexpr int kStretchPixels = 256;
     QList<Kept> m_kept;  // the one shown last first
     QList<Look> m_seen;  // looks drawn afresh lately, the last first
-    Kept m_ahead;  // a look being drawn ahead, over black so far
+    // A look being drawn ahead, over black and then over white: the
+    // stretches drawn so far of the two.
+    struct DrawingAhead
+    {
+        Look look;
+        QImage overBlack;
+        QImage overWhite;
+        int stretchesDrawn = 0;
+    };
+    DrawingAhead m_ahead;
     bool m_pressed = false;
     bool m_seeThrough = false;  // found so under the present style and palette
     QPaintDevice *m_target = nullptr;  // where the bar's own paint goes
+    QPoint m_targetAt;  // the bar's point on its top left
     bool m_lastFromCache = false;
 };
