@@ -169,10 +169,10 @@ ScrollBarCache::Ahead ScrollBarCache::keepLookAhead(const QSize &size, const QPo
     // better part of a millisecond to fill, which a key that comes
     // meanwhile would wait for. A stretch is the whole bar drawn onto an
     // image of the stretch's size, moved so that the stretch falls on it:
-    // the image's edges cut the drawing, which no clip of the style's own
-    // can undo (it sets clips of its own, and draws some parts twice over
-    // where they overlap). The ratio is whole, so the stretches meet at
-    // whole pixels.
+    // the image's edges cut the drawing. A clip of ours would not hold,
+    // since the style sets clips of its own; parts it drew past the
+    // stretch would be drawn over again by the next one. The ratio is
+    // whole, so the stretches meet at whole pixels.
     if (m_ahead.overBlack.isNull() || !(m_ahead.look == look) || m_ahead.overBlack.format() != format) {
         m_ahead = {look, blankImage({look.ratio, size * look.ratio, format, Qt::black}),
                    blankImage({look.ratio, size * look.ratio, format, Qt::white}), 0};
