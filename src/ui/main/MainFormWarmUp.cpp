@@ -31,6 +31,19 @@ constexpr qint64 kSliceNanoseconds = 400'000;
 // slice, and too long a one.
 constexpr qint64 kLongestWarmScanNanoseconds = 500'000;
 
+// Takes turn() (which returns whether more is left) again and again, as
+// long as more is left and the slice lasts; returns whether more is left.
+template <class Turn> bool forASlice(Turn &&turn)
+{
+    QElapsedTimer slice;
+    slice.start();
+    bool more;
+    do
+        more = turn();
+    while (more && slice.nsecsElapsed() < kSliceNanoseconds);
+    return more;
+}
+
 // The width that the text of a row has once a search has filled the list
 // with lines many lines: a list that cannot show them all gets its vertical
 // scroll bar, which takes its width from the rows.
@@ -122,15 +135,13 @@ void MainForm::warmUpForNextKey()
         return [this, drawing, stillDrawing, work, next = int(first), last, perTurn]() mutable {
             if (!stillDrawing())
                 return false;
-            QElapsedTimer slice;
-            slice.start();
             const QFont font = List1->font();
-            do {
+            return forASlice([&] {
                 const int to = qMin<int>(next + perTurn - 1, last);
                 (drawing.data()->*work)(font, char16_t(next), char16_t(to));
                 next = to + 1;
-            } while (next <= last && slice.nsecsElapsed() < kSliceNanoseconds);
-            return next <= last;
+                return next <= last;
+            });
         };
     };
     steps.append(table);
@@ -160,15 +171,12 @@ void MainForm::warmUpForNextKey()
                 if (rows->width <= 0)
                     return false;
             }
-            QElapsedTimer slice;
-            slice.start();
             const int count = rows->lines.lineCount();
             const QFont font = List1->font();
-            do {
+            return forASlice([&] {
                 drawing->warmUpRow(ModelLine(rows->lines, rows->next), font, rows->width);
-                ++rows->next;
-            } while (rows->next < count && slice.nsecsElapsed() < kSliceNanoseconds);
-            return rows->next < count;
+                return ++rows->next < count;
+            });
         });
     }
 
