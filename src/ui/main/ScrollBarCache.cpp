@@ -108,20 +108,15 @@ void ScrollBarCache::keep(const Look &look, const QImage &drawn)
 
 template <class Draw>
 QImage ScrollBarCache::drawnOver(const QColor &fill, const QSize &size, QImage::Format format, qreal ratio,
-                                 Draw &&draw)
+                                 const QPoint &at, Draw &&draw)
 {
     QImage drawn = blankImage({ratio, size * ratio, format, fill});
-    drawOnto(drawn, QPoint(), std::forward<Draw>(draw));
-    return drawn;
-}
-
-template <class Draw> void ScrollBarCache::drawOnto(QImage &image, const QPoint &at, Draw &&draw)
-{
-    m_target = &image;
+    m_target = &drawn;
     m_targetAt = at;
     draw();
     m_target = nullptr;
     m_targetAt = QPoint();
+    return drawn;
 }
 
 void ScrollBarCache::findParts(Look &look) const
@@ -186,18 +181,16 @@ ScrollBarCache::Ahead ScrollBarCache::keepLookAhead(const QSize &size, const QPo
     const QSize part = vertical ? QSize(size.width(), qMin(stretch, length - from))
                                 : QSize(qMin(stretch, length - from), size.height());
     const QPoint at = vertical ? QPoint(0, from) : QPoint(from, 0);
-    QImage &onto = drawing < stretches ? m_ahead.overBlack : m_ahead.overWhite;
+    const bool overBlack = drawing < stretches;
     QStyleOptionSlider option = look.option;
     option.subControls = QStyle::SC_All;
     option.activeSubControls = QStyle::SC_None;
-    QImage stretchDrawn =
-        blankImage({look.ratio, part * look.ratio, format, drawing < stretches ? Qt::black : Qt::white});
-    drawOnto(stretchDrawn, at, [&] {
+    const QImage stretchDrawn = drawnOver(overBlack ? Qt::black : Qt::white, part, format, look.ratio, at, [&] {
         QPainter painter(this);
         look.style->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
     });
     {
-        QPainter painter(&onto);
+        QPainter painter(overBlack ? &m_ahead.overBlack : &m_ahead.overWhite);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(at, stretchDrawn);
     }
@@ -234,8 +227,8 @@ QImage ScrollBarCache::drawingOnto(QPaintEvent *event, QImage::Format format, qr
     // state of its parts that it keeps to itself, once over black and once
     // over white: where the two differ, what lies below shows through.
     const auto paint = [&] { QScrollBar::paintEvent(event); };
-    const QImage overBlack = drawnOver(Qt::black, size(), format, ratio, paint);
-    return overBlack == drawnOver(Qt::white, size(), format, ratio, paint) ? overBlack : QImage();
+    const QImage overBlack = drawnOver(Qt::black, size(), format, ratio, QPoint(), paint);
+    return overBlack == drawnOver(Qt::white, size(), format, ratio, QPoint(), paint) ? overBlack : QImage();
 }
 
 void ScrollBarCache::paintEvent(QPaintEvent *event)

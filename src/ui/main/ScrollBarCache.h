@@ -78,12 +78,11 @@ private:
     // Kept as the one shown last, the one shown longest ago let go.
     void keep(const Look &look, const QImage &drawn);
     // An image of size in format at ratio, filled with fill, that draw()
-    // paints the bar onto (the bar's own painting goes there meanwhile).
+    // paints the bar onto (the bar's own painting goes there meanwhile),
+    // the bar's point at falling on the image's top left.
     template <class Draw>
-    QImage drawnOver(const QColor &fill, const QSize &size, QImage::Format format, qreal ratio, Draw &&draw);
-    // The bar's own painting, in draw(), goes onto image, the bar's point
-    // at falling on the image's top left.
-    template <class Draw> void drawOnto(QImage &image, const QPoint &at, Draw &&draw);
+    QImage drawnOver(const QColor &fill, const QSize &size, QImage::Format format, qreal ratio, const QPoint &at,
+                     Draw &&draw);
     // The bar's own paint onto an image of the given format over a fill;
     // null where the drawing depends on what lies below it.
     QImage drawingOnto(QPaintEvent *event, QImage::Format format, qreal ratio);
