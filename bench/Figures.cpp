@@ -96,6 +96,13 @@ double medianMs(const std::string &benchmark)
     return aggregate(benchmark, "median");
 }
 
+Value spreadOf(const std::vector<double> &samples)
+{
+    if (samples.empty())
+        return {std::nan(""), std::nan(""), std::nan("")};
+    return {medianOf(samples), least(samples), greatest(samples)};
+}
+
 Value ratio(const Value &a, const Value &b)
 {
     return {a.median / b.median, a.min / b.median, a.max / b.median};
@@ -131,9 +138,7 @@ Turns::~Turns()
 Value inTurns(const std::string &name)
 {
     const auto it = turnRatios().find(name);
-    if (it == turnRatios().end() || it->second.empty())
-        return {std::nan(""), std::nan(""), std::nan("")};
-    return {medianOf(it->second), least(it->second), greatest(it->second)};
+    return spreadOf(it == turnRatios().end() ? std::vector<double>() : it->second);
 }
 
 Value worseInTurns(const std::string &a, const std::string &b)
@@ -154,7 +159,7 @@ Value alternately(const std::string &name)
     if (it == alternateSamples().end() || it->second.first.empty())
         return {std::nan(""), std::nan(""), std::nan("")};
     const auto &[figures, floors] = it->second;
-    return ratio({medianOf(figures), least(figures), greatest(figures)}, {medianOf(floors), 0, 0});
+    return ratio(spreadOf(figures), spreadOf(floors));
 }
 
 void record(const std::string &benchmark, const std::string &name, double ms)

@@ -47,6 +47,9 @@ struct Registrar
 // slowest repetition; NaN when it did not run.
 Value of(const std::string &benchmark);
 double medianMs(const std::string &benchmark);
+// The median of samples, and their least and greatest (NaN where there
+// are none).
+Value spreadOf(const std::vector<double> &samples);
 // a over b: the medians' ratio, and a's spread over b's median.
 Value ratio(const Value &a, const Value &b);
 // The same for two benchmarks by name.

@@ -27,7 +27,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -223,12 +222,6 @@ struct ProgramFolder
     QString program;
 };
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
-
 void startup(benchmark::State &state)
 {
     Display display;
@@ -258,14 +251,15 @@ void startup(benchmark::State &state)
             }
         }
     }
-    Figures::recordMedian("startupEmpty", median(empty));
-    Figures::recordMedian("startupFull", median(loaded));
-    Figures::record("startupFull", "min", *std::min_element(loaded.begin(), loaded.end()));
-    Figures::record("startupFull", "max", *std::max_element(loaded.begin(), loaded.end()));
-    state.counters["empty_ms"] = median(empty);
-    state.counters["full_ms"] = median(loaded);
-    state.counters["full_min_ms"] = *std::min_element(loaded.begin(), loaded.end());
-    state.counters["full_max_ms"] = *std::max_element(loaded.begin(), loaded.end());
+    const Figures::Value emptyStarts = Figures::spreadOf(empty), fullStarts = Figures::spreadOf(loaded);
+    Figures::recordMedian("startupEmpty", emptyStarts.median);
+    Figures::recordMedian("startupFull", fullStarts.median);
+    Figures::record("startupFull", "min", fullStarts.min);
+    Figures::record("startupFull", "max", fullStarts.max);
+    state.counters["empty_ms"] = emptyStarts.median;
+    state.counters["full_ms"] = fullStarts.median;
+    state.counters["full_min_ms"] = fullStarts.min;
+    state.counters["full_max_ms"] = fullStarts.max;
 }
 BENCHMARK(startup)->Iterations(1)->Unit(benchmark::kMillisecond);
 
