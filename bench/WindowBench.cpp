@@ -107,13 +107,22 @@ std::unique_ptr<QTemporaryDir> folderWithRecords(int records)
     return dir;
 }
 
+// The search window over store, as the program makes it in folder (which
+// it loads the record file of, if there is one), at the large size with
+// "Both" on.
+std::unique_ptr<MainForm> largeWindowIn(const QString &folder, RecordStore &store)
+{
+    Folders::setProgramFolderPathForTesting(folder);
+    auto f = std::make_unique<MainForm>(store);
+    f->resize(kLargeWindow);
+    f->Option3->setChecked(true);
+    return f;
+}
+
 MainForm *searchWindowOver(RecordStore &store)
 {
     static QTemporaryDir emptyFolder;  // no list.dat to load over the store
-    Folders::setProgramFolderPathForTesting(emptyFolder.path());
-    auto *f = new MainForm(store);
-    f->resize(kLargeWindow);
-    f->Option3->setChecked(true);
+    MainForm *f = largeWindowIn(emptyFolder.path(), store).release();
     makeActive(f, f->Text1);
     return f;
 }
@@ -262,13 +271,6 @@ void measureFloor(benchmark::State &state, QListView *list, CachesTaken taken = 
     floor.hide();
 }
 
-// The floor of list as it is now, drawn as measureFloor draws it, into
-// turns: what a figure's repetition takes before its own iterations, so
-// that the two see the same moment of the machine's load. The floor is
-// drawn as a block, not between the figure's iterations: drawn right
-// before each of them, it leaves the caches to its own window and makes
-// the figure some 10 % slower than a user's input finds it. Afterwards the
-// window that was active gets the focus back where it had it.
 // Gives the focus back, when it ends, to the window and the widget that
 // had it when it began.
 class FocusKept
@@ -292,6 +294,13 @@ private:
     QPointer<QWidget> m_focus;
 };
 
+// The floor of list as it is now, drawn as measureFloor draws it, into
+// turns: what a figure's repetition takes before its own iterations, so
+// that the two see the same moment of the machine's load. The floor is
+// drawn as a block, not between the figure's iterations: drawn right
+// before each of them, it leaves the caches to its own window and makes
+// the figure some 10 % slower than a user's input finds it. Afterwards the
+// window that was active gets the focus back where it had it.
 void floorBeforeFigure(QListView *list, Figures::Turns &turns)
 {
     const FocusKept focus;
@@ -536,11 +545,8 @@ void keystrokeAfterStart(benchmark::State &state, int keysBefore, const char *in
     if (inTurns)
         listFloorBeforeFigure(largeSearchWindow(), QStringLiteral("e"), turns);
     for (auto _ : state) {
-        Folders::setProgramFolderPathForTesting(folder->path());
         RecordStore store;
-        auto f = std::make_unique<MainForm>(store);
-        f->resize(kLargeWindow);
-        f->Option3->setChecked(true);
+        const std::unique_ptr<MainForm> f = largeWindowIn(folder->path(), store);
         makeActive(f.get(), f->Text1);
         warmedUp(*f);
         for (int i = 0; i < keysBefore; ++i) {
@@ -580,10 +586,7 @@ struct OneShortOfFull
         // an Add has saved there, it takes in the file that Add left, a
         // record more than the store keeps once the Add is taken back, and
         // the next Add finds the list full.)
-        Folders::setProgramFolderPathForTesting(folder.path());
-        searchWindow = new MainForm(store);
-        searchWindow->resize(kLargeWindow);
-        searchWindow->Option3->setChecked(true);
+        searchWindow = largeWindowIn(folder.path(), store).release();
     }
     QTemporaryDir folder;
     RecordStore store;
