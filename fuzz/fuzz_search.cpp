@@ -1,15 +1,15 @@
 // The search over the store against a plain search: a record is found
 // when its case-folded handle or data, as text, contains the case-folded
 // search text. The input's first line is the search text, then a handle
-// line and a data line a record. The search runs in every kernel this
-// CPU can run, and split into pieces on several threads.
+// line and a data line a record. The search runs on the kernel this
+// process uses: SSE2 on x86, or the byte-at-a-time one with
+// BREVLO_KERNELS=plain (the corpus is replayed under both).
 #include "FuzzCheck.h"
 #include "platform/TextCodec.h"
 #include "store/CaseFold.h"
 #include "store/Kernels.h"
 #include "store/RecordSearch.h"
 #include "store/RecordStore.h"
-#include "store/ScanThreads.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -46,47 +46,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     plain.append(qint16(n));
             }
         }
-        for (const Kernels::Kind kind : Kernels::searchKernels()) {
-            // AVX2 also as it runs where pext is slow.
-            for (const bool bitByBit : {false, true}) {
-                if (bitByBit && kind != Kernels::Kind::Avx2)
-                    continue;
-                Kernels::packBitByBit(bitByBit);
-                Kernels::useForSearch(kind);
-                const QList<qint16> found = search.find(text, field);
-                // Compared element by element: QList's own comparison
-                // hands memcmp a null pointer for an empty list, which the
-                // sanitizer flags.
-                FUZZ_CHECK(std::equal(found.begin(), found.end(), plain.begin(), plain.end()),
-                           "%s%s, field %d: %lld found, %lld plainly", Kernels::name(kind),
-                           bitByBit ? " bit by bit" : "", int(field), qlonglong(found.size()),
-                           qlonglong(plain.size()));
-                // Typed on from the text without its last character.
-                const QString shorter = text.left(text.size() - 1);
-                const QList<qint16> narrowed =
-                    search.findWithin(search.find(shorter, field), shorter, text, field);
-                FUZZ_CHECK(std::equal(narrowed.begin(), narrowed.end(), plain.begin(), plain.end()),
-                           "%s%s, field %d: %lld narrowed, %lld plainly", Kernels::name(kind),
-                           bitByBit ? " bit by bit" : "", int(field), qlonglong(narrowed.size()),
-                           qlonglong(plain.size()));
-            }
-        }
-        Kernels::packBitByBit(false);
-        Kernels::useBest();
-
-        // In pieces, as a long scan goes: the cuts fall wherever the
-        // input's size puts them, a piece may hold no record.
-        ScanThreads::useSplit({0, 1 + int(size % 37), 3});
-        const QList<qint16> split = search.find(text, field);
+        const QList<qint16> found = search.find(text, field);
+        // Compared element by element: QList's own comparison hands
+        // memcmp a null pointer for an empty list, which the sanitizer
+        // flags.
+        FUZZ_CHECK(std::equal(found.begin(), found.end(), plain.begin(), plain.end()),
+                   "%s, field %d: %lld found, %lld plainly", Kernels::name(Kernels::inUse()), int(field),
+                   qlonglong(found.size()), qlonglong(plain.size()));
+        // Typed on from the text without its last character.
         const QString shorter = text.left(text.size() - 1);
-        const QList<qint16> splitNarrowed = search.findWithin(search.find(shorter, field), shorter, text, field);
-        ScanThreads::useDefaultSplit();
-        FUZZ_CHECK(std::equal(split.begin(), split.end(), plain.begin(), plain.end()),
-                   "split, field %d: %lld found, %lld plainly", int(field), qlonglong(split.size()),
-                   qlonglong(plain.size()));
-        FUZZ_CHECK(std::equal(splitNarrowed.begin(), splitNarrowed.end(), plain.begin(), plain.end()),
-                   "split, field %d: %lld narrowed, %lld plainly", int(field), qlonglong(splitNarrowed.size()),
-                   qlonglong(plain.size()));
+        const QList<qint16> narrowed = search.findWithin(search.find(shorter, field), shorter, text, field);
+        FUZZ_CHECK(std::equal(narrowed.begin(), narrowed.end(), plain.begin(), plain.end()),
+                   "%s, field %d: %lld narrowed, %lld plainly", Kernels::name(Kernels::inUse()), int(field),
+                   qlonglong(narrowed.size()), qlonglong(plain.size()));
     }
 
     // A result line ("handle: data") names its record, or one that reads the

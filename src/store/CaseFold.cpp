@@ -3,8 +3,6 @@
 #include "platform/TextCodec.h"
 #include "store/Kernels.h"
 
-#include <atomic>
-
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -105,140 +103,46 @@ char *foldSse2(const unsigned char *p, const unsigned char *end, const unsigned 
     return dst;
 }
 
-// The same sixty-four bytes at a time.
-__attribute__((target("avx512bw"))) char *foldAvx512(const unsigned char *p, const unsigned char *end,
-                                                     const unsigned char *readable, char *dst, FoldCheck *check)
-{
-    const __m512i a = _mm512_set1_epi8('A');
-    const __m512i letters = _mm512_set1_epi8(25);
-    const __m512i bit = _mm512_set1_epi8(0x20);
-    const __m512i cr = _mm512_set1_epi8('\r');
-    while (p < end) {
-        while (p < end && readable - p >= 64) {
-            const __m512i v = _mm512_loadu_si512(p);
-            const __mmask64 upper = _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, a), letters);
-            _mm512_storeu_si512(dst, _mm512_mask_add_epi8(v, upper, v, bit));
-            const qsizetype left = end - p;
-            const quint64 inside = left >= 64 ? ~quint64(0) : (quint64(1) << left) - 1;
-            const quint64 high = _mm512_movepi8_mask(v) & inside;
-            if (check && (_mm512_cmpeq_epi8_mask(v, cr) & inside))
-                check->carriageReturn = true;
-            if (high != 0) {
-                const int ascii = __builtin_ctzll(high);
-                p += ascii;
-                dst += ascii;
-                goto letter;
-            }
-            const qsizetype done = left >= 64 ? 64 : left;
-            p += done;
-            dst += done;
-        }
-        foldAsciiSse2(p, end, readable, dst, check);
-    letter:
-        if (p < end && !foldLetter(p, end, dst, check))
-            break;
-    }
-    return dst;
-}
-#else
+#endif
+
 char *foldPlain(const unsigned char *p, const unsigned char *end, const unsigned char *, char *dst,
                 FoldCheck *check)
 {
     while (p < end && foldLetter(p, end, dst, check)) { }
     return dst;
 }
-#endif
 
 using FoldFunction = char *(*)(const unsigned char *, const unsigned char *, const unsigned char *, char *,
                                FoldCheck *);
 
-FoldFunction kernelFor(Kernels::Kind kind)
-{
-    switch (kind) {
-#if defined(__SSE2__)
-    case Kernels::Kind::Sse2:
-        return foldSse2;
-    case Kernels::Kind::Avx512:
-        return __builtin_cpu_supports("avx512bw") ? foldAvx512 : nullptr;
-#else
-    case Kernels::Kind::Plain:
-        return foldPlain;
-#endif
-    default:
-        return nullptr;
-    }
-}
-
-#if defined(__SSE2__)
-constexpr Kernels::Kind kFoldKinds[] = {Kernels::Kind::Avx512, Kernels::Kind::Sse2};
-#else
-constexpr Kernels::Kind kFoldKinds[] = {Kernels::Kind::Plain};
-#endif
-
-FoldFunction bestKernel()
-{
-    for (const Kernels::Kind kind : kFoldKinds) {
-        if (const FoldFunction f = kernelFor(kind))
-            return f;
-    }
-    return nullptr;
-}
-
-std::atomic<FoldFunction> g_fold{nullptr};
-
 FoldFunction foldFunction()
 {
-    FoldFunction f = g_fold.load(std::memory_order_relaxed);
-    if (!f) {
-        f = bestKernel();
-        g_fold.store(f, std::memory_order_relaxed);
-    }
-    return f;
+    static const FoldFunction fold = [] {
+#if defined(__SSE2__)
+        if (Kernels::inUse() == Kernels::Kind::Sse2)
+            return foldSse2;
+#endif
+        return foldPlain;
+    }();
+    return fold;
 }
 }
 
 namespace Kernels {
+Kind inUse()
+{
+#if defined(__SSE2__)
+    static const Kind kind = qEnvironmentVariable("BREVLO_KERNELS") == QLatin1String("plain") ? Kind::Plain
+                                                                                              : Kind::Sse2;
+    return kind;
+#else
+    return Kind::Plain;
+#endif
+}
+
 const char *name(Kind kind)
 {
-    switch (kind) {
-    case Kind::Plain:
-        return "plain";
-    case Kind::Sse2:
-        return "sse2";
-    case Kind::Avx2:
-        return "avx2";
-    case Kind::Avx512:
-        return "avx512";
-    }
-    return "?";
-}
-
-QList<Kind> foldKernels()
-{
-    QList<Kind> kinds;
-    for (const Kind kind : kFoldKinds) {
-        if (kernelFor(kind))
-            kinds.append(kind);
-    }
-    return kinds;
-}
-
-bool useForFolding(Kind kind)
-{
-    const FoldFunction f = kernelFor(kind);
-    if (f)
-        g_fold.store(f, std::memory_order_relaxed);
-    return f != nullptr;
-}
-
-void useBest()
-{
-    const QList<Kind> search = searchKernels();
-    const QList<Kind> fold = foldKernels();
-    if (!search.isEmpty())
-        useForSearch(search.first());
-    if (!fold.isEmpty())
-        useForFolding(fold.first());
+    return kind == Kind::Sse2 ? "sse2" : "plain";
 }
 }
 

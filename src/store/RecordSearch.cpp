@@ -3,17 +3,13 @@
 #include "store/CaseFold.h"
 #include "store/Kernels.h"
 #include "store/RecordStore.h"
-#include "store/ScanThreads.h"
 
 #include <QStringView>
 
-#include <atomic>
 #include <cstring>
-#include <vector>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__SSE2__)
 #include <immintrin.h>
-#define BREVLO_X86 1
 #endif
 
 namespace {
@@ -45,10 +41,10 @@ constexpr Length lengthOf(qsizetype size)
     return size <= 3 ? Length(size - 1) : Length::Long;
 }
 
-// The blocks, as each instruction set works them out. separators() is for
-// the blocks after the last place a match can start: it reads no byte past
-// the block.
-#if defined(BREVLO_X86)
+// The blocks, as each kernel works them out. separators() is for the
+// blocks after the last place a match can start: it reads no byte past the
+// block.
+#if defined(__SSE2__)
 struct Sse2Blocks
 {
     __m128i first, second, last, handleEnd, recordEnd;
@@ -99,110 +95,6 @@ struct Sse2Blocks
     }
 };
 
-#define BREVLO_AVX2 __attribute__((target("avx2")))
-
-struct Avx2Blocks
-{
-    __m256i first, second, last, handleEnd, recordEnd;
-    qsizetype shift;
-
-    BREVLO_AVX2 explicit Avx2Blocks(const Needle &needle)
-        : first(_mm256_set1_epi8(needle.bytes[0]))
-        , second(_mm256_set1_epi8(needle.bytes[needle.size > 1]))
-        , last(_mm256_set1_epi8(needle.bytes[needle.size - 1]))
-        , handleEnd(_mm256_set1_epi8(SearchColumns::kHandleEnd))
-        , recordEnd(_mm256_set1_epi8(SearchColumns::kRecordEnd))
-        , shift(needle.size - 1)
-    {
-    }
-
-    BREVLO_AVX2 static __m256i load(const char *p)
-    {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-    }
-    BREVLO_AVX2 static quint64 bits(__m256i lo, __m256i hi)
-    {
-        return quint64(quint32(_mm256_movemask_epi8(lo))) | (quint64(quint32(_mm256_movemask_epi8(hi))) << 32);
-    }
-
-    template <Field F> BREVLO_AVX2 void separators(__m256i lo, __m256i hi, Masks &m) const
-    {
-        m.recordEnds = bits(_mm256_cmpeq_epi8(lo, recordEnd), _mm256_cmpeq_epi8(hi, recordEnd));
-        if constexpr (F != Field::Both)
-            m.handleEnds = bits(_mm256_cmpeq_epi8(lo, handleEnd), _mm256_cmpeq_epi8(hi, handleEnd));
-    }
-
-    template <Field F, Length L> BREVLO_AVX2 Masks block(const char *at) const
-    {
-        Masks m;
-        const __m256i lo = load(at), hi = load(at + 32);
-        __m256i cLo = _mm256_cmpeq_epi8(lo, first), cHi = _mm256_cmpeq_epi8(hi, first);
-        if constexpr (L != Length::One) {
-            cLo = _mm256_and_si256(cLo, _mm256_cmpeq_epi8(load(at + shift), last));
-            cHi = _mm256_and_si256(cHi, _mm256_cmpeq_epi8(load(at + 32 + shift), last));
-        }
-        if constexpr (L >= Length::Three) {
-            cLo = _mm256_and_si256(cLo, _mm256_cmpeq_epi8(load(at + 1), second));
-            cHi = _mm256_and_si256(cHi, _mm256_cmpeq_epi8(load(at + 33), second));
-        }
-        m.candidates = bits(cLo, cHi);
-        separators<F>(lo, hi, m);
-        return m;
-    }
-
-    template <Field F> BREVLO_AVX2 Masks separators(const char *at) const
-    {
-        Masks m;
-        separators<F>(load(at), load(at + 32), m);
-        return m;
-    }
-};
-
-#define BREVLO_AVX512 __attribute__((target("avx512f,avx512bw")))
-
-struct Avx512Blocks
-{
-    __m512i first, second, last, handleEnd, recordEnd;
-    qsizetype shift;
-
-    BREVLO_AVX512 explicit Avx512Blocks(const Needle &needle)
-        : first(_mm512_set1_epi8(needle.bytes[0]))
-        , second(_mm512_set1_epi8(needle.bytes[needle.size > 1]))
-        , last(_mm512_set1_epi8(needle.bytes[needle.size - 1]))
-        , handleEnd(_mm512_set1_epi8(SearchColumns::kHandleEnd))
-        , recordEnd(_mm512_set1_epi8(SearchColumns::kRecordEnd))
-        , shift(needle.size - 1)
-    {
-    }
-
-    template <Field F> BREVLO_AVX512 void separators(__m512i v, Masks &m) const
-    {
-        m.recordEnds = _mm512_cmpeq_epi8_mask(v, recordEnd);
-        if constexpr (F != Field::Both)
-            m.handleEnds = _mm512_cmpeq_epi8_mask(v, handleEnd);
-    }
-
-    template <Field F, Length L> BREVLO_AVX512 Masks block(const char *at) const
-    {
-        Masks m;
-        const __m512i v = _mm512_loadu_si512(at);
-        __mmask64 c = _mm512_cmpeq_epi8_mask(v, first);
-        if constexpr (L != Length::One)
-            c = _mm512_mask_cmpeq_epi8_mask(c, _mm512_loadu_si512(at + shift), last);
-        if constexpr (L >= Length::Three)
-            c = _mm512_mask_cmpeq_epi8_mask(c, _mm512_loadu_si512(at + 1), second);
-        m.candidates = c;
-        separators<F>(v, m);
-        return m;
-    }
-
-    template <Field F> BREVLO_AVX512 Masks separators(const char *at) const
-    {
-        Masks m;
-        separators<F>(_mm512_loadu_si512(at), m);
-        return m;
-    }
-};
 #endif
 
 // One byte at a time, where no vector instructions are at hand.
@@ -242,19 +134,8 @@ struct PlainBlocks
 
 // The bits of hits at the places of ends' bits, packed together from bit
 // 0: bit j is hits' bit at ends' j-th bit from the lowest. Other bits of
-// hits play no part.
-#if defined(BREVLO_X86)
-struct PackByPext
-{
-    __attribute__((target("bmi2"))) static quint64 pack(quint64 hits, quint64 ends)
-    {
-        return _pext_u64(hits, ends);
-    }
-};
-#endif
-
-// Without pext: the first four ends, which are all a block of records of
-// 16 bytes or more holds, without a branch; a loop for any more.
+// hits play no part. The first four ends, which are all a block of records
+// of 16 bytes or more holds, go without a branch; a loop takes any more.
 struct PackByBit
 {
     static quint64 pack(quint64 hits, quint64 ends)
@@ -390,27 +271,17 @@ inline quint64 compareWhole(const char *at, quint64 candidates, quint64 runEnds,
 }
 
 // a0 - b0 - borrow, then a1 - b1 - the borrow out of that, in place, and
-// the borrow out of the second. The borrow goes from one to the next in
-// the processor's flag, where the compiler would keep it in memory.
+// the borrow out of the second.
 inline void subtractBorrowing(quint64 &a0, quint64 b0, quint64 &a1, quint64 b1, unsigned char &borrow)
 {
-#if defined(__x86_64__)
-    asm("addb $0xff, %[borrow]\n\t"  // the carry flag is set where borrow is 1
-        "sbbq %[b0], %[a0]\n\t"
-        "sbbq %[b1], %[a1]\n\t"
-        "setc %[borrow]"
-        : [a0] "+r"(a0), [a1] "+r"(a1), [borrow] "+q"(borrow)
-        : [b0] "r"(b0), [b1] "r"(b1)
-        : "cc");
-#else
     const auto one = [&](quint64 &a, quint64 b) {
-        const quint64 difference = a - b - borrow;
-        borrow = a < b || (a == b && borrow);
-        a = difference;
+        quint64 difference;
+        const bool under = __builtin_sub_overflow(a, b, &difference);
+        const bool underAgain = __builtin_sub_overflow(difference, quint64(borrow), &a);
+        borrow = under || underAgain;
     };
     one(a0, b0);
     one(a1, b1);
-#endif
 }
 
 inline void subtractBorrowing(quint64 &a, quint64 b, unsigned char &borrow)
@@ -445,7 +316,7 @@ inline void subtractBorrowing(quint64 &a, quint64 b, unsigned char &borrow)
 // records coming up are asked for from memory ahead of the scan, since a
 // scan that jumps leaves the processor's own read-ahead behind. starts
 // are the columns' starts; record lastNumber ends at end.
-template <class Blocks, class Pack, Field F, Length L, bool Skip>
+template <class Blocks, Field F, Length L, bool Skip>
 qint16 *scan(const char *bytes, qsizetype begin, qsizetype end, int number, int lastNumber,
              const qsizetype *starts, const Needle &needle, qint16 *out)
 {
@@ -474,7 +345,7 @@ qint16 *scan(const char *bytes, qsizetype begin, qsizetype end, int number, int 
         quint64 sum = places(m, k);
         subtractBorrowing(sum, runEnds(m), borrow);
         const quint64 ends = fieldEnds(m);
-        found.add(Pack::pack(sum, ends), __builtin_popcountll(ends));
+        found.add(PackByBit::pack(sum, ends), __builtin_popcountll(ends));
     };
     // Two blocks at a time, packed into one word: each holds at most 32
     // separators of a kind, since a record takes two bytes at least.
@@ -484,7 +355,7 @@ qint16 *scan(const char *bytes, qsizetype begin, qsizetype end, int number, int 
         subtractBorrowing(sum0, runEnds(m0), sum1, runEnds(m1), borrow);
         const quint64 ends0 = fieldEnds(m0), ends1 = fieldEnds(m1);
         const int count0 = __builtin_popcountll(ends0);
-        found.add(Pack::pack(sum0, ends0) | (Pack::pack(sum1, ends1) << count0),
+        found.add(PackByBit::pack(sum0, ends0) | (PackByBit::pack(sum1, ends1) << count0),
                   count0 + __builtin_popcountll(ends1));
     };
 
@@ -609,7 +480,7 @@ template <class Scan> constexpr ScanKernel kernelOf()
          &Scan::template run<Field::Both, Length::Long, true>}};
 }
 
-#define BREVLO_SCAN_KERNEL(Name, Attributes, Blocks, Pack)                                                       \
+#define BREVLO_SCAN_KERNEL(Name, Attributes, Blocks)                                                             \
     struct Name                                                                                                  \
     {                                                                                                            \
         template <Field F, Length L, bool Skip = false>                                                          \
@@ -617,84 +488,32 @@ template <class Scan> constexpr ScanKernel kernelOf()
                                       int lastNumber, const qsizetype *starts, const Needle &needle,             \
                                       qint16 *out)                                                               \
         {                                                                                                        \
-            return scan<Blocks, Pack, F, L, Skip>(bytes, begin, end, number, lastNumber, starts, needle, out);   \
+            return scan<Blocks, F, L, Skip>(bytes, begin, end, number, lastNumber, starts, needle, out);         \
         }                                                                                                        \
     };
 
-#if defined(BREVLO_X86)
-BREVLO_SCAN_KERNEL(Sse2Scan, __attribute__((flatten)), Sse2Blocks, PackByBit)
-BREVLO_SCAN_KERNEL(Sse2PopcntScan, __attribute__((target("popcnt"), flatten)), Sse2Blocks, PackByBit)
-BREVLO_SCAN_KERNEL(Avx2Scan, __attribute__((target("avx2,popcnt"), flatten)), Avx2Blocks, PackByBit)
-BREVLO_SCAN_KERNEL(Avx2PextScan, __attribute__((target("avx2,bmi,bmi2,popcnt"), flatten)), Avx2Blocks, PackByPext)
-BREVLO_SCAN_KERNEL(Avx512Scan, __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"), flatten)), Avx512Blocks,
-                   PackByPext)
-
+#if defined(__SSE2__)
+BREVLO_SCAN_KERNEL(Sse2Scan, __attribute__((flatten)), Sse2Blocks)
+// The same where the processor counts bits in one instruction, which the
+// numbering of the records found does for every block.
+BREVLO_SCAN_KERNEL(Sse2PopcntScan, __attribute__((target("popcnt"), flatten)), Sse2Blocks)
 constexpr ScanKernel kSse2 = kernelOf<Sse2Scan>();
 constexpr ScanKernel kSse2Popcnt = kernelOf<Sse2PopcntScan>();
-constexpr ScanKernel kAvx2 = kernelOf<Avx2Scan>();
-constexpr ScanKernel kAvx2Pext = kernelOf<Avx2PextScan>();
-constexpr ScanKernel kAvx512 = kernelOf<Avx512Scan>();
-
-std::atomic<bool> g_packBitByBit{false};
-
-// The processors before Zen 3 that have BMI2 run pext as a slow loop of
-// their own, slower than packing bit by bit.
-bool pextIsFast()
-{
-    return __builtin_cpu_supports("bmi2") && !__builtin_cpu_is("amdfam15h") && !__builtin_cpu_is("amdfam17h")
-        && !g_packBitByBit.load(std::memory_order_relaxed);
-}
-
-const ScanKernel *kernelFor(Kernels::Kind kind)
-{
-    switch (kind) {
-    case Kernels::Kind::Sse2:
-        return __builtin_cpu_supports("popcnt") ? &kSse2Popcnt : &kSse2;
-    case Kernels::Kind::Avx2:
-        if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("popcnt"))
-            return nullptr;
-        return pextIsFast() ? &kAvx2Pext : &kAvx2;
-    case Kernels::Kind::Avx512:
-        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2") ? &kAvx512 : nullptr;
-    default:
-        return nullptr;
-    }
-}
-
-constexpr Kernels::Kind kSearchKinds[] = {Kernels::Kind::Avx512, Kernels::Kind::Avx2, Kernels::Kind::Sse2};
-#else
-BREVLO_SCAN_KERNEL(PlainScan, __attribute__((flatten)), PlainBlocks, PackByBit)
-
-constexpr ScanKernel kPlain = kernelOf<PlainScan>();
-
-const ScanKernel *kernelFor(Kernels::Kind kind)
-{
-    return kind == Kernels::Kind::Plain ? &kPlain : nullptr;
-}
-
-constexpr Kernels::Kind kSearchKinds[] = {Kernels::Kind::Plain};
 #endif
+BREVLO_SCAN_KERNEL(PlainScan, __attribute__((flatten)), PlainBlocks)
+constexpr ScanKernel kPlain = kernelOf<PlainScan>();
 #undef BREVLO_SCAN_KERNEL
-
-const ScanKernel *bestKernel()
-{
-    for (const Kernels::Kind kind : kSearchKinds) {
-        if (const ScanKernel *k = kernelFor(kind))
-            return k;
-    }
-    return nullptr;
-}
-
-std::atomic<const ScanKernel *> g_scan{nullptr};
 
 const ScanKernel &scanKernel()
 {
-    const ScanKernel *k = g_scan.load(std::memory_order_relaxed);
-    if (!k) {
-        k = bestKernel();
-        g_scan.store(k, std::memory_order_relaxed);
-    }
-    return *k;
+    static const ScanKernel *const kernel = [] {
+#if defined(__SSE2__)
+        if (Kernels::inUse() == Kernels::Kind::Sse2)
+            return __builtin_cpu_supports("popcnt") ? &kSse2Popcnt : &kSse2;
+#endif
+        return &kPlain;
+    }();
+    return *kernel;
 }
 
 // The records first + 1 to end whose field holds the needle, written to out.
@@ -708,94 +527,6 @@ qint16 *scanRecords(Field field, const SearchColumns &columns, int first, int en
     constexpr qsizetype kLongRecord = 512;
     const bool skip = stop - begin >= kLongRecord * (end - first);
     return scanKernel()(field, skip, columns.bytes(), begin, stop, first + 1, end, start, needle, out);
-}
-
-// Records first + 1 to last, one after the other in the columns.
-struct Stretch
-{
-    int first;
-    int last;
-};
-
-// The records of stretches (in store order, none twice) whose field holds
-// the needle, as scanRecords finds them one stretch after the other; the
-// stretches hold records records and bytes bytes of the columns in all.
-// The scan goes in pieces of about equal bytes, cut at record boundaries,
-// that the scan threads take at once; each piece writes its numbers to a
-// place of its own in hits, and they are moved together after the last.
-QList<qint16> scanInPieces(Field field, const SearchColumns &columns, const std::vector<Stretch> &stretches,
-                           qsizetype records, qsizetype bytes, int pieces, const Needle &needle)
-{
-    const qsizetype *start = columns.starts();
-    const auto bytesOf = [&](const Stretch &s) { return start[2 * s.last] - start[2 * s.first]; };
-    // Piece i begins with record number record + 1 of stretch stretch and
-    // writes from hits' entry at on; the one after the last piece begins
-    // at the last stretch's end. A record longer than a piece may leave
-    // the pieces after it with no record.
-    struct Cut
-    {
-        size_t stretch;
-        int record;
-        qsizetype at;
-    };
-    std::vector<Cut> cuts(size_t(pieces) + 1);
-    size_t k = 0;
-    qsizetype passed = 0, recordsBefore = 0;  // the bytes and records of the stretches before k
-    cuts[0] = {0, stretches.front().first, 0};
-    for (int i = 1; i < pieces; ++i) {
-        const qsizetype target = bytes / pieces * i + bytes % pieces * i / pieces;
-        while (k + 1 < stretches.size() && passed + bytesOf(stretches[k]) <= target) {
-            passed += bytesOf(stretches[k]);
-            recordsBefore += stretches[k].last - stretches[k].first;
-            ++k;
-        }
-        // In stretch k, the first record boundary at or after the target.
-        const Stretch &s = stretches[k];
-        const qsizetype want = start[2 * s.first] + (target - passed);
-        int low = s.first, high = s.last;
-        while (low < high) {
-            const int middle = low + (high - low) / 2;
-            if (start[2 * middle] < want)
-                low = middle + 1;
-            else
-                high = middle;
-        }
-        cuts[size_t(i)] = {k, low, recordsBefore + (low - s.first) + i * kSlack};
-    }
-    cuts[size_t(pieces)] = {stretches.size() - 1, stretches.back().last, records + pieces * kSlack};
-
-    QList<qint16> hits(records + pieces * kSlack);
-    qint16 *const out = hits.data();
-    std::vector<qint16 *> ends(static_cast<size_t>(pieces));
-    const auto scanPiece = [&](int i) {
-        const Cut &from = cuts[size_t(i)], &to = cuts[size_t(i) + 1];
-        qint16 *end = out + from.at;
-        for (size_t n = from.stretch; n <= to.stretch && n < stretches.size(); ++n) {
-            const int first = n == from.stretch ? from.record : stretches[n].first;
-            const int last = n == to.stretch ? to.record : stretches[n].last;
-            if (first < last)
-                end = scanRecords(field, columns, first, last, needle, end);
-        }
-        ends[size_t(i)] = end;
-    };
-    ScanThreads::run(pieces, scanPiece);
-
-    qint16 *joined = ends[0];
-    for (size_t i = 1; i < size_t(pieces); ++i) {
-        const qint16 *from = out + cuts[i].at;
-        const qsizetype found = ends[i] - from;
-        std::memmove(joined, from, size_t(found) * sizeof(qint16));
-        joined += found;
-    }
-    hits.resize(joined - out);
-    return hits;
-}
-
-// Whether a scan over bytes of the columns goes in pieces, and how many.
-int piecesFor(qsizetype bytes)
-{
-    const ScanThreads::Split split = ScanThreads::split();
-    return split.pieces > 1 && bytes >= split.fromBytes ? split.pieces : 1;
 }
 
 // A search text holding half of a surrogate pair has no UTF-8 form; it can
@@ -841,9 +572,6 @@ QList<qint16> RecordSearch::find(const QString &text, Field field) const
     const int count = m_store.RecordCount();
     if (count == 0 || columns.size() < needle.size)
         return hits;
-    if (const int pieces = piecesFor(columns.size()); pieces > 1)
-        return scanInPieces(field, columns, std::vector<Stretch>{Stretch{0, count}}, count, columns.size(),
-                            pieces, needle);
     hits.resize(count + kSlack);
     qint16 *out = hits.data();
     qint16 *end = scanRecords(field, columns, 0, count, needle, out);
@@ -886,41 +614,22 @@ QList<qint16> RecordSearch::findWithin(const QList<qint16> &within, const QStrin
     const qsizetype *start = columns.starts();
     const qsizetype total = within.size();
     const int count = m_store.RecordCount();
-    // Each stretch in turn, to take(first, last).
-    const auto forEachStretch = [&](auto &&take) {
-        int scanned = 0;  // the records up to here are scanned
-        for (qsizetype i = 0; i < total;) {
-            const int first = within.at(i) - 1;
-            int last = within.at(i++);
-            if (first < scanned || last > count)
-                continue;  // out of order, or no record: not what find gave
-            while (i < total && within.at(i) > last && within.at(i) <= count
-                   && start[2 * within.at(i) - 2] - start[2 * last] < kGap)
-                last = within.at(i++);
-            take(first, last);
-            scanned = last;
-        }
-    };
-    // The stretches lie between the first record's start and the last
-    // one's end; where that is long, they may be worth scanning in pieces.
-    if (piecesFor(start[2 * within.last()] - start[2 * within.first() - 2]) > 1) {
-        std::vector<Stretch> stretches;
-        qsizetype records = 0, bytes = 0;
-        forEachStretch([&](int first, int last) {
-            stretches.push_back({first, last});
-            records += last - first;
-            bytes += start[2 * last] - start[2 * first];
-        });
-        if (stretches.empty())
-            return hits;
-        if (const int pieces = piecesFor(bytes); pieces > 1)
-            return scanInPieces(field, columns, stretches, records, bytes, pieces, needle);
-    }
     // Each record is scanned once at most, so the numbers fit.
     hits.resize(count + kSlack);
     qint16 *const out = hits.data();
     qint16 *end = out;
-    forEachStretch([&](int first, int last) { end = scanRecords(field, columns, first, last, needle, end); });
+    int scanned = 0;  // the records up to here are scanned
+    for (qsizetype i = 0; i < total;) {
+        const int first = within.at(i) - 1;
+        int last = within.at(i++);
+        if (first < scanned || last > count)
+            continue;  // out of order, or no record: not what find gave
+        while (i < total && within.at(i) > last && within.at(i) <= count
+               && start[2 * within.at(i) - 2] - start[2 * last] < kGap)
+            last = within.at(i++);
+        end = scanRecords(field, columns, first, last, needle, end);
+        scanned = last;
+    }
     hits.resize(end - out);
     return hits;
 }
@@ -956,33 +665,4 @@ qint16 RecordSearch::findResultLine(const QString &line) const
             return qint16(n);
     }
     return 0;
-}
-
-namespace Kernels {
-QList<Kind> searchKernels()
-{
-    QList<Kind> kinds;
-    for (const Kind kind : kSearchKinds) {
-        if (kernelFor(kind))
-            kinds.append(kind);
-    }
-    return kinds;
-}
-
-void packBitByBit(bool always)
-{
-#if defined(BREVLO_X86)
-    g_packBitByBit.store(always, std::memory_order_relaxed);
-#else
-    (void)always;  // the plain kernel packs bit by bit anyway
-#endif
-}
-
-bool useForSearch(Kind kind)
-{
-    const ScanKernel *f = kernelFor(kind);
-    if (f)
-        g_scan.store(f, std::memory_order_relaxed);
-    return f != nullptr;
-}
 }

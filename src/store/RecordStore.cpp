@@ -5,7 +5,6 @@
 #include "platform/Folders.h"
 #include "platform/TextCodec.h"
 #include "platform/WholeFile.h"
-#include "store/HugePages.h"
 #include "store/RecordFile.h"
 
 #include <QDateTime>
@@ -72,7 +71,6 @@ QByteArray readWhole(QFile &file)
 {
     const qint64 expected = file.size();
     QByteArray bytes(qsizetype(qMax<qint64>(expected, 0)), Qt::Uninitialized);
-    adviseHugePages(bytes.data(), size_t(bytes.size()));
     qint64 got = 0;
     while (got < bytes.size()) {
         const qint64 n = file.read(bytes.data() + got, bytes.size() - got);

@@ -1,7 +1,6 @@
 #include "store/SearchColumns.h"
 
 #include "store/CaseFold.h"
-#include "store/HugePages.h"
 #include "store/RecordTexts.h"
 
 #include <QtGlobal>
@@ -14,11 +13,7 @@ void SearchColumns::reserveMore(qsizetype extra)
     if (m_text.size() >= want)
         return;
     if (m_text.capacity() < want) {
-        // A new buffer, asked for huge pages before anything is written
-        // to it: columns grown by appends are scanned as often as loaded
-        // ones.
         QByteArray grown(qMax(want, m_text.capacity() + m_text.capacity() / 4), Qt::Uninitialized);
-        adviseHugePages(grown.data(), size_t(grown.size()));
         std::memcpy(grown.data(), m_text.constData(), size_t(m_text.size()));
         m_text = std::move(grown);
     }
@@ -35,7 +30,6 @@ void SearchColumns::startFilling(qsizetype expectedSize, int expectedCount)
     // the texts' own size, with a little to spare, is nearly always enough.
     m_text.reserve(expectedSize + expectedSize / 32 + kPadding);
     m_text.resize(m_text.capacity());
-    adviseHugePages(m_text.data(), size_t(m_text.size()));
 }
 
 char *SearchColumns::openText(qsizetype bound)

@@ -5,7 +5,6 @@
 #include "store/RecordSearch.h"
 #include "store/RecordStore.h"
 #include "store/ResultLine.h"
-#include "store/ScanThreads.h"
 #include "store/SearchColumns.h"
 
 #include <QRandomGenerator>
@@ -89,35 +88,8 @@ void compareWithRebuild(const RecordStore &store)
 }
 
 Q_DECLARE_METATYPE(RecordSearch::Field)
-Q_DECLARE_METATYPE(Kernels::Kind)
 
 namespace {
-// A row for each scan kernel this CPU can run, and one more for the AVX2
-// kernel packing bit by bit, as it does where pext is slow.
-struct KernelRow
-{
-    QByteArray name;
-    Kernels::Kind kind;
-    bool bitByBit;
-};
-
-QList<KernelRow> kernelRows()
-{
-    QList<KernelRow> rows;
-    for (const Kernels::Kind kind : Kernels::searchKernels()) {
-        rows.append({Kernels::name(kind), kind, false});
-        if (kind == Kernels::Kind::Avx2)
-            rows.append({QByteArray(Kernels::name(kind)) + " bit by bit", kind, true});
-    }
-    return rows;
-}
-
-void useKernel(Kernels::Kind kind, bool bitByBit)
-{
-    Kernels::packBitByBit(bitByBit);
-    QVERIFY(Kernels::useForSearch(kind));
-}
-
 QList<qint16> search(const RecordStore &store, const char *text)
 {
     return RecordSearch(store).find(QString::fromUtf8(text), Field::Both);
@@ -199,39 +171,39 @@ private slots:
         QCOMPARE(numbers(search.find(text, field)), expected);
     }
 
-    // Many records and search texts over a small alphabet, so that texts
-    // overlap, repeat and end in every position of the scan's blocks; the
-    // answer must be what a plain case-insensitive test of each text gives.
-    // Each test runs on the widest kernels unless it picks others.
-    void cleanup()
+    // The kernel that the environment asks for is the one in use: CTest
+    // runs these tests once as the program runs and once more with
+    // BREVLO_KERNELS=plain, so that the kernel of other processors than
+    // x86 is checked here too.
+    void kernelAsAskedFor()
     {
-        Kernels::packBitByBit(false);
-        Kernels::useBest();
-        ScanThreads::useDefaultSplit();
+        const bool plainAskedFor = qEnvironmentVariable("BREVLO_KERNELS") == QLatin1String("plain");
+#if defined(__SSE2__)
+        QCOMPARE(Kernels::inUse(), plainAskedFor ? Kernels::Kind::Plain : Kernels::Kind::Sse2);
+#else
+        Q_UNUSED(plainAskedFor);
+        QCOMPARE(Kernels::inUse(), Kernels::Kind::Plain);
+#endif
+        qInfo("the search and the folding run on the %s kernel", Kernels::name(Kernels::inUse()));
     }
 
-    // Every scan kernel this CPU can run gives the same records, over
-    // short records and over long ones, whose scan jumps to a record's end
-    // once the record is found.
+    // Many records and search texts over a small alphabet, so that texts
+    // overlap, repeat and end in every position of the scan's blocks; the
+    // answer must be what a plain case-insensitive test of each text
+    // gives, over short records and over long ones, whose scan jumps to a
+    // record's end once the record is found.
     void findAgreesWithPlainTest_data()
     {
-        QTest::addColumn<Kernels::Kind>("kernel");
-        QTest::addColumn<bool>("bitByBit");
         QTest::addColumn<int>("records");
         QTest::addColumn<int>("longest");  // characters of a record's data
-        for (const KernelRow &row : kernelRows()) {
-            QTest::addRow("%s, short records", row.name.constData()) << row.kind << row.bitByBit << 1500 << 60;
-            QTest::addRow("%s, long records", row.name.constData()) << row.kind << row.bitByBit << 200 << 2500;
-        }
+        QTest::newRow("short records") << 1500 << 60;
+        QTest::newRow("long records") << 200 << 2500;
     }
 
     void findAgreesWithPlainTest()
     {
-        QFETCH(Kernels::Kind, kernel);
-        QFETCH(bool, bitByBit);
         QFETCH(int, records);
         QFETCH(int, longest);
-        useKernel(kernel, bitByBit);
         RandomTexts randomText(20240611);
         RecordStore store;
         for (int i = 0; i < records; ++i)
@@ -258,26 +230,18 @@ private slots:
     // every place of the scan's 64-byte blocks: at a text's start and end,
     // in texts that cross several blocks, beside empty handles and data,
     // among records so small that a block holds 32 of them, and at the
-    // very end of the columns. Each kernel, each field, and the narrowing
-    // from the needle's first letters give what a plain test gives.
+    // very end of the columns. Each field, and the narrowing from the
+    // needle's first letters give what a plain test gives.
     void findAtEveryPlaceOfTheBlocks_data()
     {
-        QTest::addColumn<Kernels::Kind>("kernel");
-        QTest::addColumn<bool>("bitByBit");
         QTest::addColumn<int>("length");
-        for (const KernelRow &row : kernelRows()) {
-            for (const int length : {1, 2, 3, 4, 70})
-                QTest::addRow("%s, %d letters", row.name.constData(), length)
-                    << row.kind << row.bitByBit << length;
-        }
+        for (const int length : {1, 2, 3, 4, 70})
+            QTest::addRow("%d letters", length) << length;
     }
 
     void findAtEveryPlaceOfTheBlocks()
     {
-        QFETCH(Kernels::Kind, kernel);
-        QFETCH(bool, bitByBit);
         QFETCH(int, length);
-        useKernel(kernel, bitByBit);
         QString needle;
         for (int i = 0; i < length; ++i)
             needle += QChar(u'B' + i % 7);  // found case-insensitively in lower case
@@ -315,29 +279,6 @@ private slots:
         }
     }
 
-    // A kernel that this build or CPU lacks is refused, and the one in use
-    // stays.
-    void missingKernelIsRefused()
-    {
-        const QList<Kernels::Kind> search = Kernels::searchKernels();
-        const QList<Kernels::Kind> fold = Kernels::foldKernels();
-        QVERIFY(!search.isEmpty());
-        QVERIFY(!fold.isEmpty());
-        QVERIFY(!Kernels::useForFolding(Kernels::Kind::Avx2));  // folding has none
-#if defined(__x86_64__) || defined(__i386__)
-        QVERIFY(!search.contains(Kernels::Kind::Plain));
-        QVERIFY(!Kernels::useForSearch(Kernels::Kind::Plain));
-        if (!__builtin_cpu_supports("avx512bw")) {
-            QVERIFY(!search.contains(Kernels::Kind::Avx512));
-            QVERIFY(!Kernels::useForSearch(Kernels::Kind::Avx512));
-            QVERIFY(!Kernels::useForFolding(Kernels::Kind::Avx512));
-        }
-#endif
-        RecordStore store;
-        fill(store, {"one", "1", "two", "2"});
-        QCOMPARE(numbers(RecordSearch(store).find("o", Field::Handle)), (QList<int>{1, 2}));
-    }
-
     // What a text typed on finds among the last text's records: only
     // those that still match, in store order; a text that does not go on
     // from the last one, or ends in half a surrogate pair, is looked for
@@ -362,20 +303,9 @@ private slots:
 
     // Narrowing among few records scans stretches of them: records next
     // to each other, records with short and long texts between them, a
-    // stretch at the columns' start and end; each kernel, each field.
-    void findWithinSkipsTheGaps_data()
-    {
-        QTest::addColumn<Kernels::Kind>("kernel");
-        QTest::addColumn<bool>("bitByBit");
-        for (const KernelRow &row : kernelRows())
-            QTest::newRow(row.name.constData()) << row.kind << row.bitByBit;
-    }
-
+    // stretch at the columns' start and end; each field.
     void findWithinSkipsTheGaps()
     {
-        QFETCH(Kernels::Kind, kernel);
-        QFETCH(bool, bitByBit);
-        useKernel(kernel, bitByBit);
         RecordStore store;
         for (int i = 0; i < 2000; ++i) {
             QString handle(i % 13, u'z'), data(i % 97 == 5 ? 1500 : (i * 53) % 200, u'y');
@@ -422,83 +352,6 @@ private slots:
         }
     }
 
-    // A scan split into pieces on several threads finds what one scan on
-    // one thread finds, and what a plain test finds: pieces whose cuts
-    // fall inside long records, pieces left with no record behind a
-    // record longer than several of them, more pieces and threads than
-    // records; each kernel, each field, and the narrowing among a rare
-    // text's records, whose stretches are cut into pieces too.
-    void splitScanAgreesWithOneScan_data()
-    {
-        QTest::addColumn<Kernels::Kind>("kernel");
-        QTest::addColumn<bool>("bitByBit");
-        QTest::addColumn<int>("records");
-        QTest::addColumn<int>("longest");  // characters of a record's data
-        QTest::addColumn<int>("giant");  // characters of one record's data in the middle, or 0
-        QTest::addColumn<int>("pieces");
-        QTest::addColumn<int>("threads");
-        for (const KernelRow &row : kernelRows()) {
-            const char *name = row.name.constData();
-            QTest::addRow("%s, cuts inside long records", name)
-                << row.kind << row.bitByBit << 300 << 2500 << 0 << 7 << 3;
-            QTest::addRow("%s, pieces with no record", name)
-                << row.kind << row.bitByBit << 200 << 40 << 30000 << 64 << 4;
-            QTest::addRow("%s, more pieces and threads than records", name)
-                << row.kind << row.bitByBit << 3 << 20 << 0 << 16 << 8;
-            QTest::addRow("%s, many short records", name)
-                << row.kind << row.bitByBit << 3000 << 60 << 0 << 13 << 4;
-        }
-    }
-
-    void splitScanAgreesWithOneScan()
-    {
-        QFETCH(Kernels::Kind, kernel);
-        QFETCH(bool, bitByBit);
-        QFETCH(int, records);
-        QFETCH(int, longest);
-        QFETCH(int, giant);
-        QFETCH(int, pieces);
-        QFETCH(int, threads);
-        useKernel(kernel, bitByBit);
-        RandomTexts randomText(20261220);
-        QRandomGenerator &rng = randomText.rng;
-        RecordStore store;
-        for (int i = 0; i < records; ++i) {
-            QString handle = randomText(30), data = randomText(i == records / 2 && giant ? 0 : longest);
-            if (i == records / 2 && giant)
-                data = QString(giant, u'b');
-            // A rare text, at both ends of the columns too, for the narrowing.
-            if (i % 11 == 3 || i == 0 || i == records - 1) {
-                QString &into = i % 2 ? handle : data;
-                into.insert(int(rng.bounded(int(into.size()) + 1)), i % 3 ? "Xyz" : "xyq");
-            }
-            QVERIFY(store.AppendRecord(handle, data));
-        }
-        RecordSearch search(store);
-        const ScanThreads::Split oneScan{0, 1, 1}, split{0, pieces, threads};
-
-        QStringList needles{"xyz", "XYZ", "xyq", "x",
-                            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"};
-        for (int round = 0; round < 40; ++round) {
-            const QString needle = randomText(6);
-            needles.append(needle.isEmpty() ? QStringLiteral("é") : needle);
-        }
-        for (const QString &needle : std::as_const(needles)) {
-            for (const Field field : {Field::Handle, Field::Data, Field::Both}) {
-                const QList<int> expected = plainFind(store, needle, field);
-                ScanThreads::useSplit(oneScan);
-                QCOMPARE(numbers(search.find(needle, field)), expected);
-                ScanThreads::useSplit(split);
-                QCOMPARE(numbers(search.find(needle, field)), expected);
-                for (qsizetype cut = 1; cut < needle.size(); ++cut) {
-                    const QString shorter = needle.left(cut);
-                    const QList<qint16> before = search.find(shorter, field);
-                    QCOMPARE(numbers(search.findWithin(before, shorter, needle, field)), expected);
-                }
-            }
-        }
-    }
-
     // The scan buffers follow every change of the store.
     void findFollowsChanges()
     {
@@ -526,17 +379,8 @@ private slots:
     // with the dotted capital I folded to i, for every code point: alone,
     // and in one long text where ASCII runs of every length lie between
     // the others, so that the sixteen-byte path starts and stops everywhere.
-    void foldingAgreesWithQtForEveryCodePoint_data()
-    {
-        QTest::addColumn<Kernels::Kind>("kernel");
-        for (const Kernels::Kind kind : Kernels::foldKernels())
-            QTest::newRow(Kernels::name(kind)) << kind;
-    }
-
     void foldingAgreesWithQtForEveryCodePoint()
     {
-        QFETCH(Kernels::Kind, kernel);
-        QVERIFY(Kernels::useForFolding(kernel));
         QString all;
         int run = 0;
         for (char32_t c = 0; c <= 0x10FFFF; ++c) {
