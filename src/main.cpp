@@ -10,6 +10,7 @@
 #include "platform/Folders.h"
 #include "platform/Fonts.h"
 #include "platform/Services.h"
+#include "platform/SessionBus.h"
 #include "platform/WindowGeometry.h"
 #include "store/RecordStore.h"
 #include "ui/edit/EditForm.h"
@@ -96,6 +97,9 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // Qt waits for the session bus without a bound as it makes the first
+    // window; one that does not answer at once is done without.
+    SessionBus::goWithoutSilentBus();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevlo"));

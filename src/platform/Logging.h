@@ -13,3 +13,4 @@ Q_DECLARE_LOGGING_CATEGORY(lcClipboard)  // brevlo.clipboard: the clipboard and 
 Q_DECLARE_LOGGING_CATEGORY(lcInstance)  // brevlo.instance: one program per folder
 Q_DECLARE_LOGGING_CATEGORY(lcPrinting)  // brevlo.printing: the printer
 Q_DECLARE_LOGGING_CATEGORY(lcUninstaller)  // brevlo.uninstaller: starting the uninstaller
+Q_DECLARE_LOGGING_CATEGORY(lcDesktop)  // brevlo.desktop: the session bus
