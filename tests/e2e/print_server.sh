@@ -53,6 +53,11 @@ ErrorLog $dir/log/error_log
 PageLog $dir/log/page_log
 FileDevice Yes
 CONF
+  # Run by a user other than root, the server runs its helpers as that
+  # user, as CUPS's own tests do.
+  if [ "$(id -u)" -ne 0 ]; then
+    printf 'User %s\nGroup %s\n' "$(id -un)" "$(id -gn)" >>"$dir/root/cups-files.conf"
+  fi
   cupsd -f -c "$dir/root/cupsd.conf" -s "$dir/root/cups-files.conf" >"$E2E_TMP/cupsd.log" 2>&1 &
   E2E_PIDS+=($!)
   for i in $(seq 1 300); do
