@@ -5,8 +5,9 @@
 # title), so that a window manager that follows the hint draws no close,
 # minimise or maximise button. Each moves by its title bar, stays where
 # the user moved it while it is open, and comes back centred when opened
-# anew. Where a window manager still offers a close (openbox does), it
-# closes the window as Ok does, and the program goes on.
+# anew. Where a window manager still offers a close (openbox keeps its
+# buttons whatever the hint says), it closes the window as Ok does, and
+# the program goes on.
 source "$BREVLO_E2E_LIB"
 
 # The hint's five numbers: flags 3 (functions and decorations), functions
