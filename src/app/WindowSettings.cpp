@@ -3,6 +3,7 @@
 #include "platform/FileExists.h"
 #include "platform/Folders.h"
 #include "platform/Logging.h"
+#include "platform/Twips.h"
 #include "platform/WholeFile.h"
 #include "platform/WindowGeometry.h"
 
@@ -16,6 +17,9 @@ namespace {
 // The settings file as it was read at the start, so that one another
 // program wrote meanwhile is kept rather than written over at the end.
 WholeFile::Stamp g_settingsRead;
+// The four values the file gave, where it gave four and they were not
+// moved into reach.
+std::optional<std::array<qint32, 4>> g_valuesRead;
 
 QString settingsPath()
 {
@@ -94,6 +98,44 @@ QByteArray format(float width, float height, float top, float left)
     for (int i = 0; i < 10; ++i)
         out += "0\r\n";
     return out;
+}
+
+float shownAs(qint32 value, double twipsPerPixel, std::optional<float> allowance)
+{
+    // As the window is given the value and reports it back: the float
+    // value to pixels, the pixels to float twips.
+    const float frame = allowance.value_or(0.0f);
+    float twips = float(value) - frame;
+    if (allowance)
+        twips = std::max(0.0f, twips);
+    const double pixels = std::round(double(twips) / twipsPerPixel);
+    return static_cast<float>(pixels * twipsPerPixel) + frame;
+}
+
+std::optional<std::array<qint32, 4>> fourValues(const QByteArray &bytes)
+{
+    Reader reader(bytes);
+    std::array<qint32, 4> values{};
+    for (qint32 &value : values) {
+        if (!reader.next(value))
+            return std::nullopt;
+    }
+    return values;
+}
+
+Values valuesToWrite(const std::optional<std::array<qint32, 4>> &read, const Values &shown, double twipsPerPixel,
+                     float allowanceWidth, float allowanceHeight)
+{
+    if (!read)
+        return shown;
+    const std::array<std::optional<float>, 4> allowances = {allowanceWidth, allowanceHeight, {}, {}};
+    Values kept;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (shownAs((*read)[i], twipsPerPixel, allowances[i]) != shown[i])
+            return shown;  // moved or resized since
+        kept[i] = float((*read)[i]);
+    }
+    return kept;
 }
 
 Reader::Reader(const QByteArray &bytes)
@@ -200,6 +242,7 @@ void LoadWindowSettings(QWidget *mainWindow)
     // What an interrupted save of the file left beside it goes first.
     WholeFile::removeLeftoversOf(path);
     g_settingsRead = WholeFile::Stamp::missing();
+    g_valuesRead.reset();
     if (!FileExists(path))
         return;
     g_settingsRead = WholeFile::Stamp();
@@ -231,6 +274,9 @@ void LoadWindowSettings(QWidget *mainWindow)
         }
         return false;
     });
+    // Written back at the end while the window still shows them so.
+    if (!back.moved)
+        g_valuesRead = WindowSettings::fourValues(bytes);
 }
 
 void SaveWindowSettings(QWidget *mainWindow)
@@ -242,9 +288,13 @@ void SaveWindowSettings(QWidget *mainWindow)
     // settings) is never written, and is no failure worth a word either.
     const WindowGeometry::LayoutSize size = WindowGeometry::normalLayoutSize(mainWindow);
     const WindowGeometry::Outer place = WindowGeometry::normalOuter(mainWindow);
+    // The main window has a menu bar, which its layout height counts.
+    const WindowSettings::Values values = WindowSettings::valuesToWrite(
+        g_valuesRead, {size.width, size.height, place.top, place.left}, Twips::perPixel(),
+        WindowGeometry::AllowanceWidth, WindowGeometry::AllowanceMenuHeight);
     WholeFile::Replacement replacement;
     replacement.expected = g_settingsRead;
-    if (WholeFile::write(settingsPath(), WindowSettings::format(size.width, size.height, place.top, place.left),
+    if (WholeFile::write(settingsPath(), WindowSettings::format(values[0], values[1], values[2], values[3]),
                          nullptr, &g_settingsRead, &replacement)
         && !replacement.keptAs.isEmpty())
         qCWarning(lcFiles) << "QZ.ini had been changed by another program; that version is kept as"

@@ -5,7 +5,9 @@
 #include <QRectF>
 #include <QtGlobal>
 
+#include <array>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -28,6 +30,31 @@ QByteArray numberLine(float value);
 
 // The whole file for these values.
 QByteArray format(float width, float height, float top, float left);
+
+// The four values in the file's order: width, height, top, left.
+using Values = std::array<float, 4>;
+
+// What a window shows for a value set on it, in twips: the nearest whole
+// pixel at twipsPerPixel. For a size, of the value less `allowance` (the
+// frame the layout size counts) and not below nothing, the allowance added
+// back; for a place (no allowance), of the value itself.
+float shownAs(qint32 value, double twipsPerPixel, std::optional<float> allowance = {});
+
+// The file's first four numbers, as the reader gives them; none where
+// it holds fewer.
+std::optional<std::array<qint32, 4>> fourValues(const QByteArray &bytes);
+
+// The values to write at the end. A file's values need not be whole
+// pixels at this screen's density (one written at another, or by hand):
+// where the window still shows every value just as setting the one read
+// gave it (neither moved nor resized since), the values read are written
+// back, so the file stays as it was; otherwise the window's own. `read`
+// is empty where the file gave no four values, or where its place was
+// moved into reach. A value the window refused or raised to its minimum
+// shows otherwise than the one read, and so gives the window's own. The allowances are those of shownAs for the
+// width and height.
+Values valuesToWrite(const std::optional<std::array<qint32, 4>> &read, const Values &shown, double twipsPerPixel,
+                     float allowanceWidth, float allowanceHeight);
 
 // Free-format number input over the file's bytes: blanks and line ends
 // ahead of a number are skipped, the number ends at a blank, a comma or the

@@ -32,6 +32,12 @@ public:
 // lines are drawn in the printer's default font, one below the other; the
 // program adds no heading, margin, wrapping or paging of its own.
 //
+// A document for a printer goes to its CUPS queue when it is ended; the
+// print server's answer then decides (see jobTaken): a queue that refuses
+// jobs, a printer that aborts or stops the job, or a server that cannot be
+// reached is a failure in the server's words. A job held, or waiting at a
+// stopped queue, was taken.
+//
 // The printer gets the document only when it is ended: a job once begun
 // on the printer cannot be taken back, and a document that is abandoned,
 // or that failed part-way, must never come out half-printed. The lines are
@@ -59,6 +65,12 @@ private:
     bool fail(const QString &description);
     void drop();
     bool drawPages();
+    // After a document went to a CUPS queue: whether the server took it.
+    // False, with the server's own words as the failure, where it refused
+    // the job or the printer aborted, cancelled or stopped it.
+    // Nothing of the document is held while it waits: a print begun
+    // meanwhile finds the printer free.
+    bool jobTaken(const QString &name, int newestBefore);
 
     DefaultPrinterLookup m_lookup;
     QString m_pdfFile;
@@ -66,4 +78,5 @@ private:
     std::unique_ptr<QPrinter> m_printer;  // set while a document is begun
     QStringList m_lines;
     QString m_failure;
+    int m_newestJobBefore = 0;  // this user's newest job on the printer before the document
 };

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The keyboard alone: Enter and Ctrl+C on the chosen result line copy its
+# The keyboard alone: arrows sent faster than a line's copy ends copy the
+# line they end on; Enter and Ctrl+C on the chosen result line copy its
 # data again after another program took the clipboard, and Ctrl+F goes
 # back from the list to the search box with its text selected, so that
 # typing starts a new search.
@@ -12,6 +13,20 @@ e2e_start_app
 win=$(e2e_wait_window Brevlo)
 xdotool windowactivate --sync "$win"
 xdotool type --delay 40 an
+
+# Two Downs sent at once: the second comes while the first line's copy
+# lets pending events run, and the clipboard must still end with the
+# second line's data. Ctrl+F and the search typed anew leave the list
+# with no line selected for the next round.
+for round in 1 2 3 4 5; do
+  step "Tab Down Down at once, round $round"
+  xdotool key --delay 0 Tab Down Down
+  e2e_expect_clipboard 'second'
+  xdotool key ctrl+f
+  xdotool type --delay 40 an
+  printf 'elsewhere' | xclip -selection clipboard
+  e2e_expect_clipboard 'elsewhere'
+done
 xdotool key Tab Down Down
 e2e_expect_clipboard 'second'
 

@@ -111,6 +111,48 @@ private slots:
         QVERIFY(f.isVisible());
     }
 
+    // A Down that comes while the copy of the line before yields copies its
+    // own line there and then; the copy it overtook writes nothing after
+    // it, so the clipboard holds the selected line's data. Also with the
+    // key read during the yield of a copy that itself came during a yield.
+    void keyDuringTheCopysYield_data()
+    {
+        QTest::addColumn<int>("queuedDowns");
+        QTest::newRow("one key waiting") << 1;
+        QTest::newRow("two keys waiting") << 2;
+    }
+    void keyDuringTheCopysYield()
+    {
+        QFETCH(int, queuedDowns);
+        m_form.reset();
+        m_store = std::make_unique<RecordStore>();
+        for (const char *name : {"an1", "an2", "an3", "an4"})
+            m_store->AppendRecord(QString::fromLatin1(name), QStringLiteral("data of ") + QLatin1String(name));
+        m_form = std::make_unique<MainForm>(*m_store);
+        MainForm &f = *m_form;
+        f.show();
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        typeText(f.Text1, QStringLiteral("an"));
+        QCOMPARE(f.resultLines()->lineCount(), 4);
+        QTest::keyClick(f.Text1, Qt::Key_Tab);
+        QVERIFY(f.List1->hasFocus());
+        QGuiApplication::clipboard()->setText(kUntouched);
+
+        // Waiting in the queue before the first Down is handled: the first
+        // copy's yield delivers them.
+        for (int i = 0; i < queuedDowns; ++i) {
+            QCoreApplication::postEvent(f.List1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+            QCoreApplication::postEvent(f.List1, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier));
+        }
+        QTest::keyClick(f.List1, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        const int selected = f.List1->selectionModel()->selectedIndexes().value(0).row();
+        QCOMPARE(selected, queuedDowns);
+        QCOMPARE(clipboardText(), QStringLiteral("data of an%1").arg(selected + 1));
+        QVERIFY(QToolTip::isVisible());
+    }
+
     // With no line selected there is nothing to copy, and the list's own
     // copy key does not put a line there either.
     void nothingSelected_data() { copyAgain_data(); }

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolTip>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -423,6 +424,9 @@ private slots:
                 tip = w;
         }
         QVERIFY(tip);
+        // It lies over the lines below, which take every click through it.
+        QVERIFY(tip->windowHandle());
+        QVERIFY(tip->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
         QVERIFY2(
             qAbs(tip->geometry().top() - global.bottom()) <= 30,
             qPrintable(

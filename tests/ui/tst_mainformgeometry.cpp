@@ -282,9 +282,9 @@ private slots:
         QCOMPARE(readIni(), WindowSettings::format(w, h, 450, 300));
     }
 
-    // At any screen density the file that one start saves comes back, and is
-    // saved again, byte for byte: a value in twips that is no whole number
-    // of pixels settles at the first save and never creeps after.
+    // At any screen density a file whose values are no whole number of
+    // pixels comes back at the nearest pixels, and a window closed as it
+    // came back saves the very values read, start after start.
     void noCreepAtAnyDensity_data()
     {
         QTest::addColumn<double>("twipsPerPixel");
@@ -298,7 +298,8 @@ private slots:
         QFETCH(double, twipsPerPixel);
         Twips::setPerPixelForTesting(twipsPerPixel);
         const auto restore = qScopeGuard([] { Twips::setPerPixelForTesting(15); });
-        writeIni(WindowSettings::format(7201, 4503, 1201, 901));
+        const QByteArray file = WindowSettings::format(7201, 4503, 1201, 901);
+        writeIni(file);
         QByteArray saved[3];
         QSize client;
         for (QByteArray &bytes : saved) {
@@ -310,21 +311,12 @@ private slots:
             QVERIFY(form.close());
             bytes = readIni();
         }
-        QCOMPARE(saved[1], saved[0]);
-        QCOMPARE(saved[2], saved[0]);
-        // The client area plus 120 x 690 twips, within half a pixel of
-        // what was asked for.
-        const qint32 width = qint32(std::nearbyint(client.width() * twipsPerPixel + 120));
-        const qint32 height = qint32(std::nearbyint(client.height() * twipsPerPixel + 690));
-        QCOMPARE(WindowSettings::apply(saved[0],
-                                       [&](WindowSettings::Field f, qint32 v) {
-                                           const qint32 asked[] = {7201, 4503, 1201, 901};
-                                           if ((f == WindowSettings::Field::Width && v != width)
-                                               || (f == WindowSettings::Field::Height && v != height))
-                                               return false;
-                                           return std::abs(v - asked[int(f)]) <= twipsPerPixel / 2 + 1;
-                                       }),
-                 4);
+        QCOMPARE(saved[0], file);
+        QCOMPARE(saved[1], file);
+        QCOMPARE(saved[2], file);
+        // The client area is the one nearest to the file's less 120 x 690.
+        QCOMPARE(client.width(), int(std::lround((7201 - 120) / twipsPerPixel)));
+        QCOMPARE(client.height(), int(std::lround((4503 - 690) / twipsPerPixel)));
     }
 
     // No window is no frame and no size, and nothing can be set on it; a

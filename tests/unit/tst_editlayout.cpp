@@ -135,6 +135,30 @@ private slots:
         QVERIFY(sameLayout(c, fresh));
     }
 
+    // Narrowed step by step, the option frame takes the rule's width down
+    // to the smallest positive one, far below its caption; a width that
+    // would come out negative leaves it at the last one.
+    void narrowFrame_data()
+    {
+        QTest::addColumn<QList<float>>("clientWidths");
+        QTest::addColumn<float>("frameWidth");
+        QTest::newRow("60 pixels") << QList<float>{900} << 660.f;
+        QTest::newRow("20 pixels") << QList<float>{900, 300} << 60.f;
+        QTest::newRow("17 pixels") << QList<float>{255} << 15.f;
+        QTest::newRow("exactly nothing") << QList<float>{300, 240} << 0.f;
+        QTest::newRow("then negative") << QList<float>{300, 180} << 60.f;
+        QTest::newRow("negative at once") << QList<float>{100} << 6375.f;
+    }
+    void narrowFrame()
+    {
+        QFETCH(QList<float>, clientWidths);
+        Controls c = EditLayout::designed();
+        for (const float width : clientWidths)
+            EditLayout::layoutForClient(c, width, 5535);
+        QTEST(c.Frame1.width, "frameWidth");
+        QCOMPARE(c.Frame1.left, 120.f);
+    }
+
     void sameSizeSameLayout()
     {
         Controls once = EditLayout::designed();

@@ -7,6 +7,10 @@
 
 using WindowSettings::Field;
 
+using ReadValues = std::optional<std::array<qint32, 4>>;
+Q_DECLARE_METATYPE(WindowSettings::Values)
+Q_DECLARE_METATYPE(ReadValues)
+
 namespace {
 // Everything the reader hands on, in order, until it stops.
 QList<qint32> readAll(const QByteArray &bytes)
@@ -149,6 +153,60 @@ private slots:
         QCOMPARE(WindowSettings::format(v[0], v[1], v[2], v[3]), first);
         QCOMPARE(float(v[0]), std::nearbyint(width));
         QCOMPARE(float(v[2]), std::nearbyint(top));
+    }
+
+    // A file whose values are no whole pixels at this density: the window
+    // shows each at its nearest pixel. While it still stands so, the
+    // values read are written back and the file's bytes stay as they
+    // were; once moved or resized by as little as a pixel, or where the
+    // window could not take a value as read, it is saved where it is.
+    void untouchedWritesWhatWasRead_data()
+    {
+        using Read = ReadValues;
+        using WindowSettings::Values;
+        QTest::addColumn<Read>("read");
+        QTest::addColumn<Values>("shown");
+        QTest::addColumn<double>("twipsPerPixel");
+        QTest::addColumn<Values>("written");
+        const Read odd = std::array<qint32, 4>{7207, 4500, 1000, 17000};
+        // 7207 - 120 = 7087 twips: 472.47 pixels, so 472; 4500 - 690 is
+        // 254 pixels exactly; 1000: 66.67, so 67; 17000: 1133.33, so 1133.
+        const Values oddShown{7200, 4500, 1005, 16995};
+        QTest::newRow("untouched at 96 DPI") << odd << oddShown << 15.0 << Values{7207, 4500, 1000, 17000};
+        QTest::newRow("moved a pixel") << odd << Values{7200, 4500, 1005, 17010} << 15.0
+                                       << Values{7200, 4500, 1005, 17010};
+        QTest::newRow("one pixel higher")
+            << odd << Values{7200, 4515, 1005, 16995} << 15.0 << Values{7200, 4515, 1005, 16995};
+        // At 120 DPI a pixel is 12 twips: 7087 is 590.58 pixels, so 591;
+        // 3810 is 317.5, so 318; 1000 is 83.33, so 83; 17000 is 1416.67.
+        QTest::newRow("untouched at 120 DPI")
+            << odd << Values{7212, 4506, 996, 17004} << 12.0 << Values{7207, 4500, 1000, 17000};
+        // Raised to the minimum width: not what the file gave.
+        QTest::newRow("below the minimum")
+            << Read(std::array<qint32, 4>{2000, 2430, 1005, 16995}) << Values{3015, 2430, 1005, 16995} << 15.0
+            << Values{3015, 2430, 1005, 16995};
+        QTest::newRow("no values read") << Read() << oddShown << 15.0 << oddShown;
+        QTest::newRow("negative place") << Read(std::array<qint32, 4>{7200, 4500, -7, -52})
+                                        << Values{7200, 4500, -0.0f, -45} << 15.0 << Values{7200, 4500, -7, -52};
+    }
+    void untouchedWritesWhatWasRead()
+    {
+        using Read = ReadValues;
+        QFETCH(Read, read);
+        QFETCH(WindowSettings::Values, shown);
+        QFETCH(double, twipsPerPixel);
+        QFETCH(WindowSettings::Values, written);
+        const WindowSettings::Values got = WindowSettings::valuesToWrite(read, shown, twipsPerPixel, 120, 690);
+        QCOMPARE(got, written);
+        if (read
+            && got
+                == WindowSettings::Values{float((*read)[0]), float((*read)[1]), float((*read)[2]),
+                                          float((*read)[3])}) {
+            // The file of those values reads back to them, byte for byte.
+            const QByteArray file = WindowSettings::format(got[0], got[1], got[2], got[3]);
+            const QList<qint32> again = readAll(file);
+            QCOMPARE(again, (QList<qint32>{(*read)[0], (*read)[1], (*read)[2], (*read)[3]}));
+        }
     }
 
     // Two screens side by side with a gap below the smaller one: a window

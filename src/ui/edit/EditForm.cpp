@@ -552,7 +552,10 @@ void EditForm::growCaptions()
 {
     // A caption that the font on this machine makes wider than designed
     // grows its control from the same left and top rather than being cut.
-    for (QWidget *control : std::initializer_list<QWidget *>{Option1, Option2, Option3, Frame1, Label1, Label2,
-                                                             Command1, Command3, Command2})
+    // Not the option frame: its width is the resize rule's at every width
+    // the user gives the window, down to the narrowest, where its caption
+    // is cut as the frame's edge passes it.
+    for (QWidget *control : std::initializer_list<QWidget *>{Option1, Option2, Option3, Label1, Label2, Command1,
+                                                             Command3, Command2})
         Fonts::growToCaption(control);
 }

@@ -6,6 +6,7 @@
 #include "platform/Fonts.h"
 #include "platform/ReadableColour.h"
 #include "platform/Twips.h"
+#include "platform/WindowDecorations.h"
 #include "platform/WindowGeometry.h"
 #include "ui/help/LinkLabel.h"
 #include "ui/help/WebSite.h"
@@ -134,6 +135,14 @@ void AboutBox::Command1_Click()
 void AboutBox::Label4_Click()
 {
     OpenWebSite();
+}
+
+void AboutBox::showEvent(QShowEvent *event)
+{
+    // Sent before the window is mapped: the window manager frames it with
+    // a border and a title bar only.
+    WindowDecorations::titleBarOnly(this);
+    QWidget::showEvent(event);
 }
 
 void AboutBox::closeEvent(QCloseEvent *event)

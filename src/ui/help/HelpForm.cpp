@@ -4,6 +4,7 @@
 #include "app/CenterForm.h"
 #include "platform/Fonts.h"
 #include "platform/Twips.h"
+#include "platform/WindowDecorations.h"
 #include "platform/WindowGeometry.h"
 #include "ui/help/InstructionText.h"
 
@@ -104,6 +105,14 @@ void HelpForm::reject()
 {
     // Esc is the Ok button's, like Enter.
     Command1_Click();
+}
+
+void HelpForm::showEvent(QShowEvent *event)
+{
+    // Sent before the window is mapped: the window manager frames it with
+    // a border and a title bar only.
+    WindowDecorations::titleBarOnly(this);
+    QDialog::showEvent(event);
 }
 
 void HelpForm::closeEvent(QCloseEvent *event)

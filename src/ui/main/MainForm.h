@@ -104,6 +104,7 @@ private:
     void Option_Click();
     void List1_Click();
     void showCopiedTip(const QModelIndex &line);
+    static void letClicksThroughTip();
     RecordSearch::Field selectedField() const;
     void showNoticeIfNoMatches();
     void warmUpForNextKey();
@@ -121,6 +122,9 @@ private:
         QList<qint16> records;
     } m_lastSearch;
     bool m_fillingList = false;
+    // Copies of a line's data begun so far: one that another overtook while
+    // it yielded knows it by this count.
+    quint64 m_copiesBegun = 0;
     // How long the last search took (negative before the first), and the
     // store's generation that the search columns were last read at.
     qint64 m_lastScanNanoseconds = -1;

@@ -10,6 +10,7 @@
 #include "ui/main/ResultLineDelegate.h"
 #include "ui/main/ResultListModel.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -19,6 +20,7 @@
 #include <QListView>
 #include <QRadioButton>
 #include <QToolTip>
+#include <QWindow>
 
 #include <functional>
 
@@ -202,8 +204,14 @@ void MainForm::List1_Click()
         return;
     // The record is chosen before other handlers get a chance to run.
     const QString data = m_store.DataText(n);
+    const quint64 copy = ++m_copiesBegun;
     Clipboard::clear();
     if (!YieldGuard(this).yield())
+        return;
+    // A key or click during the yield began a copy of another line, which
+    // has put its own data there: this one is out of date and writes
+    // nothing, so that the clipboard ends with the selected line's data.
+    if (copy != m_copiesBegun)
         return;
     Clipboard::setText(data);
     showCopiedTip(line);
@@ -221,4 +229,21 @@ void MainForm::showCopiedTip(const QModelIndex &line)
         return;
     QToolTip::showText(List1->viewport()->mapToGlobal(rect.bottomLeft()), CopiedTipText, List1->viewport(), rect,
                        CopiedTipMilliseconds);
+    letClicksThroughTip();
+}
+
+void MainForm::letClicksThroughTip()
+{
+    // The note lies over the lines below the copied one, which the user
+    // may well click next: every click goes through it to the line under
+    // it (on X11 the window's input region is made empty), and the press
+    // hides the note as any click does. Qt's tooltip is kept for its look,
+    // its time and what screen readers are told when it shows.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->windowType() != Qt::ToolTip || !window->isVisible())
+            continue;
+        window->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (QWindow *handle = window->windowHandle())
+            handle->setFlag(Qt::WindowTransparentForInput);
+    }
 }
