@@ -15,7 +15,7 @@
 #include "ui/edit/EditForm.h"
 #include "ui/main/IdleWarmUp.h"
 #include "ui/main/MainForm.h"
-#include "ui/main/ResultLineDelegate.h"
+#include "ui/widgets/ResultLineDelegate.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The result list's view places, scrolls and steps through its lines as
 // QListView does for a list of lines of one height: both views side by
 // side over the same lines, asked the same things.
-#include "ui/main/ResultListView.h"
+#include "ui/widgets/ResultListView.h"
 
 #include <QListView>
 #include <QScreen>

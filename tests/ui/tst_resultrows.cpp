@@ -9,10 +9,10 @@
 #include "ui/edit/DataBox.h"
 #include "ui/edit/EditForm.h"
 #include "ui/main/MainForm.h"
-#include "ui/main/ResultLineDelegate.h"
-#include "ui/main/ResultListModel.h"
-#include "ui/main/ResultListView.h"
-#include "ui/main/RowText.h"
+#include "ui/widgets/ResultLineDelegate.h"
+#include "ui/widgets/ResultListModel.h"
+#include "ui/widgets/ResultListView.h"
+#include "ui/widgets/RowText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -14,9 +14,9 @@
 #include "ui/help/HelpForm.h"
 #include "ui/main/KeptPanelLineEdit.h"
 #include "ui/main/LineClick.h"
-#include "ui/main/ResultLineDelegate.h"
-#include "ui/main/ResultListModel.h"
-#include "ui/main/ResultListView.h"
+#include "ui/widgets/ResultLineDelegate.h"
+#include "ui/widgets/ResultListModel.h"
+#include "ui/widgets/ResultListView.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -20,7 +20,7 @@
 #include "ui/edit/EditForm.h"
 #include "ui/edit/RecordSaving.h"
 #include "ui/main/MainFormResize.h"
-#include "ui/main/ResultListView.h"
+#include "ui/widgets/ResultListView.h"
 #include "ui/main/KeptPanelLineEdit.h"
 
 #include <QAction>

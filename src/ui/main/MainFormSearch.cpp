@@ -7,8 +7,8 @@
 #include "store/RecordStore.h"
 #include "ui/main/IdleWarmUp.h"
 #include "ui/main/LineClick.h"
-#include "ui/main/ResultLineDelegate.h"
-#include "ui/main/ResultListModel.h"
+#include "ui/widgets/ResultLineDelegate.h"
+#include "ui/widgets/ResultListModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -9,8 +9,8 @@
 #include "store/RecordStore.h"
 #include "ui/main/IdleWarmUp.h"
 #include "ui/main/ModelLine.h"
-#include "ui/main/ResultLineDelegate.h"
-#include "ui/main/ResultListModel.h"
+#include "ui/widgets/ResultLineDelegate.h"
+#include "ui/widgets/ResultListModel.h"
 #include "ui/main/ScrollBarCache.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/main/ResultLineDelegate.h"
-#include "ui/main/ResultListModel.h"
+#include "ui/widgets/ResultLineDelegate.h"
+#include "ui/widgets/ResultListModel.h"
 
 // A row's line, read from the result lines as far as the row needs it.
 class ModelLine : public ResultLineDelegate::LineStart

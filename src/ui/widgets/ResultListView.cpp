@@ -1,8 +1,8 @@
-#include "ui/main/ResultListView.h"
+#include "ui/widgets/ResultListView.h"
 
 #include "ui/main/ModelLine.h"
-#include "ui/main/ResultLineDelegate.h"
-#include "ui/main/ResultListModel.h"
+#include "ui/widgets/ResultLineDelegate.h"
+#include "ui/widgets/ResultListModel.h"
 #include "ui/main/ScrollBarCache.h"
 
 #include <QAbstractItemDelegate>

@@ -1,6 +1,6 @@
-#include "ui/main/ResultLineDelegate.h"
+#include "ui/widgets/ResultLineDelegate.h"
 
-#include "ui/main/RowText.h"
+#include "ui/widgets/RowText.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

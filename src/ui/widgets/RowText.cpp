@@ -1,4 +1,4 @@
-#include "ui/main/RowText.h"
+#include "ui/widgets/RowText.h"
 
 #include <QFontMetrics>
 

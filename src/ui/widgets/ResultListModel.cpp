@@ -1,4 +1,4 @@
-#include "ui/main/ResultListModel.h"
+#include "ui/widgets/ResultListModel.h"
 
 #include "platform/TextCodec.h"
 #include "store/ResultLine.h"
