@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QToolTip>
 
@@ -64,18 +65,23 @@ const ResultLineDelegate::Row &ResultLineDelegate::rowFor(const QStyleOptionView
     textOption.setWrapMode(QTextOption::ManualWrap);
     textOption.setTextDirection(option.direction);
     textOption.setAlignment(QStyle::visualAlignment(option.direction, kAlignment));
-    row->layout.setText(row->shown);
-    row->layout.setFont(option.font);
-    row->layout.setTextOption(textOption);
-    // The shaped text is kept with the layout, for every paint of the row.
-    row->layout.setCacheEnabled(true);
-    row->layout.beginLayout();
-    for (QTextLine textLine = row->layout.createLine(); textLine.isValid(); textLine = row->layout.createLine()) {
+    QTextLayout layout(row->shown, option.font);
+    layout.setTextOption(textOption);
+    layout.beginLayout();
+    for (QTextLine textLine = layout.createLine(); textLine.isValid(); textLine = layout.createLine()) {
         textLine.setLineWidth(width);
         textLine.setPosition(QPointF(0, row->height));
         row->height += textLine.height();
     }
-    row->layout.endLayout();
+    layout.endLayout();
+    // The same text, laid out alike, with its glyphs placed once: drawn
+    // again and again at the cost of the glyphs alone.
+    row->text.setText(row->shown);
+    row->text.setTextFormat(Qt::PlainText);
+    row->text.setTextOption(textOption);
+    row->text.setTextWidth(width);
+    row->text.setPerformanceHint(QStaticText::AggressiveCaching);
+    row->text.prepare(QTransform(), option.font);
     m_rows.insert(line, row);
     return *row;
 }
@@ -106,7 +112,9 @@ void ResultLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->save();
     painter->setPen(textColourOf(opt));
     painter->setClipRect(opt.rect, Qt::IntersectClip);
-    row.layout.draw(painter, QPointF(textRect.left(), textRect.top() + (textRect.height() - row.height) / 2));
+    painter->setFont(opt.font);
+    painter->drawStaticText(QPointF(textRect.left(), textRect.top() + (textRect.height() - row.height) / 2),
+                            row.text);
     painter->restore();
 }
 
