@@ -105,7 +105,7 @@ private slots:
         QTest::newRow("style sheet") << Setup([](QPushButton &b) {
             b.setStyleSheet(QStringLiteral("QPushButton { border: 2px solid #3080c0; border-radius: 4px; }"));
         }) << none;
-        // Changes the kept looks must not hide.
+        // Changes after the button was first drawn.
         QTest::newRow("caption later") << none
                                        << Setup([](QPushButton &b) { b.setText(QStringLiteral("&Replace")); });
         QTest::newRow("resized later") << none << Setup([](QPushButton &b) { b.resize(90, 30); });

@@ -58,6 +58,8 @@ void MainForm::warmUpForNextKey()
             return;
         QStyleOptionViewItem option;
         option.initFrom(List1);
+        // As a row without the focus frame, which every row but one is.
+        option.state &= ~QStyle::State_HasFocus;
         option.font = List1->font();
         option.fontMetrics = QFontMetrics(option.font);
         option.widget = List1;
