@@ -9,7 +9,7 @@
 #include "store/RecordStore.h"
 #include "store/ResultLine.h"
 #include "ui/main/MainForm.h"
-#include "ui/main/ResultListModel.h"
+#include "ui/widgets/ResultListModel.h"
 
 #include <QApplication>
 #include <QLineEdit>

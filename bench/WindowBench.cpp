@@ -13,9 +13,8 @@
 #include "store/ResultLine.h"
 #include "ui/edit/DataBox.h"
 #include "ui/edit/EditForm.h"
-#include "ui/main/IdleWarmUp.h"
 #include "ui/main/MainForm.h"
-#include "ui/main/ResultLineDelegate.h"
+#include "ui/widgets/ResultLineDelegate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -86,12 +85,10 @@ void makeActive(QWidget *window, QWidget *focus)
 
 // Once what the window readies for the next key after it is drawn is done:
 // a user's first key comes long after the few milliseconds that takes.
-void warmedUp(MainForm &f)
+void warmedUp(MainForm &)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (f.warmUp()->pending() && waited.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // One step on the event loop's turn after the first drawing pass.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
     settle();
 }
 
@@ -383,10 +380,13 @@ void listRepaint(benchmark::State &state, MainForm &f, bool newRows = false)
     makeActive(&f, f.Text1);
     f.Text1->setText(QStringLiteral("e"));
     settle();
-    auto *delegate = qobject_cast<ResultLineDelegate *>(f.List1->itemDelegate());
     for (auto _ : state) {
-        if (newRows && delegate)
-            delegate->forgetRows();
+        if (newRows) {
+            // A delegate that has drawn no row yet.
+            QAbstractItemDelegate *old = f.List1->itemDelegate();
+            f.List1->setItemDelegate(new ResultLineDelegate(f.List1));
+            delete old;
+        }
         const Clock::time_point start = Clock::now();
         f.List1->viewport()->update();
         state.SetIterationTime(seconds(start, PaintClock::paintsDone(start)));

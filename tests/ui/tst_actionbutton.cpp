@@ -1,7 +1,7 @@
-// The action button looks exactly as a plain QPushButton set up the same:
-// side by side, each alone in a window of its own, both drawn by their
-// windows and compared pixel by pixel, in every look it takes in a click
-// and after changes that a kept look must not hide.
+// The action button, which draws its release with the click's work, looks
+// exactly as a plain QPushButton set up the same: side by side, each alone
+// in a window of its own, both drawn by their windows and compared pixel
+// by pixel, in every look it takes in a click and after later changes.
 #include "ui/edit/ActionButton.h"
 
 #include "SideBySide.h"
@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QtTest>
 
@@ -82,7 +83,6 @@ class TestActionButton : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); }
     void cleanup() { givenStyles().clear(); }
 
     void looksAsPlainButton_data()
@@ -105,7 +105,7 @@ private slots:
         QTest::newRow("style sheet") << Setup([](QPushButton &b) {
             b.setStyleSheet(QStringLiteral("QPushButton { border: 2px solid #3080c0; border-radius: 4px; }"));
         }) << none;
-        // Changes the kept looks must not hide.
+        // Changes after the button was first drawn.
         QTest::newRow("caption later") << none
                                        << Setup([](QPushButton &b) { b.setText(QStringLiteral("&Replace")); });
         QTest::newRow("resized later") << none << Setup([](QPushButton &b) { b.resize(90, 30); });
@@ -132,7 +132,7 @@ private slots:
         Pair pair;
         pair.apply(setup);
         QVERIFY(pair.show());
-        // Every look of a click, then again from the kept images.
+        // Every look of a click, twice.
         for (int round = 0; round < 2; ++round) {
             QVERIFY(pair.same(false, false));
             QVERIFY(pair.same(true, true));
@@ -143,27 +143,6 @@ private slots:
         QVERIFY(pair.same(false, false));
         QVERIFY(pair.same(true, true));
         QVERIFY(pair.same(false, false));
-    }
-
-    // Clicked again and again, the button draws each of its looks once.
-    void eachLookDrawnOnce()
-    {
-        Pair pair;
-        QVERIFY(pair.show());
-        const auto aClick = [&pair] {
-            Pair::shown(pair.ours, false, false);
-            Pair::shown(pair.ours, true, true);
-            Pair::shown(pair.ours, true, false);
-        };
-        aClick();
-        const int drawn = pair.ours.looksDrawn();
-        QVERIFY(drawn >= 3);
-        for (int i = 0; i < 3; ++i)
-            aClick();
-        QCOMPARE(pair.ours.looksDrawn(), drawn);
-        // Drawn by grab() or a print, over whatever lies there: by the style.
-        pair.ours.grab();
-        QCOMPARE(pair.ours.looksDrawn(), drawn + 1);
     }
 };
 

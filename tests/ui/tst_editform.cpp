@@ -14,7 +14,6 @@
 #include "ui/edit/DataBox.h"
 #include "ui/edit/EditForm.h"
 #include "ui/edit/EditLayout.h"
-#include "ui/main/KeptPanelLineEdit.h"
 #include "ui/help/HelpForm.h"
 #include "ui/main/MainForm.h"
 
@@ -912,14 +911,20 @@ private slots:
                                                   : 0);
         QCOMPARE(m_store->RecordCount(), recordsAfter);
         QCOMPARE(bar->value(), qMin(value, bar->maximum()));
-        if (justFull)
-            QVERIFY(!barBefore && bar->isVisible());
+        // A scroll bar that the change brings is placed, and the lines it
+        // narrows drawn, on the event loop's next turn.
+        if (justFull) {
+            QVERIFY(!barBefore);
+            QTRY_VERIFY(bar->isVisible());
+        }
         if (mode == EditForm::ModeAdd && bar->isVisible() == barBefore) {
             // The new line where it shows, the marked lines, nothing else.
             const QRegion newLine = QRegion(lineRect(records)) & watch.listViewport->rect();
             QVERIFY2((newLine - watch.listDrawn).isEmpty(), "the new line was not drawn");
             QVERIFY2((watch.listDrawn - newLine - marked).isEmpty(), "lines that did not change were drawn");
         }
+        if (justFull)
+            QCoreApplication::processEvents();
         const QImage afterChange = shown();
         // All of it was drawn before the click was over: nothing is left.
         struct PaintCount : QObject
@@ -1047,64 +1052,6 @@ private slots:
         const QImage drawnAnew = shown();
         QVERIFY2(sameOrSaved(afterClick, QStringLiteral("after-click"), drawnAnew, QStringLiteral("drawn-anew")),
                  "the window differs from itself drawn anew (both saved in the temporary folder)");
-    }
-
-    // The handle box, its panel kept from one paint to the next, shows the
-    // very pixels the application's style draws for it: with and without
-    // the focus, disabled, in other colours, drawn anew and from the kept
-    // panel.
-    void theHandleBoxLooksAsTheStyleDrawsIt_data()
-    {
-        QTest::addColumn<bool>("focused");
-        QTest::addColumn<bool>("disabled");
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("with the focus") << true << false << false;
-        QTest::newRow("without the focus") << false << false << false;
-        QTest::newRow("disabled") << false << true << false;
-        QTest::newRow("dark, with the focus") << true << false << true;
-        QTest::newRow("dark, without the focus") << false << false << true;
-    }
-    void theHandleBoxLooksAsTheStyleDrawsIt()
-    {
-        QFETCH(bool, focused);
-        QFETCH(bool, disabled);
-        QFETCH(bool, dark);
-        const auto restore = steadyCursor();
-        QVERIFY(open());
-        auto *box = qobject_cast<KeptPanelLineEdit *>(m_form->Text1);
-        QVERIFY(box);
-        QStyle *kept = box->style();
-        QVERIFY(box->panelsDrawn() >= 0);  // a style of its own keeps the panel
-        if (dark) {
-            QPalette colours(QColor(53, 53, 53));
-            colours.setColor(QPalette::Base, QColor(30, 30, 30));
-            colours.setColor(QPalette::Text, QColor(230, 230, 230));
-            colours.setColor(QPalette::Highlight, QColor(42, 130, 218));
-            m_form->setPalette(colours);
-        }
-        if (disabled)
-            click(m_form->Option3);
-        box->setText(QStringLiteral("fox"));
-        if (focused)
-            box->setFocus();
-        else
-            m_form->Command2->setFocus();
-        QCOMPARE(box->hasFocus(), focused);
-        const auto drawn = [&] {
-            box->update();
-            QCoreApplication::processEvents();
-            return shown().copy(QRect(box->mapTo(m_form, QPoint(0, 0)), box->size()));
-        };
-        QCoreApplication::processEvents();
-        const QImage first = drawn();
-        const int drawnFirst = box->panelsDrawn();
-        const QImage again = drawn();
-        QCOMPARE(box->panelsDrawn(), drawnFirst);  // from the kept panel
-        box->setStyle(nullptr);  // the application's style itself
-        const QImage plain = drawn();
-        box->setStyle(kept);
-        QVERIFY(first == plain);
-        QVERIFY(again == plain);
     }
 
     // A folder in the place of list.dat cannot be written over, even by root.

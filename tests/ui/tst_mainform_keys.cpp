@@ -4,7 +4,7 @@
 #include "platform/Folders.h"
 #include "store/RecordStore.h"
 #include "ui/main/MainForm.h"
-#include "ui/main/ResultListModel.h"
+#include "ui/widgets/ResultListModel.h"
 
 #include <QApplication>
 #include <QClipboard>

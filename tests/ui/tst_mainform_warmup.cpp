@@ -1,13 +1,10 @@
-// What the search window readies on idle for the next key: it leaves the
-// window's pixels and state exactly as they are without it, it saves the
-// first key the rows that key shows, and it gives way to the user's input.
+// What the search window readies for the first key once it has been drawn
+// leaves the window's pixels and state exactly as they are without it,
+// whatever the user does next.
 #include "platform/Folders.h"
 #include "store/RecordStore.h"
-#include "ui/main/IdleWarmUp.h"
 #include "ui/main/MainForm.h"
-#include "ui/main/ResultLineDelegate.h"
-#include "ui/main/ResultListModel.h"
-#include "ui/main/ScrollBarCache.h"
+#include "ui/widgets/ResultListModel.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -89,11 +86,6 @@ Seen seen(MainForm &f)
     return s;
 }
 
-void typeKey(QWidget *w, char c)
-{
-    QTest::keyClick(w, c);
-}
-
 // Types text key by key, letters beyond ASCII included.
 void typeText(QWidget *w, const QString &text)
 {
@@ -101,15 +93,26 @@ void typeText(QWidget *w, const QString &text)
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
 }
 
-const ResultLineDelegate &delegateOf(const MainForm &f)
+// Lets events run until the list has been drawn and the event loop has
+// come round once more: the warm-up, if any, is done.
+bool drawnAndIdle(MainForm &f)
 {
-    return *qobject_cast<const ResultLineDelegate *>(f.List1->itemDelegate());
-}
-
-// Lets events run until the warm-up has nothing left to do.
-bool warmUpDone(MainForm &f)
-{
-    return QTest::qWaitFor([&f] { return !f.warmUp()->pending(); }, 5000);
+    struct Painted : QObject
+    {
+        bool seen = false;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            seen = seen || event->type() == QEvent::Paint;
+            return false;
+        }
+    } painted;
+    f.List1->viewport()->installEventFilter(&painted);
+    f.List1->viewport()->update();
+    const bool drawn = QTest::qWaitFor([&painted] { return painted.seen; }, 5000);
+    f.List1->viewport()->removeEventFilter(&painted);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return drawn;
 }
 }
 
@@ -126,23 +129,23 @@ class TestMainFormWarmUp : public QObject
     };
 
     // A window over the records above, "Both" selected, shown at a size
-    // that shows part of them, the search box focused; the warm-up left to
-    // run or stopped before it could.
+    // that shows part of them, the search box focused; with the warm-up
+    // done, or without one.
     std::unique_ptr<Window> open(bool warm)
     {
         auto w = std::make_unique<Window>();
         fill(w->store);
-        w->form = std::make_unique<MainForm>(w->store);
+        w->form = std::make_unique<MainForm>(w->store, nullptr,
+                                             warm ? MainForm::WarmUp::AfterFirstPaint : MainForm::WarmUp::None);
         MainForm &f = *w->form;
         f.Option3->setChecked(true);
         f.resize(700, 420);
-        f.warmUp()->setEnabled(warm);
         f.show();
         f.activateWindow();
         if (!QTest::qWaitForWindowActive(&f))
             QTest::qFail("the window did not become active", __FILE__, __LINE__);
-        if (warm && !warmUpDone(f))
-            QTest::qFail("the warm-up did not end", __FILE__, __LINE__);
+        if (!drawnAndIdle(f))
+            QTest::qFail("the list was not drawn", __FILE__, __LINE__);
         return w;
     }
 
@@ -192,132 +195,21 @@ private slots:
         QCOMPARE(seen(*warm->form), seen(*cold->form));
     }
 
-    // The first letter draws the rows of the first records from what the
-    // warm-up laid out, at the width that the filled list gives them, and
-    // the scroll bar that comes out from the drawing made ahead.
-    void firstKeyFindsItsRowsAndBar()
-    {
-        const auto w = open(true);
-        MainForm &f = *w->form;
-        const quint64 before = delegateOf(f).rowsLaidOut();
-        QVERIFY(before > 0);
-        auto *bar = qobject_cast<ScrollBarCache *>(f.List1->verticalScrollBar());
-        QVERIFY(bar);
-        QVERIFY(!bar->isVisible());
-        typeKey(f.Text1, 'e');
-        QVERIFY(bar->isVisible());
-        QTest::qWait(20);  // the pass that draws the key
-        QVERIFY(bar->lastPaintFromCache());
-        f.List1->viewport()->repaint();
-        QCOMPARE(delegateOf(f).rowsLaidOut(), before);
-    }
-
-    // Shown again after it was away (as after the edit window), the window
-    // readies the next key again, and that key finds what the records are
-    // now.
+    // Shown again after it was away (as after the edit window) and readied
+    // again, the window's next key finds what the records are now.
     void readiedAgainWhenShownAgain()
     {
         const auto w = open(true);
         MainForm &f = *w->form;
         f.hide();
         QVERIFY(w->store.AppendRecord(QStringLiteral("Added"), QStringLiteral("elsewhere")));
-        auto *delegate = qobject_cast<ResultLineDelegate *>(f.List1->itemDelegate());
-        delegate->forgetRows();
-        const quint64 hidden = delegate->rowsLaidOut();
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        QVERIFY(QTest::qWaitFor([&] { return delegate->rowsLaidOut() > hidden && !f.warmUp()->pending(); }));
+        QVERIFY(drawnAndIdle(f));
         f.Text1->setFocus();
         QTest::keyClicks(f.Text1, QStringLiteral("elsew"));
         QCOMPARE(f.resultLines()->lineCount(), 1);
         QCOMPARE(f.resultLines()->line(0), QStringLiteral("Added: elsewhere"));
-    }
-
-    // A key typed while the warm-up still has work is handled at once, and
-    // no warm-up work is done between its arrival and its handling, nor
-    // after it.
-    void keyWhilePendingServedFirst()
-    {
-        const auto w = open(false);
-        MainForm &f = *w->form;
-        QStringList log;
-        const auto step = [&log] {
-            log << QStringLiteral("step");
-            return true;
-        };
-        f.warmUp()->setEnabled(true);
-        f.warmUp()->start({step, step});
-        connect(f.Text1, &QLineEdit::textChanged, this, [&log] { log << QStringLiteral("key"); });
-        QVERIFY(QTest::qWaitFor([&log] { return log.size() >= 2; }));
-        const qsizetype stepsBefore = log.size();
-        typeKey(f.Text1, 'e');
-        QCOMPARE(log.size(), stepsBefore + 1);
-        QCOMPARE(log.last(), QStringLiteral("key"));
-        QVERIFY(!f.warmUp()->pending());
-        QTest::qWait(50);
-        QCOMPARE(log.size(), stepsBefore + 1);
-        QVERIFY(f.resultLines()->lineCount() > 0);
-        // The window's own warm-up, stopped by the key, left it as without.
-        const auto cold = open(false);
-        typeKey(cold->form->Text1, 'e');
-        QCOMPARE(seen(f), seen(*cold->form));
-    }
-
-    // What counts as the user acting, which ends the warm-up, and what
-    // does not.
-    void givesWayToInput_data()
-    {
-        QTest::addColumn<int>("type");
-        QTest::addColumn<bool>("ends");
-        QTest::newRow("key press") << int(QEvent::KeyPress) << true;
-        QTest::newRow("shortcut override") << int(QEvent::ShortcutOverride) << true;
-        QTest::newRow("mouse press") << int(QEvent::MouseButtonPress) << true;
-        QTest::newRow("double click") << int(QEvent::MouseButtonDblClick) << true;
-        QTest::newRow("wheel") << int(QEvent::Wheel) << true;
-        QTest::newRow("input method") << int(QEvent::InputMethod) << true;
-        QTest::newRow("paint") << int(QEvent::Paint) << false;
-        QTest::newRow("mouse move") << int(QEvent::MouseMove) << false;
-        QTest::newRow("hover") << int(QEvent::HoverMove) << false;
-        QTest::newRow("timer") << int(QEvent::Timer) << false;
-        QTest::newRow("resize") << int(QEvent::Resize) << false;
-    }
-    void givesWayToInput()
-    {
-        QFETCH(int, type);
-        QFETCH(bool, ends);
-        const QEvent event{QEvent::Type(type)};
-        QCOMPARE(IdleWarmUp::isUserInput(&event), ends);
-    }
-
-    // Steps run in order, a slice each time round, until each says it is
-    // done; starting again replaces what was left.
-    void stepsRunInOrder()
-    {
-        IdleWarmUp warmUp;
-        QStringList log;
-        int slices = 0;
-        warmUp.start({[&] {
-                          log << QStringLiteral("a");
-                          return ++slices < 3;
-                      },
-                      [&] {
-                          log << QStringLiteral("b");
-                          return false;
-                      }});
-        QVERIFY(warmUp.pending());
-        QVERIFY(QTest::qWaitFor([&] { return !warmUp.pending(); }));
-        QCOMPARE(log, (QStringList{"a", "a", "a", "b"}));
-        log.clear();
-        warmUp.start({[&] {
-            log << QStringLiteral("c");
-            return true;
-        }});
-        warmUp.start({[&] {
-            log << QStringLiteral("d");
-            return false;
-        }});
-        QVERIFY(QTest::qWaitFor([&] { return !warmUp.pending(); }));
-        QCOMPARE(log, QStringList{"d"});
     }
 };
 

@@ -1,12 +1,11 @@
 // The result list's view places, scrolls and steps through its lines as
 // QListView does for a list of lines of one height: both views side by
 // side over the same lines, asked the same things.
-#include "ui/main/ResultListView.h"
+#include "ui/widgets/ResultListView.h"
 
 #include <QListView>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSet>
 #include <QStringListModel>
 #include <QtTest>
 
@@ -47,56 +46,6 @@ class TestResultListView : public QObject
 
 private slots:
     void cleanup() { m_pair.reset(); }
-
-    // A refill that brings the scroll bar up is drawn in one pass: the bar
-    // with the lines, not in a pass of its own after them.
-    void aScrollBarThatAppearsIsDrawnWithTheLines()
-    {
-        QStringListModel model(QStringList{QStringLiteral("one")});
-        QWidget window;
-        window.resize(300, 203);
-        ResultListView view(&window);
-        view.setUniformItemSizes(true);
-        view.setModel(&model);
-        view.resize(window.size());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(20);
-        QVERIFY(!view.verticalScrollBar()->isVisible());
-
-        // Which update request of the window each paint came in.
-        struct Passes : QObject
-        {
-            QWidget *window = nullptr;
-            int requests = 0;
-            QSet<int> passesThatDrew;
-            QSet<QObject *> drawn;
-            bool eventFilter(QObject *watched, QEvent *event) override
-            {
-                if (event->type() == QEvent::UpdateRequest && watched == window)
-                    ++requests;
-                else if (event->type() == QEvent::Paint) {
-                    passesThatDrew.insert(requests);
-                    drawn.insert(watched);
-                }
-                return false;
-            }
-        } passes;
-        passes.window = &window;
-        qApp->installEventFilter(&passes);
-
-        QStringList many;
-        for (int i = 0; i < 300; ++i)
-            many << QStringLiteral("line %1").arg(i);
-        model.setStringList(many);
-        QTest::qWait(50);
-        qApp->removeEventFilter(&passes);
-
-        QVERIFY(view.verticalScrollBar()->isVisible());
-        QVERIFY(passes.drawn.contains(view.verticalScrollBar()));
-        QVERIFY(passes.drawn.contains(view.viewport()));
-        QCOMPARE(passes.passesThatDrew.size(), 1);
-    }
 
     void sameAsQListView_data()
     {

@@ -5,7 +5,7 @@
 #include "platform/Folders.h"
 #include "store/RecordStore.h"
 #include "ui/main/MainForm.h"
-#include "ui/main/ResultListModel.h"
+#include "ui/widgets/ResultListModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
@@ -130,12 +130,6 @@ private slots:
         model.setEveryLine(store.texts(), store.RecordCount());
         QCOMPARE(linesOf(model), listed);
         QVERIFY(!model.index(kRecords, 0).isValid());
-        // What a row draws is read from the same records.
-        for (const int row : {0, kRecords - 1}) {
-            bool whole = true;
-            QCOMPARE(model.lineStart(row, 8, &whole), listed[row].left(8));
-            QVERIFY(!whole);
-        }
 
         store.ReplaceRecord(2, QStringLiteral("new"), QStringLiteral("two"));
         store.ReplaceRecord(kRecords - 1, QStringLiteral("new"), QStringLiteral("late"));
@@ -230,11 +224,9 @@ private slots:
         QVERIFY(!QTest::currentTestFailed());
     }
 
-    // What a row reads of its line is the line's start, whatever the
-    // characters' lengths in UTF-8 and wherever the cut falls: within the
-    // handle, at the separator, inside a character of two, three or four
-    // bytes, before and after the line's end.
-    void lineStartIsTheLineCut_data()
+    // A line is the handle, ": " and the data, whatever the characters'
+    // lengths in UTF-8.
+    void lineIsHandleAndData_data()
     {
         QTest::addColumn<QString>("handle");
         QTest::addColumn<QString>("data");
@@ -248,7 +240,7 @@ private slots:
         QTest::newRow("long") << QStringLiteral("wide") << QStringLiteral("ä long € text ").repeated(150);
     }
 
-    void lineStartIsTheLineCut()
+    void lineIsHandleAndData()
     {
         QFETCH(QString, handle);
         QFETCH(QString, data);
@@ -258,12 +250,7 @@ private slots:
         model.setLines(store.texts(), {1});
         const QString line = model.line(0);
         QCOMPARE(line, handle + QStringLiteral(": ") + data);
-        for (qsizetype units = 0; units <= line.size() + 2; ++units) {
-            bool whole = false;
-            const QString start = model.lineStart(0, units, &whole);
-            QVERIFY2(start == line.left(units), qPrintable(QStringLiteral("%1 units: %2").arg(units).arg(start)));
-            QCOMPARE(whole, line.size() <= units);
-        }
+        QCOMPARE(model.data(model.index(0, 0)).toString(), line);
     }
 };
 

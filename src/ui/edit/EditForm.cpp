@@ -12,11 +12,10 @@
 #include "ui/edit/DataBox.h"
 #include "ui/edit/RecordSaving.h"
 #include "ui/help/HelpForm.h"
-#include "ui/main/KeptPanelLineEdit.h"
 #include "ui/main/LineClick.h"
-#include "ui/main/ResultLineDelegate.h"
-#include "ui/main/ResultListModel.h"
-#include "ui/main/ResultListView.h"
+#include "ui/widgets/ResultLineDelegate.h"
+#include "ui/widgets/ResultListModel.h"
+#include "ui/widgets/ResultListView.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -94,7 +93,7 @@ void EditForm::createControls()
     List1->setAccessibleName(QStringLiteral("Records"));
 
     Label1 = new QLabel(QStringLiteral("Handle"), this);
-    Text1 = new KeptPanelLineEdit(this);
+    Text1 = new QLineEdit(this);
     // No limit of its own: a handle read from the file may be of any length.
     Text1->setMaxLength(std::numeric_limits<int>::max());
     Label2 = new QLabel(QStringLiteral("Data"), this);

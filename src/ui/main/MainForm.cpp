@@ -20,8 +20,7 @@
 #include "ui/edit/EditForm.h"
 #include "ui/edit/RecordSaving.h"
 #include "ui/main/MainFormResize.h"
-#include "ui/main/ResultListView.h"
-#include "ui/main/KeptPanelLineEdit.h"
+#include "ui/widgets/ResultListView.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -44,9 +43,10 @@ constexpr double kClientLeft = 1485, kClientTop = 1755, kClientWidth = 6690, kCl
 using Twips::place;
 }
 
-MainForm::MainForm(RecordStore &store, QWidget *parent)
+MainForm::MainForm(RecordStore &store, QWidget *parent, WarmUp warmUp)
     : QMainWindow(parent)
     , m_store(store)
+    , m_warmUp(warmUp == WarmUp::AfterFirstPaint)
 {
     setWindowTitle(QStringLiteral("Brevlo"));
     createMenus();
@@ -87,7 +87,7 @@ void MainForm::createControls()
     Label1 = new QLabel(QStringLiteral("Search for"), client);
     place(Label1, 120, 960, 735, 195);
 
-    Text1 = new KeptPanelLineEdit(client);
+    Text1 = new QLineEdit(client);
     place(Text1, 960, 960, 5535, 285);
     // Screen readers name the box by its label.
     Label1->setBuddy(Text1);
@@ -308,7 +308,8 @@ bool MainForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == centralWidget() && event->type() == QEvent::Resize) {
         Form_Resize();
-    } else if (event->type() == QEvent::Paint && m_warmUpAfterPaint && List1 && watched == List1->viewport()) {
+    } else if (event->type() == QEvent::Paint && m_warmUp && m_warmUpAfterPaint && List1
+               && watched == List1->viewport()) {
         // After the pass that draws the window, not inside it.
         m_warmUpAfterPaint = false;
         warmUpForNextKey();

@@ -15,7 +15,6 @@ class QMenu;
 class QModelIndex;
 class QRadioButton;
 class EditForm;
-class IdleWarmUp;
 class RecordStore;
 class ResultListModel;
 
@@ -27,7 +26,11 @@ class MainForm : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit MainForm(RecordStore &store, QWidget *parent = nullptr);
+    // Whether the window readies what the first key needs once it has
+    // been drawn; a window without shows what that changes.
+    enum class WarmUp { AfterFirstPaint, None };
+
+    explicit MainForm(RecordStore &store, QWidget *parent = nullptr, WarmUp warmUp = WarmUp::AfterFirstPaint);
     ~MainForm() override;
 
     RecordStore &store() const { return m_store; }
@@ -68,10 +71,6 @@ public:
     void SearchRecords();
     // The result list's lines, for those who print or read them.
     ResultListModel *resultLines() const { return m_results; }
-
-    // What the window readies for the next key once it has been drawn
-    // after being shown, on idle (see IdleWarmUp); for tests.
-    IdleWarmUp *warmUp() const { return m_warmUp; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -125,11 +124,7 @@ private:
     // Copies of a line's data begun so far: one that another overtook while
     // it yielded knows it by this count.
     quint64 m_copiesBegun = 0;
-    // How long the last search took (negative before the first), and the
-    // store's generation that the search columns were last read at.
-    qint64 m_lastScanNanoseconds = -1;
-    quint64 m_scannedGeneration = 0;
-    IdleWarmUp *m_warmUp = nullptr;
+    bool m_warmUp = true;
     bool m_warmUpAfterPaint = true;
     QPointer<EditForm> m_editForm;
     bool m_openingEditForm = false;

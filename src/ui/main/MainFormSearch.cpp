@@ -5,14 +5,11 @@
 #include "platform/Clipboard.h"
 #include "platform/Yield.h"
 #include "store/RecordStore.h"
-#include "ui/main/IdleWarmUp.h"
 #include "ui/main/LineClick.h"
-#include "ui/main/ResultLineDelegate.h"
-#include "ui/main/ResultListModel.h"
+#include "ui/widgets/ResultLineDelegate.h"
+#include "ui/widgets/ResultListModel.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -55,9 +52,8 @@ void MainForm::setUpSearch()
     // lines without asking each one for its size.
     List1->setUniformItemSizes(true);
     List1->setItemDelegate(new ResultLineDelegate(List1));
-    // Once the list has been drawn after the window shows, what the next
-    // key needs is readied while nothing else is going on.
-    m_warmUp = new IdleWarmUp(this);
+    // Once the list has been drawn after the window shows, what the first
+    // key needs is readied (warmUpForNextKey).
     List1->viewport()->installEventFilter(this);
 
     // Until the user types, the box says what it is for, and where the
@@ -90,19 +86,6 @@ void MainForm::setUpSearch()
         }
         return false;
     });
-    new EventHook(List1, [this](QEvent *event) {
-        if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
-            // The list's own copy key would put "handle: data" on the
-            // clipboard over the data that selecting the line put there.
-            const auto *key = static_cast<QKeyEvent *>(event);
-            if (key->matches(QKeySequence::Copy)) {
-                event->accept();
-                return event->type() == QEvent::KeyPress;
-            }
-        }
-        return false;
-    });
-
     // The tab order is a ring; the search box is where it starts, so it takes
     // the focus when the window is first shown.
     Text1->setFocus();
@@ -172,11 +155,7 @@ void MainForm::SearchRecords()
             && RecordSearch::extends(text, last.text)) {
             found = m_search.findWithin(last.records, last.text, text, field);
         } else {
-            QElapsedTimer scan;
-            scan.start();
             found = m_search.find(text, field);
-            m_lastScanNanoseconds = scan.nsecsElapsed();
-            m_scannedGeneration = m_store.generation();
         }
     }
     m_lastSearch = {text, field, m_store.generation(), found};

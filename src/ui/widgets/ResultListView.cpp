@@ -1,31 +1,11 @@
-#include "ui/main/ResultListView.h"
-
-#include "ui/main/ModelLine.h"
-#include "ui/main/ResultLineDelegate.h"
-#include "ui/main/ResultListModel.h"
-#include "ui/main/ScrollBarCache.h"
+#include "ui/widgets/ResultListView.h"
 
 #include <QAbstractItemDelegate>
 #include <QAccessible>
-#include <QCoreApplication>
 #include <QHoverEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
-#include <QStyleOptionSlider>
-
-#include <array>
-
-#include <optional>
-
-namespace {
-bool g_useRowPainter = true;
-}
-
-void ResultListView::useRowPainter(bool use)
-{
-    g_useRowPainter = use;
-}
 
 ResultListView::ResultListView(QWidget *parent)
     : QListView(parent)
@@ -36,9 +16,6 @@ ResultListView::ResultListView(QWidget *parent)
     setWrapping(false);
     setSpacing(0);
     setUniformItemSizes(true);
-    // The bars come back at the same place after nearly every refill.
-    setVerticalScrollBar(new ScrollBarCache(Qt::Vertical, this));
-    setHorizontalScrollBar(new ScrollBarCache(Qt::Horizontal, this));
 }
 
 int ResultListView::rows() const
@@ -153,24 +130,6 @@ void ResultListView::doItemsLayout()
     // Stops a layout still waiting, sets the scroll bars and asks for a
     // paint: the list is drawn in the pass that comes next.
     QAbstractItemView::doItemsLayout();
-    settleScrollBars();
-}
-
-void ResultListView::settleScrollBars()
-{
-    // A scroll bar that a new range shows or hides is placed by a queued
-    // call; placed now, the viewport has its new width before that pass,
-    // instead of being drawn again in one of its own.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
-    // A scroll bar shown just now asks to be drawn by a posted event, which
-    // would draw its strip in a pass of its own after this one; taken now,
-    // it is drawn with the rest.
-    for (QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()}) {
-        QCoreApplication::sendPostedEvents(bar, QEvent::UpdateLater);
-        if (QWidget *holder = bar->parentWidget(); holder && holder != this)
-            QCoreApplication::sendPostedEvents(holder, QEvent::UpdateLater);
-    }
 }
 
 void ResultListView::reset()
@@ -191,7 +150,6 @@ void ResultListView::rowsInserted(const QModelIndex &parent, int start, int end)
     }
     QAbstractItemView::rowsInserted(parent, start, end);
     updateGeometries();
-    settleScrollBars();
     const QRect added = visualRect(rowIndex(start)).united(visualRect(rowIndex(end)));
     viewport()->update(added & viewport()->rect());
 }
@@ -202,94 +160,10 @@ void ResultListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }
 
-namespace {
-// What a scroll bar shows that its range and steps can change: where the
-// style puts each of its parts, whether the value stands at either end
-// (some styles draw the arrow there disabled), and whether there is
-// anything to scroll (some draw the bar disabled when not).
-struct BarLook
-{
-    std::array<QRect, 8> parts;
-    bool atMinimum = false;
-    bool atMaximum = false;
-    bool empty = false;
-    bool operator==(const BarLook &) const = default;
-};
-
-BarLook lookOf(const QScrollBar *bar)
-{
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = bar->orientation();
-    if (bar->orientation() == Qt::Horizontal)
-        option.state |= QStyle::State_Horizontal;
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    option.upsideDown = bar->invertedAppearance();
-    static constexpr QStyle::SubControl kParts[] = {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine,
-                                                    QStyle::SC_ScrollBarAddPage, QStyle::SC_ScrollBarSubPage,
-                                                    QStyle::SC_ScrollBarFirst,   QStyle::SC_ScrollBarLast,
-                                                    QStyle::SC_ScrollBarSlider,  QStyle::SC_ScrollBarGroove};
-    BarLook look;
-    for (size_t i = 0; i < look.parts.size(); ++i)
-        look.parts[i] = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, kParts[i], bar);
-    look.atMinimum = bar->value() == bar->minimum();
-    look.atMaximum = bar->value() == bar->maximum();
-    look.empty = bar->minimum() == bar->maximum();
-    return look;
-}
-
-// From its making to end(), a new range or step draws the scroll bar again
-// only if that changes what the bar shows. Over thousands of lines one
-// more line leaves the slider where it was, and drawing the bar again
-// costs about as much as drawing the lines. A bar that is hidden, held
-// back with its window or that flashes on a change (a transient one) is
-// left to itself.
-class QuietBar
-{
-public:
-    explicit QuietBar(QScrollBar *bar)
-        : m_bar(bar)
-        , m_hold(bar->isVisible() && bar->updatesEnabled()
-                 && !bar->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar))
-    {
-        if (!m_hold)
-            return;
-        m_before = lookOf(bar);
-        // The attribute alone, as a window holds back its widgets: unlike
-        // setUpdatesEnabled(), setting it back asks for no paint.
-        bar->setAttribute(Qt::WA_UpdatesDisabled);
-    }
-    ~QuietBar() { end(); }
-    QuietBar(const QuietBar &) = delete;
-    QuietBar &operator=(const QuietBar &) = delete;
-
-    void end()
-    {
-        if (!m_hold)
-            return;
-        m_hold = false;
-        m_bar->setAttribute(Qt::WA_UpdatesDisabled, false);
-        if (!(lookOf(m_bar) == m_before))
-            m_bar->update();
-    }
-
-private:
-    QScrollBar *m_bar;
-    bool m_hold;
-    BarLook m_before;
-};
-}
-
 void ResultListView::updateGeometries()
 {
     QScrollBar *vertical = verticalScrollBar();
     QScrollBar *horizontal = horizontalScrollBar();
-    QuietBar quietVertical(vertical), quietHorizontal(horizontal);
     const int count = rows();
     if (geometry().isEmpty() || count <= 0 || m_rowHeight <= 0) {
         horizontal->setRange(0, 0);
@@ -317,8 +191,6 @@ void ResultListView::updateGeometries()
         horizontal->setPageStep(viewport()->width());
         horizontal->setRange(0, qMax(0, m_itemWidth - viewport()->width()));
     }
-    quietVertical.end();
-    quietHorizontal.end();
     QAbstractItemView::updateGeometries();
 }
 
@@ -496,17 +368,6 @@ void ResultListView::paintEvent(QPaintEvent *event)
     const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
     const QStyle::State state = option.state;
     const bool enabled = state & QStyle::State_Enabled;
-    // The result lines drawn by their own delegate need no round of the
-    // model's roles for each row, nor the style where it draws nothing.
-    // (Of those classes themselves: one derived may give more.)
-    const auto *lines = items && items->metaObject() == &ResultListModel::staticMetaObject
-        ? static_cast<const ResultListModel *>(items)
-        : nullptr;
-    QAbstractItemDelegate *lineDelegate = itemDelegate();
-    std::optional<ResultLineDelegate::RowPainter> rows;
-    if (g_useRowPainter && lines && lineDelegate
-        && lineDelegate->metaObject() == &ResultLineDelegate::staticMetaObject)
-        rows.emplace(*static_cast<const ResultLineDelegate *>(lineDelegate), painter, viewport());
     for (int row = first; row <= last; ++row) {
         const QModelIndex index = rowIndex(row);
         option.rect = visualRect(index);
@@ -528,14 +389,14 @@ void ResultListView::paintEvent(QPaintEvent *event)
         }
         option.state.setFlag(QStyle::State_MouseOver, index == m_hover);
         option.features.setFlag(QStyleOptionViewItem::Alternate, alternatingRowColors() && (row & 1));
-        QAbstractItemDelegate *delegate = itemDelegateForIndex(index);
-        if (rows && delegate == lineDelegate) {
-            rows->paint(option, index, ModelLine(*lines, row));
-        } else if (delegate) {
-            if (rows)
-                rows->pause();
-            delegate->paint(&painter, option, index);
+        if (alternatingRowColors()) {
+            // As QListView draws the row's background under the delegate's.
+            QStyleOptionViewItem background = option;
+            background.state &= ~QStyle::State_Selected;
+            style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &background, &painter, this);
         }
+        if (QAbstractItemDelegate *delegate = itemDelegateForIndex(index))
+            delegate->paint(&painter, option, index);
     }
 }
 

@@ -7,9 +7,8 @@
 // column, no wrapping: where a line lies follows from its row alone, so
 // laying the list out after a refill costs the same for ten lines as for
 // thirty thousand, and a paint asks only for the rows it shows. QListView
-// lays a list out by walking every row, on a zero timer after a refill, so
-// that the list is drawn in a second pass after the search box; here the
-// list is laid out at once, and both are drawn together.
+// lays a list out by walking every row, on a zero timer after a refill;
+// here the list is laid out at once, from the first line's height.
 //
 // It stays a QListView, for the accessibility Qt gives lists and for those
 // who work with the list as one; everything that places a line (its rect,
@@ -27,9 +26,6 @@ public:
     QModelIndex indexAt(const QPoint &point) const override;
     void doItemsLayout() override;
     void reset() override;
-
-    // For tests: every row drawn by its delegate's paint(), one by one.
-    static void useRowPainter(bool use);
 
 protected:
     void scrollContentsBy(int dx, int dy) override;
@@ -58,9 +54,6 @@ private:
     // top to bottom; first > last when none does.
     void rowsIn(int top, int bottom, int &first, int &last) const;
     int lineWidth() const;
-    // Places and draws now what a change of the scroll bars' ranges asks
-    // for later: shown or hidden bars, and their new look.
-    void settleScrollBars();
     // Lines that fit in the viewport whole, at least one.
     int wholeLinesShown() const;
     bool rowUsable(int row) const;

@@ -1,4 +1,4 @@
-#include "ui/main/RowText.h"
+#include "ui/widgets/RowText.h"
 
 #include <QFontMetrics>
 
@@ -16,18 +16,6 @@ qsizetype firstBreak(const QString &text)
     }
     return -1;
 }
-
-// Of a long text only what can show is measured: no character is narrower
-// than a pixel, so what lies beyond width + 1 characters never shows.
-QString visiblePart(const QString &text, int width)
-{
-    qsizetype keep = qMax(width, 0) + 1;
-    if (text.size() <= keep)
-        return text;
-    if (text.at(keep - 1).isHighSurrogate())
-        ++keep;
-    return text.left(keep);
-}
 }
 
 namespace RowText {
@@ -39,12 +27,11 @@ QString firstLine(const QString &line)
 
 QString drawn(const QString &line, const QFontMetrics &metrics, int width)
 {
+    // Cut as Qt cuts a text too wide for its place, and as the standard
+    // delegate cuts a row's text.
     const QString shown = firstLine(line);
-    const QString part = visiblePart(shown, width);
-    if (part.size() == shown.size() && metrics.horizontalAdvance(part) <= width)
-        return shown;
-    const QString elided = metrics.elidedText(part, Qt::ElideRight, qMax(width, 0));
+    const QString elided = metrics.elidedText(shown, Qt::ElideRight, qMax(width, 0));
     // A row too narrow even for the ellipsis still shows that text is there.
-    return elided.isEmpty() ? QString(QChar(0x2026)) : elided;
+    return elided.isEmpty() && !shown.isEmpty() ? QString(QChar(0x2026)) : elided;
 }
 }

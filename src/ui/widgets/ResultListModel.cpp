@@ -1,33 +1,6 @@
-#include "ui/main/ResultListModel.h"
+#include "ui/widgets/ResultListModel.h"
 
-#include "platform/TextCodec.h"
 #include "store/ResultLine.h"
-
-namespace {
-// The first units code units of UTF-8 text (all of it when shorter),
-// decoding no more of it than they need; whole tells whether that is
-// all of the text.
-QString startOf(QByteArrayView bytes, qsizetype units, bool *whole)
-{
-    // A UTF-16 code unit takes one to three bytes, so three bytes for each
-    // are enough, once the cut is moved back to where a character starts.
-    const qsizetype enough = 3 * units + 3;
-    if (bytes.size() <= enough) {
-        QString text = TextCodec::fromUtf8(bytes);
-        *whole = text.size() <= units;
-        if (!*whole)
-            text.truncate(units);
-        return text;
-    }
-    qsizetype cut = enough;
-    while (cut > 0 && (quint8(bytes.at(cut)) & 0xC0) == 0x80)
-        --cut;
-    QString text = TextCodec::fromUtf8(bytes.first(cut));
-    *whole = false;
-    text.truncate(units);
-    return text;
-}
-}
 
 int ResultListModel::rowCount(const QModelIndex &parent) const
 {
@@ -56,23 +29,6 @@ QString ResultListModel::line(int row) const
 {
     const qint16 n = recordAt(row);
     return resultLine(m_texts.handle(n), m_texts.data(n));
-}
-
-QString ResultListModel::lineStart(int row, qsizetype units, bool *whole) const
-{
-    const qint16 n = recordAt(row);
-    units = qMax<qsizetype>(units, 0);
-    QString text = startOf(m_texts.handleBytes(n), units, whole);
-    if (!*whole)
-        return text;
-    const QLatin1String separator(": ");
-    if (text.size() + separator.size() > units) {
-        *whole = false;
-        return (text + separator).left(units);
-    }
-    text += separator;
-    const QString data = startOf(m_texts.dataBytes(n), units - text.size(), whole);
-    return text + data;
 }
 
 void ResultListModel::setLines(const RecordTexts &texts, QList<qint16> records)

@@ -36,10 +36,6 @@ public:
 
     int lineCount() const { return m_every > 0 ? m_every : int(m_records.size()); }
     QString line(int row) const;
-    // line(row).left(units), and whether that is all of it, read from the
-    // texts only as far as needed: a row shows only the start of a long
-    // line.
-    QString lineStart(int row, qsizetype units, bool *whole) const;
 
 private:
     qint16 recordAt(int row) const { return m_every > 0 ? qint16(row + 1) : m_records.at(row); }
