@@ -9,6 +9,7 @@
 # (QT_USE_NATIVE_WINDOWS), so that the list is seen from outside.
 source "$BREVLO_E2E_LIB"
 source "$(dirname "$BREVLO_E2E_LIB")/geometry.sh"
+source "$(dirname "$BREVLO_E2E_LIB")/images.sh"
 
 # Twenty records, all found by the search "rec".
 {
@@ -64,38 +65,6 @@ settled_sizes() {
   fail "the window did not settle (last '$b')"
 }
 
-# What the screen shows of window $1, as a PPM file $2.
-image_of() { xwd -silent -id "$1" | xwdtopnm 2>/dev/null | pamdepth 255 >"$2"; }
-
-# True when the images $1 and $2 are of one size and all but a few pixels
-# (the blinking text cursor) are the same.
-same_image() {
-  python3 - "$1" "$2" <<'EOF'
-import sys
-
-def read(path):
-    data = open(path, 'rb').read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    w, h = int(fields[1]), int(fields[2])
-    return w, h, data[pos + 1:pos + 1 + 3 * w * h]
-
-aw, ah, a = read(sys.argv[1])
-bw, bh, b = read(sys.argv[2])
-if (aw, ah) != (bw, bh) or not a:
-    sys.exit(1)
-differ = sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
-sys.exit(0 if differ <= 100 else 1)
-EOF
-}
-
 # True when $1 and $2 ("w h lw lh") differ by at most one pixel each.
 about_equal() {
   local a=($1) b=($2) i d
@@ -127,7 +96,7 @@ done
 about_equal "$live" "$want" ||
   fail "after the change the window and its list are '$live' pixels, expected about '$want' (at 96 DPI: '$at96')"
 live=$(settled_sizes "$main")
-image_of "$main" "$E2E_TMP/live.ppm"
+e2e_image_of "$main" "$E2E_TMP/live.ppm"
 e2e_close_window "$main"
 e2e_wait_exit 10
 cp "$APP_DIR/QZ.ini" "$E2E_TMP/QZ.live"
@@ -138,8 +107,8 @@ start_and_search
 fresh=$(settled_sizes "$main")
 about_equal "$live" "$fresh" || fail "after the live change '$live', a fresh start at 144 DPI '$fresh'"
 # Drawn anew at the new scale, as the fresh start draws it.
-image_of "$main" "$E2E_TMP/fresh.ppm"
-same_image "$E2E_TMP/live.ppm" "$E2E_TMP/fresh.ppm" ||
+e2e_image_of "$main" "$E2E_TMP/fresh.ppm"
+e2e_same_image "$E2E_TMP/live.ppm" "$E2E_TMP/fresh.ppm" >/dev/null ||
   fail "the window after the live change is not drawn as a fresh start at 144 DPI draws it"
 e2e_close_window "$main"
 e2e_wait_exit 10

@@ -7,6 +7,7 @@
 # BREVLO_MUTTER_OPENINGS sets how many openings (default 50); with
 # BREVLO_MUTTER_COUNT=1 every opening is tried and the blank ones counted.
 source "$BREVLO_E2E_LIB"
+source "$(dirname "$BREVLO_E2E_LIB")/images.sh"
 
 openings=${BREVLO_MUTTER_OPENINGS:-50}
 count_only=${BREVLO_MUTTER_COUNT:-}
@@ -38,49 +39,11 @@ main=$(e2e_wait_window Brevlo)
 xdotool mousemove 2 2
 
 # True when the screen shows the window $1's client area as the window
-# itself holds it: nearly every pixel of the root's image of that area (what
-# the compositor put on the screen) equals the window's own image, and that
-# image is a drawn form (several colours, not one plain fill). The text
-# cursor's blink is allowed for.
+# itself holds it (what the compositor put on the screen against the
+# window's own contents), and that is a drawn form, not one plain fill.
 drawn() {
-  local id=$1 geo x y w h
-  geo=$(xwininfo -id "$id" 2>/dev/null) || return 1
-  x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geo")
-  y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geo")
-  w=$(sed -n 's/.*Width: *//p' <<<"$geo")
-  h=$(sed -n 's/.*Height: *//p' <<<"$geo")
-  xwd -silent -id "$id" 2>/dev/null | xwdtopnm 2>/dev/null | pamdepth 255 >"$E2E_TMP/own.ppm" || return 1
-  xwd -silent -root 2>/dev/null | xwdtopnm 2>/dev/null | pnmcut "$x" "$y" "$w" "$h" 2>/dev/null | pamdepth 255 >"$E2E_TMP/screen.ppm" ||
-    return 1
-  python3 - "$E2E_TMP/own.ppm" "$E2E_TMP/screen.ppm" <<'EOF'
-import sys
-
-def read(path):
-    data = open(path, 'rb').read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b'#':
-            pos = data.index(b'\n', pos)
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    w, h = int(fields[1]), int(fields[2])
-    return w, h, data[pos + 1:pos + 1 + 3 * w * h]
-
-ow, oh, own = read(sys.argv[1])
-sw, sh, screen = read(sys.argv[2])
-if (ow, oh) != (sw, sh) or not own:
-    sys.exit(1)
-n = ow * oh
-pixels = {own[i:i + 3] for i in range(0, 3 * n, 3 * 7)}
-same = sum(1 for i in range(0, 3 * n, 3) if own[i:i + 3] == screen[i:i + 3])
-sys.exit(0 if len(pixels) >= 4 and same >= 0.97 * n else 1)
-EOF
+  e2e_image_of "$1" "$E2E_TMP/own.ppm" && e2e_screen_image_of "$1" "$E2E_TMP/screen.ppm" &&
+    e2e_same_image "$E2E_TMP/own.ppm" "$E2E_TMP/screen.ppm" 2000 >/dev/null
 }
 
 # Waits for the edit window's contents on the screen; gives up after about
