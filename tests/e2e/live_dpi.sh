@@ -43,6 +43,9 @@ sizes_of() {
     END { if (!best) exit 1; print w, h - menu, lw, lh }'
 }
 
+# "width height" of window $1's client area.
+client_size() { xwininfo -id "$1" | awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w, h }'; }
+
 # Starts the program, types the search and waits for its window to settle;
 # prints the sizes.
 start_and_search() {
@@ -100,6 +103,27 @@ e2e_image_of "$main" "$E2E_TMP/live.ppm"
 e2e_close_window "$main"
 e2e_wait_exit 10
 cp "$APP_DIR/QZ.ini" "$E2E_TMP/QZ.live"
+
+step "the scale changes while the edit window is open and the main window hidden"
+dpi 96
+kill -HUP "$XSETTINGS_PID"
+cp "$E2E_TMP/QZ.96" "$APP_DIR/QZ.ini"
+start_and_search
+[ "$(settled_sizes "$main")" = "$at96" ] || fail "a run at 96 DPI after the change back differs from the first"
+edit=$(e2e_open_edit "$main")
+edit96=$(client_size "$edit")
+dpi 144
+kill -HUP "$XSETTINGS_PID"
+read -r w h <<<"$edit96"
+wait_until 'about_equal "$(client_size "$edit") 0 0" "$(((w * 3 + 1) / 2)) $(((h * 3 + 1) / 2)) 0 0"' \
+  "the edit window is $(client_size "$edit") pixels after the change, $edit96 before"
+xdotool windowactivate --sync "$edit"
+xdotool key Escape
+main=$(e2e_wait_window Brevlo)
+shown=$(settled_sizes "$main")
+about_equal "$shown" "$live" || fail "the main window hidden at the change is '$shown' when shown again, expected '$live'"
+e2e_close_window "$main"
+e2e_wait_exit 10
 
 step "a fresh start at 144 DPI from the same QZ.ini gives the same window"
 cp "$E2E_TMP/QZ.96" "$APP_DIR/QZ.ini"
