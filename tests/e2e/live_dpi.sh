@@ -43,6 +43,9 @@ sizes_of() {
     END { if (!best) exit 1; print w, h - menu, lw, lh }'
 }
 
+# "width height" of the minimum size that window $1 gives the window manager.
+minimum_of() { xprop -id "$1" WM_NORMAL_HINTS | sed -n 's/.*minimum size: \([0-9]*\) by \([0-9]*\).*/\1 \2/p'; }
+
 # "width height" of window $1's client area.
 client_size() { xwininfo -id "$1" | awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w, h }'; }
 
@@ -87,6 +90,8 @@ cp "$APP_DIR/QZ.ini" "$E2E_TMP/QZ.96"
 step "the scale changes to 144 DPI while the program runs"
 start_and_search
 [ "$(settled_sizes "$main")" = "$at96" ] || fail "the second run at 96 DPI differs from the first"
+min96=$(minimum_of "$main")
+[ -n "$min96" ] || fail "the main window gives the window manager no minimum size"
 dpi 144
 kill -HUP "$XSETTINGS_PID"
 read -r w h lw lh <<<"$at96"
@@ -100,6 +105,7 @@ about_equal "$live" "$want" ||
   fail "after the change the window and its list are '$live' pixels, expected about '$want' (at 96 DPI: '$at96')"
 live=$(settled_sizes "$main")
 e2e_image_of "$main" "$E2E_TMP/live.ppm"
+minLive=$(minimum_of "$main")
 e2e_close_window "$main"
 e2e_wait_exit 10
 cp "$APP_DIR/QZ.ini" "$E2E_TMP/QZ.live"
@@ -130,6 +136,10 @@ cp "$E2E_TMP/QZ.96" "$APP_DIR/QZ.ini"
 start_and_search
 fresh=$(settled_sizes "$main")
 about_equal "$live" "$fresh" || fail "after the live change '$live', a fresh start at 144 DPI '$fresh'"
+# The window manager holds the minimum size of the fresh start.
+[ "$(minimum_of "$main")" = "$minLive" ] ||
+  fail "the minimum size after the live change is '$minLive', at a fresh start '$(minimum_of "$main")' (at 96 DPI '$min96')"
+[ "$minLive" != "$min96" ] || fail "the minimum size stayed '$min96' pixels"
 # Drawn anew at the new scale, as the fresh start draws it.
 e2e_image_of "$main" "$E2E_TMP/fresh.ppm"
 e2e_same_image "$E2E_TMP/live.ppm" "$E2E_TMP/fresh.ppm" >/dev/null ||
