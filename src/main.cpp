@@ -110,6 +110,8 @@ int main(int argc, char *argv[])
     // One icon for every window of the program, message boxes included.
     QApplication::setWindowIcon(ProgramIcon());
     Fonts::useDesignedFonts();
+    // Every window keeps its design when the desktop's scale changes.
+    WindowGeometry::followDensity();
 
     // The program's files live in its own folder and nowhere else; without
     // that folder it touches no file at all.

@@ -2,9 +2,12 @@
 
 #include "platform/Twips.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QList>
+#include <QPixmapCache>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
@@ -61,6 +64,9 @@ public:
     }
 
     QRect outerPixels() const { return m_window->geometry().marginsAdded(margins()); }
+
+    // The frame as it was when last measured.
+    QMargins lastMargins() const { return m_margins; }
 
     QRect normalOuterPixels() const { return normal().outer; }
     QRect normalInnerPixels() const { return normal().inner; }
@@ -305,6 +311,110 @@ const QScreen *screenOf(const QWidget *window)
     const QScreen *s = window ? window->screen() : nullptr;
     return s ? s : QGuiApplication::primaryScreen();
 }
+
+// Puts every window of a screen whose density changed back at its design.
+// Qt (6.4, xcb) takes a new Xft/DPI as a new device pixel ratio of the
+// screen and tells of it with logicalDotsPerInchChanged, but leaves each
+// window's native size in the old pixels, so that the window shows its
+// contents scaled inside the old rectangle, and draws nothing until
+// something else makes it. The widget itself still holds its geometry in
+// the old units when the signal comes; that is what is kept, in twips.
+class DensityWatch : public QObject
+{
+public:
+    DensityWatch()
+        : QObject(qApp)
+        , m_perPixel(Twips::perPixel())
+    {
+        for (QScreen *s : QGuiApplication::screens())
+            watch(s);
+        connect(qApp, &QGuiApplication::screenAdded, this, &DensityWatch::watch);
+    }
+
+private:
+    void watch(QScreen *screen)
+    {
+        m_ratio.insert(screen, screen->devicePixelRatio());
+        connect(screen, &QScreen::logicalDotsPerInchChanged, this, [this, screen] { changed(screen); });
+        connect(screen, &QObject::destroyed, this, [this, screen] { m_ratio.remove(screen); });
+    }
+
+    void changed(QScreen *screen)
+    {
+        const qreal oldRatio = m_ratio.value(screen, screen->devicePixelRatio());
+        const qreal newRatio = screen->devicePixelRatio();
+        const double oldPerPixel = m_perPixel, newPerPixel = Twips::perPixel();
+        m_ratio.insert(screen, newRatio);
+        m_perPixel = newPerPixel;
+        if (qFuzzyCompare(oldRatio, newRatio) && qFuzzyCompare(oldPerPixel, newPerPixel))
+            return;
+        // Styles keep drawn pieces (the arrows of a scroll bar, ...) under
+        // keys that do not name the ratio: drawn at the old one, they would
+        // be shown scaled.
+        QPixmapCache::clear();
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        for (QWidget *w : windows) {
+            QWindow *native = w->windowHandle();
+            if (!native || native->screen() != screen || w->windowType() == Qt::Popup
+                || w->windowType() == Qt::ToolTip)
+                continue;
+            keepDesign(w, oldRatio / newRatio, oldPerPixel / newPerPixel);
+        }
+    }
+
+    // `ratio` turns the new logical pixels of the window system into the
+    // old ones; `scale` the window's old pixels into its new ones.
+    static void keepDesign(QWidget *w, qreal ratio, double scale)
+    {
+        QWindow *native = w->windowHandle();
+        if (inNormalState(w)) {
+            const QRect client = w->geometry();
+            // The frame is the window manager's, the same in its own pixels;
+            // what it was in the old ones is known exactly where the window
+            // is followed, and otherwise to about a pixel.
+            const QMargins now = native->frameMargins();
+            const Tracker *t = trackerOf(w);
+            const QMargins before = t && t->framed()
+                ? t->lastMargins()
+                : QMargins(qRound(now.left() / ratio), qRound(now.top() / ratio), qRound(now.right() / ratio),
+                           qRound(now.bottom() / ratio));
+            const int menuRow = menuRowPixels(w);
+            const QPoint outer(qRound((client.left() - before.left()) * scale),
+                               qRound((client.top() - before.top()) * scale));
+            const QRect target(
+                outer + QPoint(now.left(), now.top()),
+                QSize(qRound(client.width() * scale), qRound((client.height() - menuRow) * scale) + menuRow));
+            if (w->geometry() != target)
+                w->setGeometry(target);
+            // Where the widget had its geometry already, the window system
+            // has it in the old pixels still.
+            if (native->geometry() != w->geometry())
+                native->setGeometry(w->geometry());
+        }
+        // The minimum and maximum sizes reach the window manager in its own
+        // pixels, converted when they are set: they are set again, after the
+        // new size, which they would otherwise make the window manager
+        // change on its own.
+        const QSize minimum = native->minimumSize(), maximum = native->maximumSize();
+        native->setMinimumSize(QSize(0, 0));
+        native->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        native->setMinimumSize(minimum);
+        native->setMaximumSize(maximum);
+
+        // Controls with windows of their own are put in the new pixels too.
+        const QList<QWidget *> children = w->findChildren<QWidget *>();
+        for (QWidget *c : children) {
+            QWindow *own = c->isWindow() ? nullptr : c->windowHandle();
+            if (own && own->geometry() != c->geometry())
+                own->setGeometry(c->geometry());
+            c->update();
+        }
+        w->update();
+    }
+
+    QHash<QScreen *, qreal> m_ratio;
+    double m_perPixel;
+};
 }
 
 namespace WindowGeometry {
@@ -452,6 +562,14 @@ void afterFramed(QWidget *window, std::function<void()> callback)
 {
     if (window)
         track(window)->afterFramed(std::move(callback));
+}
+
+void followDensity()
+{
+    // One for the application, gone with it.
+    static QPointer<DensityWatch> watch;
+    if (!watch && qApp)
+        watch = new DensityWatch;
 }
 
 float maximumSize()

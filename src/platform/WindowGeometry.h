@@ -93,6 +93,13 @@ void follow(QWidget *window);
 // size is known from then on): at once where it is framed already.
 void afterFramed(QWidget *window, std::function<void()> callback);
 
+// Follows the density of every screen from now on. When a screen's scale
+// or logical DPI changes while the program runs (the desktop's display
+// settings publish a new Xft/DPI), every window on it keeps its outer place
+// and its size in twips, as a fresh start at the new density places it,
+// its minimum size follows, and it is drawn again at once.
+void followDensity();
+
 // The largest width or height the window system holds, in twips.
 float maximumSize();
 
