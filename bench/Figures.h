@@ -28,7 +28,7 @@ struct Value
 
 struct Figure
 {
-    std::string name;  // e.g. "keystroke_ms"
+    std::string name;  // e.g. "scan_vs_memchr"
     std::string target;  // e.g. "<= 3"; checked when printed; empty: no target
     std::function<Value()> compute;
     // A target that depends on what was measured (e.g. a share of the
