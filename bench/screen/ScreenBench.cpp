@@ -16,6 +16,7 @@
 //   PROGRAM_FOLDER  an installed program folder (make install-folder);
 //                   the benchmark works in a copy of it
 //   TOOLS_FOLDER    where the fair peer, the floor and the hello-world are
+// BREVLO_SCREEN_BENCH_VERBOSE=1 prints each key as it is measured.
 #include "Records.h"
 
 #include <xcb/damage.h>
@@ -70,6 +71,9 @@ double msBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
+
+// BREVLO_SCREEN_BENCH_VERBOSE=1 prints every key's time and what it drew.
+bool g_verbose = false;
 
 // The run's temporary folder, kept when the run fails: the programs' logs.
 std::string g_work;
@@ -429,11 +433,16 @@ public:
     {
         const Clock::time_point start = Clock::now();
         m_drawn = false;
+        m_rectangles = 0;
         while (true) {
             pump(Clock::now() + 5ms);
             const Clock::time_point now = Clock::now();
-            if (m_drawn && now - m_lastDamage >= kSettle)
+            if (m_drawn && now - m_lastDamage >= kSettle) {
+                if (g_verbose)
+                    std::printf("    %s %s drawn %.2f ms after its start, %d damage reports\n", m_name.c_str(),
+                                what.c_str(), msBetween(m_startedAt, m_lastDamage), m_rectangles);
                 return m_lastDamage;
+            }
             if (now - start > kGiveUp)
                 fail(what + " drew nothing on " + m_name);
         }
@@ -536,6 +545,9 @@ public:
         d.ms = msBetween(sent, m_lastDamage);
         d.rectangles = m_rectangles;
         d.tallest = m_tallest;
+        if (g_verbose)
+            std::printf("    %s key %#x: %.2f ms, %d damage reports, the tallest %d px\n", m_name.c_str(), keysym,
+                        d.ms, d.rectangles, d.tallest);
         return d;
     }
 
@@ -958,6 +970,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     setvbuf(stdout, nullptr, _IOLBF, 0);
+    g_verbose = std::getenv("BREVLO_SCREEN_BENCH_VERBOSE")
+        && std::strcmp(std::getenv("BREVLO_SCREEN_BENCH_VERBOSE"), "1") == 0;
     signal(SIGPIPE, SIG_IGN);
     signal(SIGINT, interrupted);
     signal(SIGTERM, interrupted);
