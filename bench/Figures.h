@@ -88,14 +88,6 @@ Value inTurns(const std::string &name);
 // The less favourable of two such figures.
 Value worseInTurns(const std::string &a, const std::string &b);
 
-// For figures whose every sample is a process of its own, whose speed
-// varies from one process to the next more than over time: a figure's and
-// its floor's samples taken alternately, kept whole under name. The figure
-// is the ratio of the two medians over all samples, with the figure's
-// least and greatest over the floor's median.
-void addAlternately(const std::string &name, double figure, double floor);
-Value alternately(const std::string &name);
-
 // Adds the fastest and slowest repetition to a benchmark's aggregates.
 void withRange(benchmark::internal::Benchmark *b);
 
