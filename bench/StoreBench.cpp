@@ -57,23 +57,18 @@ size_t heapInUse()
 }
 
 // The heap that a store loaded from the file and a search that has run once
-// hold, against the file's size. Measured first, before the other
-// benchmarks' stores take the heap's free pages.
-void memory(benchmark::State &state)
+// hold, against the file's size.
+double memoryVsFile()
 {
     putRecordFile(recordFile());
-    for (auto _ : state) {
-        const size_t before = heapInUse();
-        auto store = std::make_unique<RecordStore>();
-        store->LoadRecords();
-        auto search = std::make_unique<RecordSearch>(*store);
-        benchmark::DoNotOptimize(search->find(QStringLiteral("e"), RecordSearch::Field::Both));
-        const size_t after = heapInUse();
-        Figures::recordMedian("memoryVsFile", double(after - before) / double(recordFile().size()));
-        state.SetIterationTime(1e-3);
-    }
+    const size_t before = heapInUse();
+    auto store = std::make_unique<RecordStore>();
+    store->LoadRecords();
+    auto search = std::make_unique<RecordSearch>(*store);
+    benchmark::DoNotOptimize(search->find(QStringLiteral("e"), RecordSearch::Field::Both));
+    const size_t after = heapInUse();
+    return double(after - before) / double(recordFile().size());
 }
-BENCHMARK(memory)->Iterations(1)->UseManualTime();
 
 // Everything the program does with the file before its window shows: read
 // it, split it, decode it, and build what the search needs.
@@ -235,8 +230,7 @@ BENCHMARK(scanAn)->Iterations(100)->Apply(Figures::timedRepeatedly);
 
 const Figures::Registrar loadVsMemchr({"load_vs_memchr", "<= 15",
                                        [] { return Figures::ratioOf("loadRecords", "memchrFile"); }});
-const Figures::Registrar memoryFigure("memory_vs_file", "<= 3.0",
-                                      [] { return Figures::medianMs("memoryVsFile"); });
+const Figures::Registrar memoryFigure("memory_vs_file", "<= 3.0", memoryVsFile);
 // Each scan over the memchr passes taken in turns with it.
 const Figures::Registrar scanVsMemchr({"scan_vs_memchr", "<= 2", [] {
                                            return Figures::worseInTurns("scanE/memchrTexts",
