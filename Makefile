@@ -1,7 +1,7 @@
 # Brevlo — the commands a user and a developer need; CMake does the building.
 #   make run      install missing packages, build, install into dist/ and start it
 #   make test     install missing packages (with the test tools), build with tests, run them
-#   make bench    build and run the benchmarks
+#   make bench    build and run the benchmarks (the program measured from outside)
 #   make fuzz     build the fuzz targets with clang and fuzz each for FUZZ_SECONDS (60)
 #   make install PREFIX=/some/folder   put a portable program folder there and
 #                 add it to the desktop's menu (install-folder: without the menu)
@@ -76,10 +76,17 @@ test-sanitize: test-deps
 check-format: test-deps
 	scripts/check-format
 
+# The store's own code timed in process, then the installed program as a
+# user sees it: a Release build installed into a temporary program folder
+# and driven from outside on private X displays (bench/screen).
 bench: test-deps
 	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DBREVLO_TESTS=OFF -DBREVLO_BENCH=ON
-	$(CMAKE) --build build/bench -j $(JOBS) --target brevlo_bench
-	QT_QPA_PLATFORM=offscreen build/bench/bench/brevlo_bench
+	$(CMAKE) --build build/bench -j $(JOBS)
+	build/bench/bench/brevlo_bench
+	@set -e; folder=$$(mktemp -d "$${TMPDIR:-/tmp}/brevlo-bench-install.XXXXXX"); \
+	trap 'rm -rf "$$folder"' EXIT; \
+	$(CMAKE) --install build/bench --prefix "$$folder/program" >/dev/null; \
+	build/bench/bench/screen/brevlo-screen-bench "$$folder/program" build/bench/bench/screen
 
 # Each target fuzzes from its seed corpus in fuzz/corpus; what it finds new
 # goes to build/fuzz/corpus/<name>, and an input that fails a check is

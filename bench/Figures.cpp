@@ -56,12 +56,6 @@ double medianOf(std::vector<double> v)
     return (*middle + *std::max_element(v.begin(), middle)) / 2;
 }
 
-std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> &alternateSamples()
-{
-    static std::map<std::string, std::pair<std::vector<double>, std::vector<double>>> byName;
-    return byName;
-}
-
 double least(const std::vector<double> &v)
 {
     return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
@@ -144,22 +138,6 @@ Value inTurns(const std::string &name)
 Value worseInTurns(const std::string &a, const std::string &b)
 {
     return worse(inTurns(a), inTurns(b));
-}
-
-void addAlternately(const std::string &name, double figure, double floor)
-{
-    auto &[figures, floors] = alternateSamples()[name];
-    figures.push_back(figure);
-    floors.push_back(floor);
-}
-
-Value alternately(const std::string &name)
-{
-    const auto it = alternateSamples().find(name);
-    if (it == alternateSamples().end() || it->second.first.empty())
-        return {std::nan(""), std::nan(""), std::nan("")};
-    const auto &[figures, floors] = it->second;
-    return ratio(spreadOf(figures), spreadOf(floors));
 }
 
 void record(const std::string &benchmark, const std::string &name, double ms)

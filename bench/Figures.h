@@ -28,7 +28,7 @@ struct Value
 
 struct Figure
 {
-    std::string name;  // e.g. "keystroke_ms"
+    std::string name;  // e.g. "scan_vs_memchr"
     std::string target;  // e.g. "<= 3"; checked when printed; empty: no target
     std::function<Value()> compute;
     // A target that depends on what was measured (e.g. a share of the
@@ -87,14 +87,6 @@ private:
 Value inTurns(const std::string &name);
 // The less favourable of two such figures.
 Value worseInTurns(const std::string &a, const std::string &b);
-
-// For figures whose every sample is a process of its own, whose speed
-// varies from one process to the next more than over time: a figure's and
-// its floor's samples taken alternately, kept whole under name. The figure
-// is the ratio of the two medians over all samples, with the figure's
-// least and greatest over the floor's median.
-void addAlternately(const std::string &name, double figure, double floor);
-Value alternately(const std::string &name);
 
 // Adds the fastest and slowest repetition to a benchmark's aggregates.
 void withRange(benchmark::internal::Benchmark *b);
