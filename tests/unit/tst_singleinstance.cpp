@@ -569,6 +569,45 @@ private slots:
         QVERIFY2(!s->canReadLine(), qPrintable(QString::fromUtf8(s->readAll())));
     }
 
+    // A program that holds its folder and has nothing to do is never woken:
+    // no clock runs for the channel. Nothing is timed here; the look spans
+    // a few seconds only because that is where a clock would show.
+    void theIdleHolderSleeps()
+    {
+        QProcess *first = start(folder(QStringLiteral("idle")));
+        QCOMPARE(nextLine(first), QStringLiteral("first"));
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(first->processId());
+        const auto switches = [&tasks] {
+            qint64 sum = 0;
+            for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile status(tasks + u'/' + task + QStringLiteral("/status"));
+                if (!status.open(QIODevice::ReadOnly))
+                    continue;
+                for (const QByteArray &line : status.readAll().split('\n'))
+                    if (line.contains("ctxt_switches:"))
+                        sum += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            }
+            return sum;
+        };
+        // Once every thread of it waits (it printed before its loop began).
+        const auto asleep = [&tasks] {
+            for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile stat(tasks + u'/' + task + QStringLiteral("/stat"));
+                if (!stat.open(QIODevice::ReadOnly))
+                    return false;
+                const QByteArray text = stat.readAll();
+                if (text.mid(text.lastIndexOf(')') + 2, 1) != "S")
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(asleep(), kHangMs);
+        const qint64 before = switches();
+        QTest::qWait(3000);
+        QCOMPARE(switches() - before, qint64(0));
+        QCOMPARE(first->state(), QProcess::Running);
+    }
+
     // Before the uninstaller starts, the program gives its folder up: no lock
     // file is left, and a start in the folder is the first one again.
     void releaseLeavesTheFolderFree()
