@@ -34,7 +34,7 @@ if [ "$CASE" = exfat ]; then
     command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps --test)"
   done
   [ -c /dev/fuse ] || skip "no /dev/fuse"
-  truncate -s 64M "$TMP/stick.img"
+  truncate -s 1G "$TMP/stick.img" # sparse; a sanitizer build is large
   LOOP=$(losetup -f --show "$TMP/stick.img" 2>"$TMP/losetup.err") || { LOOP=; skip "no loop device: $(cat "$TMP/losetup.err")"; }
   mkfs.exfat "$LOOP" >"$TMP/mkfs.log" 2>&1 || fail "mkfs.exfat failed: $(cat "$TMP/mkfs.log")"
   mkdir "$TMP/stick"
