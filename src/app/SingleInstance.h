@@ -18,8 +18,9 @@ class QLockFile;
 //
 // The channel is a socket in a folder of the user's alone: the runtime
 // folder ($XDG_RUNTIME_DIR) where it is private and short enough for a
-// socket path, else `brevlo-<uid>` in $TMPDIR or /tmp, created private and
-// refused when it is a link, another user's or open to others. Both ends
+// socket path, else `brevlo-<uid>` in $TMPDIR, created private and refused
+// when it is a link, another user's or open to others, and where that
+// cannot be had (TMPDIR names a file, say), the same in /tmp. Both ends
 // check that the other runs as the same user. A request is one short line,
 // answered with one once taken; a connection that sends more, or takes
 // longer, is dropped, and the listener outlives any number of connections
