@@ -72,20 +72,24 @@ bool takeText(const std::string &s, std::size_t &at, std::string_view text)
 }
 
 // The records or the settings, or a copy kept of either, or a save's
-// temporary file: "list.dat", "QZ.ini", then nothing, or
+// temporary file, in any case of letters (as FAT and exFAT compare names):
+// "list.dat", "QZ.ini", then nothing, or
 // ".changed-", ".damaged-" or ".brevlo-" with a date-time and an optional
 // "-<number>", or ".brevlo-save-" with six letters or digits. Written out
 // by hand: std::regex does not build warning-free under ASan here.
 bool namesAUsersFile(const std::string &entry)
 {
     const std::size_t slash = entry.rfind('/');
-    const std::string name = slash == std::string::npos ? entry : entry.substr(slash + 1);
+    std::string name = slash == std::string::npos ? entry : entry.substr(slash + 1);
+    for (char &c : name)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + ('a' - 'A'));
     const auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
     const auto alnum = [](unsigned char c) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     };
     std::size_t at = 0;
-    if (!takeText(name, at, "list.dat") && !takeText(name, at, "QZ.ini"))
+    if (!takeText(name, at, "list.dat") && !takeText(name, at, "qz.ini"))
         return false;
     if (at == name.size())
         return true;

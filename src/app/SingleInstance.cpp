@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QLockFile>
 #include <QSocketNotifier>
 #include <QThread>
@@ -23,6 +24,8 @@
 
 namespace {
 const QByteArray kActivate = QByteArrayLiteral("activate\n");
+// The first program's answer, once it has taken a request.
+const QByteArray kAnswer = QByteArrayLiteral("ok\n");
 
 // The longest path a local socket may have, its final NUL not counted.
 constexpr qsizetype kMaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
@@ -31,9 +34,16 @@ constexpr qsizetype kMaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
 constexpr int kBacklog = 16;
 constexpr int kMaxHeld = 16;
 // How soon the listener looks again after the system refused a connection
-// (no descriptors left), and how often it checks that its socket is there.
+// (no descriptors left), and how often it tries to open its channel again
+// when that fails, the wait doubling each time.
 constexpr int kRetryMs = 100;
-constexpr int kCheckMs = 1000;
+constexpr int kReopenTries = 8;
+// How long a second start waits for the first one's answer, at least.
+constexpr int kAnswerMs = 3000;
+// A program opens its channel right after it takes its lock: a lock older
+// than this with no channel beside it will have none (FAT keeps a file's
+// time to 2 s).
+constexpr int kStartingMs = 5000;
 
 // The one that holds its folder in this program, once claim() took it.
 SingleInstance *g_holder = nullptr;
@@ -78,7 +88,17 @@ struct ChannelFolder
 {
     QString path;  // where the channel lies; empty when none may be used
     QString problem;  // why none
+    bool own = false;  // a folder the program makes, rather than the session
 };
+
+// Makes the folder of the user's own for the channel, private, unless it
+// is there; why it cannot be used, or empty.
+QString makePrivateFolder(const QString &folder)
+{
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+        return QStringLiteral("the folder %1 cannot be made: %2").arg(folder, systemError(errno));
+    return notPrivate(folder, false);
+}
 
 ChannelFolder channelFolder(const QString &name)
 {
@@ -91,20 +111,26 @@ ChannelFolder channelFolder(const QString &name)
         qCWarning(lcInstance) << "The runtime folder is not used for the channel:" << problem;
     }
     // Else a folder of the user's own, made private, as terminal
-    // multiplexers keep theirs.
+    // multiplexers keep theirs: in the folder for temporary files, or in
+    // /tmp where that one cannot be used (it names a file, say).
     const QString own = QStringLiteral("brevlo-%1").arg(::geteuid());
-    QString base = QFile::decodeName(qgetenv("TMPDIR"));
-    if (!base.startsWith(u'/') || !fits(base + u'/' + own, name))
-        base = QStringLiteral("/tmp");
-    while (base.size() > 1 && base.endsWith(u'/'))
-        base.chop(1);
-    const QString folder = base + u'/' + own;
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
-        return {QString(), QStringLiteral("the folder %1 cannot be made: %2").arg(folder, systemError(errno))};
-    const QString problem = notPrivate(folder, false);
-    if (!problem.isEmpty())
-        return {QString(), problem};
-    return {folder, QString()};
+    QString tmp = QFile::decodeName(qgetenv("TMPDIR"));
+    while (tmp.size() > 1 && tmp.endsWith(u'/'))
+        tmp.chop(1);
+    QStringList bases;
+    if (tmp.startsWith(u'/') && tmp != QLatin1String("/tmp") && fits(tmp + u'/' + own, name))
+        bases << tmp;
+    bases << QStringLiteral("/tmp");
+    QString problem;
+    for (const QString &base : bases) {
+        const QString folder = (base == u"/" ? QString() : base) + u'/' + own;
+        problem = makePrivateFolder(folder);
+        if (problem.isEmpty())
+            return {folder, QString(), true};
+        if (base != bases.last())
+            qCWarning(lcInstance) << "The folder for temporary files is not used for the channel:" << problem;
+    }
+    return {QString(), problem};
 }
 
 sockaddr_un addressOf(const QByteArray &path)
@@ -129,16 +155,20 @@ bool peerIsUs(int fd)
 class SingleInstance::Listener : public QObject
 {
 public:
-    Listener(const QByteArray &path, SingleInstance *owner)
+    // ownFolder: the folder the socket lies in is the program's own, made
+    // again when it is gone.
+    Listener(const QByteArray &path, bool ownFolder, SingleInstance *owner)
         : QObject(owner)
         , m_path(path)
+        , m_ownFolder(ownFolder)
         , m_owner(owner)
     {
         m_retry.setSingleShot(true);
-        m_retry.setInterval(kRetryMs);
         connect(&m_retry, &QTimer::timeout, this, &Listener::resume);
-        m_check.setInterval(kCheckMs);
-        connect(&m_check, &QTimer::timeout, this, &Listener::check);
+        // The socket is watched, never looked at by a clock, so that the
+        // idle program sleeps: a cleaner of old files, or a careless hand,
+        // that removes or replaces it wakes the listener.
+        connect(&m_watch, &QFileSystemWatcher::fileChanged, this, &Listener::check);
         m_sweep.setInterval(MaxRequestMs / 8);
         connect(&m_sweep, &QTimer::timeout, this, &Listener::sweep);
         // One descriptor kept in reserve: when none is left, it is given up
@@ -158,6 +188,13 @@ public:
     bool start(QString *why)
     {
         stop();
+        if (m_ownFolder) {
+            const QByteArray folder = m_path.left(m_path.lastIndexOf('/'));
+            if (const QString problem = makePrivateFolder(QFile::decodeName(folder)); !problem.isEmpty()) {
+                *why = problem;
+                return false;
+            }
+        }
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0) {
             *why = systemError(errno);
@@ -183,14 +220,17 @@ public:
         m_fd = fd;
         m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &Listener::acceptAll);
-        m_check.start();
+        if (!m_watch.addPath(QFile::decodeName(m_path)))
+            qCWarning(lcInstance) << "The channel's socket cannot be watched; if it is removed, later starts "
+                                     "cannot reach this program";
         return true;
     }
 
     void stop()
     {
-        m_check.stop();
         m_retry.stop();
+        if (!m_watch.files().isEmpty())
+            m_watch.removePaths(m_watch.files());
         if (m_notifier) {
             m_notifier->setEnabled(false);
             m_notifier->deleteLater();
@@ -268,7 +308,7 @@ private:
             m_reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         }
         m_notifier->setEnabled(false);
-        m_retry.start();
+        m_retry.start(kRetryMs);
     }
 
     void resume()
@@ -321,6 +361,10 @@ private:
         if (request == Request::Incomplete && n > 0)
             return;
         // A whole line, too much, an end before the line did, or an error.
+        // A request taken is answered, so that the second start can tell
+        // it from one that went nowhere.
+        if (request == Request::Activate)
+            (void)::send(fd, kAnswer.constData(), size_t(kAnswer.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
         drop(held);
         if (request == Request::Activate)
             emit m_owner->activationRequested();
@@ -343,8 +387,8 @@ private:
             drop(m_held.front());
     }
 
-    // The socket is still there under its name: a cleaner of old files, or
-    // a careless hand, may have removed it.
+    // Something happened to the socket's name: it may be gone or another
+    // file's now, or only have changed its times.
     void check()
     {
         struct stat st
@@ -352,28 +396,42 @@ private:
         };
         if (::lstat(m_path.constData(), &st) != 0 || st.st_ino != m_inode || !S_ISSOCK(st.st_mode)) {
             qCWarning(lcInstance) << "The channel's socket was gone; it is made again";
+            m_reopened = 0;
             restart();
         }
     }
 
+    // A few tries, further and further apart, then no more: a listener
+    // that cannot open its channel does not wake the program for ever.
     void restart()
     {
         QString why;
         m_inode = 0;
-        if (!start(&why)) {
-            qCWarning(lcInstance) << "The channel could not be opened again:" << why;
-            m_retry.start();
+        if (start(&why)) {
+            m_reopened = 0;
+            return;
         }
+        if (++m_reopened > kReopenTries) {
+            qCWarning(lcInstance) << "The channel could not be opened again; later starts cannot reach this "
+                                     "program:"
+                                  << why;
+            return;
+        }
+        qCWarning(lcInstance) << "The channel could not be opened again:" << why;
+        m_retry.start(kRetryMs << (m_reopened - 1));
     }
 
     QByteArray m_path;
+    bool m_ownFolder;
     SingleInstance *m_owner;
     int m_fd = -1;
     int m_reserve = -1;
     ino_t m_inode = 0;
     QSocketNotifier *m_notifier = nullptr;
     std::list<Held> m_held;
-    QTimer m_retry, m_check, m_sweep;
+    QTimer m_retry, m_sweep;
+    QFileSystemWatcher m_watch;
+    int m_reopened = 0;  // tries to open the channel again since it last was
     bool m_toldRefused = false;
 };
 
@@ -398,6 +456,7 @@ SingleInstance::SingleInstance(const QString &folder, const QByteArray &realPath
     const QString name = channelName(m_realPath);
     const ChannelFolder channel = channelFolder(name);
     m_runtimeFolder = channel.path;
+    m_ownRuntimeFolder = channel.own;
     if (channel.path.isEmpty())
         m_problem =
             QStringLiteral("Brevlo's channel between its starts cannot be used: %1.").arg(channel.problem);
@@ -436,7 +495,8 @@ bool SingleInstance::tryLock()
 {
     // A lock older than any time limit still holds while its program runs.
     if (!m_lock) {
-        m_lock = std::make_unique<QLockFile>(m_folder + QStringLiteral("/.brevlo.lock"));
+        m_lockPath = m_folder + QStringLiteral("/.brevlo.lock");
+        m_lock = std::make_unique<QLockFile>(m_lockPath);
         m_lock->setStaleLockTime(0);
     }
     if (m_lock->tryLock(0))
@@ -451,8 +511,8 @@ bool SingleInstance::tryLock()
     if (m_runtimeFolder.isEmpty())
         return true;
     m_lockInRuntimeFolder = true;
-    m_lock =
-        std::make_unique<QLockFile>(m_runtimeFolder + u'/' + channelName(m_realPath) + QStringLiteral(".lock"));
+    m_lockPath = m_runtimeFolder + u'/' + channelName(m_realPath) + QStringLiteral(".lock");
+    m_lock = std::make_unique<QLockFile>(m_lockPath);
     m_lock->setStaleLockTime(0);
     return tryLock();
 }
@@ -463,7 +523,7 @@ void SingleInstance::listen()
         qCWarning(lcInstance) << "Later starts cannot reach this program:" << m_problem;
         return;
     }
-    m_listener = new Listener(QFile::encodeName(m_channelPath), this);
+    m_listener = new Listener(QFile::encodeName(m_channelPath), m_ownRuntimeFolder, this);
     QString why;
     if (!m_listener->start(&why)) {
         m_problem = QStringLiteral("Brevlo's channel %1 cannot be opened: %2.").arg(m_channelPath, why);
@@ -473,21 +533,35 @@ void SingleInstance::listen()
     }
 }
 
-SingleInstance::Asked SingleInstance::askFirst()
+qint64 SingleInstance::lockAgeMs() const
+{
+    struct stat st
+    {
+    };
+    if (m_lockPath.isEmpty() || ::stat(QFile::encodeName(m_lockPath).constData(), &st) != 0)
+        return 0;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 age = (qint64(now.tv_sec) - qint64(st.st_mtim.tv_sec)) * 1000
+        + (qint64(now.tv_nsec) - qint64(st.st_mtim.tv_nsec)) / 1000000;
+    return qMax<qint64>(age, 0);  // a clock set back: as if just taken
+}
+
+SingleInstance::Asked SingleInstance::askFirst(qint64 answerMs)
 {
     if (m_channelPath.isEmpty())
-        return Asked::NotReached;
+        return Asked::NoChannel;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
-        return Asked::NotReached;
+        return Asked::Busy;
     const auto done = [fd](Asked asked) {
         ::close(fd);
         return asked;
     };
     const sockaddr_un address = addressOf(QFile::encodeName(m_channelPath));
-    // A full queue (EAGAIN) or no one there: the caller tries again.
+    // No one there, or a full queue (EAGAIN): the caller tries again.
     if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
-        return done(Asked::NotReached);
+        return done(errno == ENOENT || errno == ECONNREFUSED ? Asked::NoChannel : Asked::Busy);
     if (!peerIsUs(fd)) {
         m_problem = QStringLiteral("Brevlo's channel %1 is held by a program of another user, so nothing "
                                    "was sent to it.")
@@ -505,16 +579,40 @@ SingleInstance::Asked SingleInstance::askFirst()
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR)
-            return done(Asked::NotReached);
+            return done(Asked::Busy);
         if (waited.hasExpired(1000))
-            return done(Asked::NotReached);
+            return done(Asked::Busy);
         pollfd p{fd, POLLOUT, 0};
         ::poll(&p, 1, 100);
     }
-    // The first program closes the connection once it has read the line.
-    pollfd p{fd, POLLIN, 0};
-    ::poll(&p, 1, 500);
-    return done(Asked::Sent);
+    // The first program answers once it has taken the line; a program that
+    // closes without an answer, or keeps silent, did not take it.
+    QByteArray heard;
+    waited.start();
+    while (heard.size() < kAnswer.size()) {
+        const qint64 left = answerMs - waited.elapsed();
+        if (left <= 0) {
+            m_problem = QStringLiteral("It was asked to come to the front, but gave no answer within %1 seconds.")
+                            .arg((answerMs + 999) / 1000);
+            return done(Asked::NoAnswer);
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, int(qMin<qint64>(left, 1000))) <= 0)
+            continue;
+        char buffer[16];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            heard.append(buffer, n);
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        break;
+    }
+    if (heard.startsWith(kAnswer))
+        return done(Asked::Sent);
+    m_problem = QStringLiteral("It was asked to come to the front, but let go of the request without taking it.");
+    return done(Asked::NoAnswer);
 }
 
 SingleInstance::Outcome SingleInstance::claim(int patienceMs)
@@ -527,12 +625,27 @@ SingleInstance::Outcome SingleInstance::claim(int patienceMs)
             g_holder = this;
             return Outcome::First;
         }
-        switch (askFirst()) {
+        // A program that is still starting gets the rest of the patience to
+        // answer; one that runs, a short while.
+        switch (askFirst(qMax<qint64>(kAnswerMs, patienceMs - lockAgeMs()))) {
         case Asked::Sent:
             return Outcome::Forwarded;
         case Asked::Stranger:
+        case Asked::NoAnswer:
             return Outcome::NoAnswer;
-        case Asked::NotReached:
+        case Asked::NoChannel:
+            // Its lock taken a while ago and still no channel beside it: the
+            // program that holds the folder will open none here now.
+            if (!m_channelPath.isEmpty() && lockAgeMs() >= kStartingMs) {
+                m_problem = QStringLiteral("No program listens on Brevlo's channel %1, though the one that holds "
+                                           "the folder has held it for a while: the folder may have been renamed "
+                                           "or moved since that program started, or it uses another runtime "
+                                           "folder.")
+                                .arg(m_channelPath);
+                return Outcome::NoAnswer;
+            }
+            break;
+        case Asked::Busy:
             break;
         }
         // With no channel to ask on, waiting brings nothing.

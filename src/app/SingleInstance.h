@@ -18,11 +18,15 @@ class QLockFile;
 //
 // The channel is a socket in a folder of the user's alone: the runtime
 // folder ($XDG_RUNTIME_DIR) where it is private and short enough for a
-// socket path, else `brevlo-<uid>` in $TMPDIR or /tmp, created private and
-// refused when it is a link, another user's or open to others. Both ends
-// check that the other runs as the same user. A request is one short line;
-// a connection that sends more, or takes longer, is dropped, and the
-// listener outlives any number of connections and a lack of descriptors.
+// socket path, else `brevlo-<uid>` in $TMPDIR, created private and refused
+// when it is a link, another user's or open to others, and where that
+// cannot be had (TMPDIR names a file, say), the same in /tmp. Both ends
+// check that the other runs as the same user. A request is one short line,
+// answered with one once taken; a connection that sends more, or takes
+// longer, is dropped, and the listener outlives any number of connections
+// and a lack of descriptors. The idle listener wakes for nothing: its
+// socket is watched, so that one removed (by a cleaner of old files, say)
+// is made again.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -49,9 +53,11 @@ public:
     SingleInstance(const QString &folder, const QByteArray &realPath, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the folder, or reaches the program that holds it. While that
-    // one is still starting (its lock taken, its channel not yet open) this
-    // waits for it, up to `patienceMs`.
+    // Takes the folder, or reaches the program that holds it, which answers
+    // once it has taken the request; Forwarded only then. While that one is
+    // still starting (its lock taken, its channel not yet open or not yet
+    // answering) this waits for it, up to `patienceMs`; a program that runs
+    // gets a few seconds to answer.
     Outcome claim(int patienceMs = 10000);
 
     // Why the program that holds the folder could not be reached, or why
@@ -75,18 +81,28 @@ signals:
 
 private:
     class Listener;
-    enum class Asked { Sent, NotReached, Stranger };
+    enum class Asked {
+        Sent,  // and answered
+        NoChannel,  // no one listens on the channel
+        Busy,  // not reached this time (a full queue, no descriptor left)
+        NoAnswer,  // reached, but it did not answer
+        Stranger,  // another user's
+    };
 
     bool tryLock();
     void listen();
     void release();
-    Asked askFirst();
+    Asked askFirst(qint64 answerMs);
+    // How long ago the lock that holds the folder was taken.
+    qint64 lockAgeMs() const;
 
     QString m_folder;
     QByteArray m_realPath;
     std::unique_ptr<QLockFile> m_lock;
+    QString m_lockPath;
     bool m_lockInRuntimeFolder = false;
     QString m_runtimeFolder;
+    bool m_ownRuntimeFolder = false;  // made by the program, not by the session
     QString m_channelPath;
     QString m_problem;
     Listener *m_listener = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,6 +41,10 @@ int connectTo(const QString &path)
     }
     return fd;
 }
+
+// A wait that only catches a hang: nothing here is timed, every wait is
+// for an event.
+constexpr int kHangMs = 60000;
 
 // Whether the other end closed the connection within `ms`.
 bool closedByPeer(int fd, int ms)
@@ -103,7 +108,10 @@ class TestSingleInstance : public QObject
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
+        if (m_runtime.isEmpty())
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        else
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
         env.insert(QStringLiteral("TMPDIR"), m_tmp);
         process->setProcessEnvironment(env);
         process->start(programFolder + QStringLiteral("/brevlo_probe"), {QStringLiteral("hold")});
@@ -111,27 +119,30 @@ class TestSingleInstance : public QObject
         return m_running.back().get();
     }
 
-    // A second start while the events of this process (the first program's
-    // listener among them) go on: what it printed, and how long it took.
-    struct SecondStart
+    // A start that ends, while the events of this process (the first
+    // program's listener among them) go on: what it printed.
+    struct Ended
     {
         QString said;
-        qint64 ms;
+        QString why;  // its error output
     };
-    SecondStart startAgain(const QString &programFolder)
+    static Ended ended(QProcess *p)
     {
-        QProcess *second = start(programFolder);
         QElapsedTimer t;
         t.start();
-        while (second->state() != QProcess::NotRunning && !t.hasExpired(3000))
+        while (p->state() != QProcess::NotRunning && !t.hasExpired(kHangMs))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return {QString::fromUtf8(second->readAllStandardOutput()).trimmed(), t.elapsed()};
+        return {QString::fromUtf8(p->readAllStandardOutput()).trimmed(),
+                QString::fromUtf8(p->readAllStandardError())};
     }
+    QString startAgain(const QString &programFolder) { return ended(start(programFolder)).said; }
 
-    // The next line the probe prints, within a few seconds.
+    // The next line the probe prints.
     static QString nextLine(QProcess *p)
     {
-        for (int i = 0; i < 100 && !p->canReadLine(); ++i)
+        QElapsedTimer t;
+        t.start();
+        while (!p->canReadLine() && p->state() != QProcess::NotRunning && !t.hasExpired(kHangMs))
             p->waitForReadyRead(100);
         return QString::fromUtf8(p->readLine()).trimmed();
     }
@@ -165,7 +176,7 @@ private slots:
     {
         for (auto &p : m_running) {
             p->kill();
-            p->waitForFinished(5000);
+            p->waitForFinished(kHangMs);
         }
         m_running.clear();
     }
@@ -204,7 +215,7 @@ private slots:
 
         for (int again = 0; again < 2; ++again) {
             QProcess *second = start(a);
-            QVERIFY(second->waitForFinished(10000));
+            QVERIFY(second->waitForFinished(kHangMs));
             QCOMPARE(second->exitCode(), 0);
             QCOMPARE(QString::fromUtf8(second->readAllStandardOutput()).trimmed(), QStringLiteral("forwarded"));
             QCOMPARE(nextLine(first), QStringLiteral("activated"));
@@ -218,7 +229,7 @@ private slots:
         QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
         lock.close();
         QProcess *late = start(a);
-        QVERIFY(late->waitForFinished(10000));
+        QVERIFY(late->waitForFinished(kHangMs));
         QCOMPARE(QString::fromUtf8(late->readAllStandardOutput()).trimmed(), QStringLiteral("forwarded"));
         QCOMPARE(nextLine(first), QStringLiteral("activated"));
 
@@ -237,16 +248,14 @@ private slots:
         QProcess *first = start(a);
         QCOMPARE(nextLine(first), QStringLiteral("first"));
         ::kill(pid_t(first->processId()), SIGKILL);
-        QVERIFY(first->waitForFinished(5000));
+        QVERIFY(first->waitForFinished(kHangMs));
         QVERIFY(QFileInfo::exists(a + QStringLiteral("/.brevlo.lock")));
 
-        QElapsedTimer took;
-        took.start();
+        // A start that waited for the lock would end "no answer".
         QProcess *next = start(a);
         QCOMPARE(nextLine(next), QStringLiteral("first"));
-        QVERIFY2(took.elapsed() < 3000, qPrintable(QString::number(took.elapsed())));
         QProcess *later = start(a);
-        QVERIFY(later->waitForFinished(10000));
+        QVERIFY(later->waitForFinished(kHangMs));
         QCOMPARE(QString::fromUtf8(later->readAllStandardOutput()).trimmed(), QStringLiteral("forwarded"));
         QCOMPARE(nextLine(next), QStringLiteral("activated"));
     }
@@ -276,9 +285,10 @@ private slots:
     }
 
     // Abuse of the channel: connections that send too much, say nothing,
-    // come in floods or find no descriptor left. Each is dropped, nothing
-    // is buffered beyond a line, and a start afterwards is forwarded within
-    // a second.
+    // come in floods or find no descriptor left, and the socket or its
+    // whole folder removed. Each connection is dropped, nothing is buffered
+    // beyond a line, a start that is not taken hears no answer and says
+    // so, and a start afterwards is forwarded.
     void theChannelSurvivesAbuse_data()
     {
         QTest::addColumn<QString>("abuse");
@@ -287,6 +297,7 @@ private slots:
         QTest::newRow("a flood of idle connections") << QStringLiteral("flood");
         QTest::newRow("no descriptor left") << QStringLiteral("descriptors");
         QTest::newRow("the socket removed") << QStringLiteral("removed");
+        QTest::newRow("the folder of the socket removed") << QStringLiteral("folder removed");
     }
     void theChannelSurvivesAbuse()
     {
@@ -299,11 +310,23 @@ private slots:
             for (const int fd : flood)
                 ::close(fd);
         });
+        if (abuse == u"folder removed") {
+            // The folder the program makes itself, where there is no
+            // runtime folder.
+            m_runtime.clear();
+            qunsetenv("XDG_RUNTIME_DIR");
+        }
         SingleInstance holder(a, QFile::encodeName(a));
         QCOMPARE(holder.claim(0), SingleInstance::Outcome::First);
         QSignalSpy activated(&holder, &SingleInstance::activationRequested);
         const QString channel = holder.channelPath();
-        QVERIFY(channel.startsWith(m_runtime));
+        QVERIFY(channel.startsWith(m_runtime.isEmpty() ? m_tmp + QStringLiteral("/brevlo-") : m_runtime));
+        const auto isSocket = [&channel] {
+            struct stat st
+            {
+            };
+            return ::lstat(QFile::encodeName(channel).constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+        };
 
         if (abuse == u"huge") {
             const QByteArray request(10 * 1024 * 1024, 'a');
@@ -313,7 +336,8 @@ private slots:
             qsizetype sent = 0;
             QElapsedTimer t;
             t.start();
-            while (sent < request.size() && !t.hasExpired(3000)) {
+            // Until the listener stops reading: it drops the connection.
+            while (sent < request.size() && !t.hasExpired(kHangMs)) {
                 const ssize_t n = ::send(fd, request.constData() + sent, size_t(request.size() - sent),
                                          MSG_DONTWAIT | MSG_NOSIGNAL);
                 if (n > 0)
@@ -323,7 +347,7 @@ private slots:
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             }
             QVERIFY2(sent < request.size(), "the whole request was taken");
-            QVERIFY(closedByPeer(fd, 1000));
+            QVERIFY(closedByPeer(fd, kHangMs));
             ::close(fd);
             const qint64 grown = residentKb() - before;
             QVERIFY2(grown < 2048, qPrintable(QStringLiteral("%1 kB more").arg(grown)));
@@ -331,13 +355,9 @@ private slots:
             const int fd = connectTo(channel);
             QVERIFY(fd >= 0);
             QCOMPARE(::send(fd, "acti", 4, MSG_NOSIGNAL), ssize_t(4));
-            QElapsedTimer t;
-            t.start();
-            QVERIFY(closedByPeer(fd, 4000));
-            QVERIFY2(t.elapsed() >= SingleInstance::MaxRequestMs - 300
-                         && t.elapsed() < SingleInstance::MaxRequestMs + 1000,
-                     qPrintable(QString::number(t.elapsed())));
+            QVERIFY(closedByPeer(fd, kHangMs));
             ::close(fd);
+            QCOMPARE(activated.count(), 0);
         } else if (abuse == u"flood") {
             // Held open, never a word: the newest start still gets through
             // while they stay.
@@ -349,14 +369,12 @@ private slots:
                     QCoreApplication::processEvents();
             }
             QVERIFY(flood.size() > 20);
-            const SecondStart second = startAgain(a);
-            QCOMPARE(second.said, QStringLiteral("forwarded"));
-            QVERIFY2(second.ms < 1500, qPrintable(QString::number(second.ms)));
-            QVERIFY(activated.count() == 1 || activated.wait(1000));
+            QCOMPARE(startAgain(a), QStringLiteral("forwarded"));
+            QVERIFY(activated.count() == 1 || activated.wait(kHangMs));
             activated.clear();
         } else if (abuse == u"descriptors") {
             // As under a low `ulimit -n`: the process has a few descriptors
-            // to spare, and connections take them all.
+            // to spare, and connections take them all for a while.
             rlimit was{};
             QVERIFY(::getrlimit(RLIMIT_NOFILE, &was) == 0);
             rlimit low = was;
@@ -375,16 +393,116 @@ private slots:
             QVERIFY(::setrlimit(RLIMIT_NOFILE, &was) == 0);
         } else if (abuse == u"removed") {
             QVERIFY(QFile::remove(channel));
-            QTest::qWait(1200);
-            QCOMPARE(QFileInfo(channel).isFile() || QFileInfo::exists(channel), true);
+            QTRY_VERIFY_WITH_TIMEOUT(isSocket(), kHangMs);
+        } else if (abuse == u"folder removed") {
+            QVERIFY(QDir(QFileInfo(channel).path()).removeRecursively());
+            QTRY_VERIFY_WITH_TIMEOUT(isSocket(), kHangMs);
+            QCOMPARE(QFileInfo(QFileInfo(channel).path()).permissions() & 0x0077, QFile::Permissions());
         }
 
-        // A start now is forwarded, within a second.
-        const SecondStart second = startAgain(a);
-        QCOMPARE(second.said, QStringLiteral("forwarded"));
-        QVERIFY2(second.ms < 1000, qPrintable(QString::number(second.ms)));
-        QVERIFY(activated.count() == 1 || activated.wait(1000));
+        // A start now is forwarded.
+        QCOMPARE(startAgain(a), QStringLiteral("forwarded"));
+        QVERIFY(activated.count() == 1 || activated.wait(kHangMs));
         QCOMPARE(activated.count(), 1);
+    }
+
+    // A program that holds the folder but does not take the request: a
+    // second start says "no answer" and why, never that it was forwarded.
+    void anUnansweredStartSaysSo_data()
+    {
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("the line read, no answer") << true;
+        QTest::newRow("the connection never taken") << false;
+    }
+    void anUnansweredStartSaysSo()
+    {
+        QFETCH(bool, reads);
+        const QString a = folder(QStringLiteral("unanswered-%1").arg(reads));
+        // The folder held by this process, and its channel a plain socket.
+        QLockFile lock(a + QStringLiteral("/.brevlo.lock"));
+        QVERIFY(lock.tryLock(0));
+        const QString channel = SingleInstance(a, QFile::encodeName(a)).channelPath();
+        const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        const auto closing = qScopeGuard([listening] { ::close(listening); });
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(channel);
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        QVERIFY(::bind(listening, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        QVERIFY(::listen(listening, 4) == 0);
+
+        QProcess *second = start(a);
+        QByteArray heard;
+        QElapsedTimer t;
+        t.start();
+        while (second->state() != QProcess::NotRunning && !t.hasExpired(kHangMs)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (!reads)
+                continue;
+            const int fd = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            char buffer[64];
+            pollfd p{fd, POLLIN, 0};
+            while (!heard.endsWith('\n') && ::poll(&p, 1, kHangMs) > 0) {
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                heard.append(buffer, n);
+            }
+            ::close(fd);
+        }
+        const Ended e = ended(second);
+        QCOMPARE(e.said, QStringLiteral("no answer"));
+        if (reads) {
+            QCOMPARE(heard, QByteArray("activate\n"));
+            QVERIFY2(e.why.contains(QStringLiteral("without taking it")), qPrintable(e.why));
+        } else {
+            QVERIFY2(e.why.contains(QStringLiteral("gave no answer")), qPrintable(e.why));
+        }
+    }
+
+    // A program folder renamed while its program runs: the program keeps
+    // its channel under the old name, and a start in the folder under its
+    // new name says at once why it cannot reach it, rather than wait for a
+    // channel that will never come.
+    void aRenamedFolderIsToldAtOnce()
+    {
+        const QString a = folder(QStringLiteral("before-renaming"));
+        QProcess *first = start(a);
+        QCOMPARE(nextLine(first), QStringLiteral("first"));
+        // Its lock taken longer ago than any start takes.
+        QFile lock(a + QStringLiteral("/.brevlo.lock"));
+        QVERIFY(lock.open(QIODevice::ReadOnly));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        lock.close();
+        const QString b = m_dir.path() + QStringLiteral("/renamed");
+        QVERIFY(QDir().rename(a, b));
+        const Ended e = ended(start(b));
+        QCOMPARE(e.said, QStringLiteral("no answer"));
+        QVERIFY2(e.why.contains(QStringLiteral("renamed or moved")), qPrintable(e.why));
+        QCOMPARE(first->state(), QProcess::Running);
+    }
+
+    // Where the folder for temporary files cannot be used (it names a
+    // file) and there is no runtime folder, the channel lies in
+    // /tmp/brevlo-<uid>, and a second start reaches the first there.
+    void theChannelFallsBackToTmp()
+    {
+        m_runtime.clear();
+        qunsetenv("XDG_RUNTIME_DIR");
+        m_tmp = m_dir.path() + QStringLiteral("/a-file");
+        QFile file(m_tmp);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        qputenv("TMPDIR", QFile::encodeName(m_tmp));
+        const QString a = folder(QStringLiteral("fallback"));
+        SingleInstance holder(a, QFile::encodeName(a));
+        QCOMPARE(holder.claim(0), SingleInstance::Outcome::First);
+        QSignalSpy activated(&holder, &SingleInstance::activationRequested);
+        QCOMPARE(QFileInfo(holder.channelPath()).path(), QStringLiteral("/tmp/brevlo-%1").arg(::geteuid()));
+        QCOMPARE(startAgain(a), QStringLiteral("forwarded"));
+        QVERIFY(activated.count() == 1 || activated.wait(kHangMs));
     }
 
     // Where the runtime folder's path is too long for a socket, another
@@ -427,7 +545,7 @@ private slots:
                      {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                       QStringLiteral("--clear-groups"), QStringLiteral("mkdir"), QStringLiteral("-m"),
                       QStringLiteral("0777"), taken});
-            QVERIFY(mk.waitForFinished(5000));
+            QVERIFY(mk.waitForFinished(kHangMs));
             QCOMPARE(mk.exitCode(), 0);
             where = taken + u'/' + name;
         }
@@ -441,19 +559,53 @@ private slots:
 
         QProcess *first = start(a);
         QCOMPARE(nextLine(first), QStringLiteral("first"));
+        // Where the folder in the folder for temporary files is taken, the
+        // one in /tmp serves.
         QProcess *second = start(a);
-        QVERIFY(second->waitForFinished(10000));
-        const QString said = QString::fromUtf8(second->readAllStandardOutput()).trimmed();
-        if (squat == u"abstract") {
-            QCOMPARE(said, QStringLiteral("forwarded"));
-            QCOMPARE(nextLine(first), QStringLiteral("activated"));
-        } else {
-            QCOMPARE(said, QStringLiteral("no answer"));
-            const QString why = QString::fromUtf8(second->readAllStandardError());
-            QVERIFY2(why.contains(QStringLiteral("belongs to another user")), qPrintable(why));
-        }
+        QVERIFY(second->waitForFinished(kHangMs));
+        QCOMPARE(QString::fromUtf8(second->readAllStandardOutput()).trimmed(), QStringLiteral("forwarded"));
+        QCOMPARE(nextLine(first), QStringLiteral("activated"));
         s->waitForReadyRead(300);
         QVERIFY2(!s->canReadLine(), qPrintable(QString::fromUtf8(s->readAll())));
+    }
+
+    // A program that holds its folder and has nothing to do is never woken:
+    // no clock runs for the channel. Nothing is timed here; the look spans
+    // a few seconds only because that is where a clock would show.
+    void theIdleHolderSleeps()
+    {
+        QProcess *first = start(folder(QStringLiteral("idle")));
+        QCOMPARE(nextLine(first), QStringLiteral("first"));
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(first->processId());
+        const auto switches = [&tasks] {
+            qint64 sum = 0;
+            for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile status(tasks + u'/' + task + QStringLiteral("/status"));
+                if (!status.open(QIODevice::ReadOnly))
+                    continue;
+                for (const QByteArray &line : status.readAll().split('\n'))
+                    if (line.contains("ctxt_switches:"))
+                        sum += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            }
+            return sum;
+        };
+        // Once every thread of it waits (it printed before its loop began).
+        const auto asleep = [&tasks] {
+            for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile stat(tasks + u'/' + task + QStringLiteral("/stat"));
+                if (!stat.open(QIODevice::ReadOnly))
+                    return false;
+                const QByteArray text = stat.readAll();
+                if (text.mid(text.lastIndexOf(')') + 2, 1) != "S")
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(asleep(), kHangMs);
+        const qint64 before = switches();
+        QTest::qWait(3000);
+        QCOMPARE(switches() - before, qint64(0));
+        QCOMPARE(first->state(), QProcess::Running);
     }
 
     // Before the uninstaller starts, the program gives its folder up: no lock
@@ -464,9 +616,7 @@ private slots:
         SingleInstance holder(a, QFile::encodeName(a));
         QCOMPARE(holder.claim(0), SingleInstance::Outcome::First);
         QVERIFY(QFileInfo::exists(a + QStringLiteral("/.brevlo.lock")));
-        QProcess *blocked = start(a);
-        QVERIFY(blocked->waitForFinished(10000));
-        QCOMPARE(QString::fromUtf8(blocked->readAllStandardOutput()).trimmed(), QStringLiteral("forwarded"));
+        QCOMPARE(startAgain(a), QStringLiteral("forwarded"));
 
         SingleInstance::releaseHeld();
         QVERIFY(!QFileInfo::exists(a + QStringLiteral("/.brevlo.lock")));

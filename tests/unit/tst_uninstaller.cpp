@@ -7,6 +7,7 @@
 
 #include "BuildConfig.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
@@ -191,6 +192,14 @@ private slots:
         QTest::newRow("copy name in the middle") << "my-list.dat.changed-1" << true;
         QTest::newRow("too short for a temporary") << "notes.txt.brevlo-save-12345" << true;
         QTest::newRow("not letters") << "notes.txt.brevlo-save-12_456" << true;
+        // A file system that ignores case (FAT, exFAT) opens the user's
+        // files under these names.
+        QTest::newRow("records in capitals") << "LIST.DAT" << false;
+        QTest::newRow("settings in small letters") << "qz.INI" << false;
+        QTest::newRow("copy in mixed case") << "List.Dat.Changed-20270101-000000" << false;
+        QTest::newRow("copy in a folder, capitals") << "helpers/QZ.INI.DAMAGED-20270101-000000" << false;
+        QTest::newRow("temporary in capitals") << "LIST.DAT.BREVLO-SAVE-AB12CD" << false;
+        QTest::newRow("installed file in capitals") << "BREVLO.TXT" << true;
     }
     void safeEntries()
     {
@@ -237,6 +246,107 @@ private slots:
         QCOMPARE(outcome.removed.size(), size_t(7));  // the link itself among them
         QVERIFY(outcome.failures.empty());
         QVERIFY(!outcome.rootRemoved);
+    }
+
+    // Whether a file is the user's is decided on the file itself: another
+    // name for one of the user's files (a file system that folds names, a
+    // hard link here on one that does not) is told as that file, by its
+    // device and inode, and never removed; the installation's own files
+    // still go.
+    void theFileItselfIsCompared_data()
+    {
+        QTest::addColumn<QString>("alias");  // the manifest's line
+        QTest::addColumn<QString>("of");  // the user's file it is another name of; empty: a file of its own
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("told");
+        using K = Uninstall::UsersFile;
+        QTest::newRow("records in capitals") << "LIST.DAT"
+                                             << "list.dat" << int(K::Records) << "your records";
+        QTest::newRow("records folded as Unicode does")
+            << QStringLiteral("li\u017Ft.dat") << "list.dat" << int(K::Records) << "your records";
+        QTest::newRow("settings under another name")
+            << "settings.old"
+            << "QZ.ini" << int(K::WindowSettings) << "your window settings";
+        QTest::newRow("kept copy under another name")
+            << "copy.bak"
+            << "list.dat.changed-20270101-000000" << int(K::RecordsCopy) << "a copy of your records";
+        QTest::newRow("copy in capitals") << "LIST.DAT.CHANGED-20270101-000000"
+                                          << "" << int(K::RecordsCopy) << "a copy of your records";
+        QTest::newRow("in a folder, the records above") << "helpers/records"
+                                                        << "list.dat" << int(K::Records) << "your records";
+        QTest::newRow("a file of the installation") << "brevlo"
+                                                    << "" << int(K::None) << "";
+    }
+    void theFileItselfIsCompared()
+    {
+        QFETCH(QString, alias);
+        QFETCH(QString, of);
+        QFETCH(int, kind);
+        QFETCH(QString, told);
+        write(m_root / "list.dat", "records");
+        write(m_root / "QZ.ini", "settings");
+        write(m_root / "list.dat.changed-20270101-000000", "kept copy");
+        write(m_root / "helpers/VORPX.EXE");
+        const fs::path file = m_root / alias.toStdString();
+        if (of.isEmpty())
+            write(file, "own");
+        else
+            fs::create_hard_link(m_root / of.toStdString(), file);
+
+        {
+            const int root = ::open(m_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const auto closing = qScopeGuard([&] {
+                ::close(dir);
+                ::close(root);
+            });
+            QVERIFY(root >= 0 && dir >= 0);
+            struct stat st;
+            QVERIFY(::fstatat(dir, file.filename().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0);
+            Uninstall::UsersFiles users(root);
+            const std::optional<Uninstall::UsersFile> found = users.of(dir, file.filename().string(), st);
+            QVERIFY(found);
+            QCOMPARE(int(*found), kind);
+        }
+
+        const std::string before = read(file);
+        const Uninstall::Outcome outcome =
+            Uninstall::removeInstallation(m_root, {alias.toStdString(), "helpers/VORPX.EXE"});
+        QVERIFY(!fs::exists(m_root / "helpers/VORPX.EXE"));  // the installation's own files go all the same
+        if (kind == int(Uninstall::UsersFile::None)) {
+            QVERIFY(!fs::exists(file));
+            QCOMPARE(outcome.removed, (std::vector<std::string>{alias.toStdString(), "helpers/VORPX.EXE"}));
+            return;
+        }
+        QCOMPARE(read(file), before);
+        QCOMPARE(read(m_root / "list.dat"), std::string("records"));
+        QCOMPARE(
+            outcome.refused,
+            (std::vector<std::string>{alias.toStdString() + " (" + told.toStdString() + ", never removed)"}));
+        QCOMPARE(outcome.removed, (std::vector<std::string>{"helpers/VORPX.EXE"}));
+    }
+
+    // The records as they are when the file is compared: a save of the
+    // running program that replaced list.dat after the folder was first
+    // looked at is still the user's records.
+    void comparedWithTheRecordsAsTheyAreNow()
+    {
+        write(m_root / "list.dat", "records");
+        write(m_root / "brevlo");
+        const int root = ::open(m_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const auto closing = qScopeGuard([&] { ::close(root); });
+        QVERIFY(root >= 0);
+        Uninstall::UsersFiles users(root);
+        struct stat st;
+        QVERIFY(::fstatat(root, "brevlo", &st, AT_SYMLINK_NOFOLLOW) == 0);
+        QCOMPARE(users.of(root, "brevlo", st), std::optional(Uninstall::UsersFile::None));
+        // Saved meanwhile: a new file in the records' place, which another
+        // name reaches.
+        write(m_root / "saved", "records, saved");
+        fs::rename(m_root / "saved", m_root / "list.dat");
+        fs::create_hard_link(m_root / "list.dat", m_root / "records.old");
+        QVERIFY(::fstatat(root, "records.old", &st, AT_SYMLINK_NOFOLLOW) == 0);
+        QCOMPARE(users.of(root, "records.old", st), std::optional(Uninstall::UsersFile::Records));
     }
 
     void removesTheFolderItLeavesEmpty()

@@ -121,24 +121,30 @@ bool listLeft(int dir, const std::string &prefix, int depth, const std::set<std:
 
 }  // namespace
 
-UsersFile usersFile(std::string_view name)
+UsersFile usersFile(std::string_view given)
 {
+    // A portable folder often lies on a stick whose file system ignores
+    // case (FAT, exFAT), where "LIST.DAT" opens list.dat: names are compared
+    // with their letters folded, as such a file system compares them.
+    std::string name(given);
+    for (char &c : name)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
     // Checked first: a save of a kept copy leaves its temporary file too.
     constexpr std::string_view mark = WholeFile::TemporaryMark;
     if (name.size() >= mark.size() + 6) {
-        const std::string_view tail = name.substr(name.size() - 6);
-        const bool letters = std::all_of(tail.begin(), tail.end(), [](char c) {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        });
-        if (letters && name.substr(name.size() - 6 - mark.size(), mark.size()) == mark)
+        const std::string_view tail = std::string_view(name).substr(name.size() - 6);
+        const bool letters = std::all_of(tail.begin(), tail.end(),
+                                         [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+        if (letters && name.compare(name.size() - 6 - mark.size(), mark.size(), mark) == 0)
             return UsersFile::UnfinishedSave;
     }
     const struct
     {
-        std::string_view file;
+        std::string_view file;  // in small letters
         UsersFile itself, copy;
     } users[] = {{"list.dat", UsersFile::Records, UsersFile::RecordsCopy},
-                 {"QZ.ini", UsersFile::WindowSettings, UsersFile::WindowSettingsCopy}};
+                 {"qz.ini", UsersFile::WindowSettings, UsersFile::WindowSettingsCopy}};
     for (const auto &u : users) {
         if (name == u.file)
             return u.itself;
@@ -146,7 +152,7 @@ UsersFile usersFile(std::string_view name)
             continue;
         // Any name in the copies' form is kept, whatever follows the word:
         // a copy the user renamed a little is still the user's.
-        std::string_view rest = name.substr(u.file.size());
+        std::string_view rest = std::string_view(name).substr(u.file.size());
         if (!rest.starts_with('.'))
             continue;
         rest.remove_prefix(1);
@@ -171,10 +177,103 @@ std::string describeUsersFile(UsersFile kind)
         return "a copy of your window settings";
     case UsersFile::UnfinishedSave:
         return "the temporary file of an unfinished save";
+    case UsersFile::OtherSpelling:
+        return "found only under another spelling of its name, which may be a file of yours";
     case UsersFile::None:
         break;
     }
     return "not installed by Brevlo";
+}
+
+struct UsersFiles::Folder
+{
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool readable = false;
+    int error = 0;
+    struct File
+    {
+        dev_t dev;
+        ino_t ino;
+        UsersFile kind;
+    };
+    std::vector<File> files;
+    std::set<std::string> names;  // every name, spelled as the folder lists it
+};
+
+UsersFiles::UsersFiles(int root)
+    : m_root(root)
+{
+}
+
+UsersFiles::~UsersFiles() = default;
+
+const UsersFiles::Folder *UsersFiles::listed(int dir, bool anew)
+{
+    struct stat self;
+    if (::fstat(dir, &self) != 0)
+        return nullptr;
+    auto it = std::find_if(m_folders.begin(), m_folders.end(),
+                           [&](const Folder &f) { return f.dev == self.st_dev && f.ino == self.st_ino; });
+    if (it != m_folders.end() && !anew) {
+        errno = it->error;
+        return it->readable ? &*it : nullptr;
+    }
+    if (it == m_folders.end())
+        it = m_folders.emplace(m_folders.end());
+    Folder &folder = *it;
+    folder = Folder();
+    folder.dev = self.st_dev;
+    folder.ino = self.st_ino;
+    const Dir d = openListing(dir);
+    folder.readable = bool(d);
+    folder.error = d ? 0 : errno;
+    if (d) {
+        // Not bounded as the look at what is left is: every copy counts.
+        while (const dirent *e = ::readdir(d.get())) {
+            folder.names.insert(e->d_name);
+            const UsersFile kind = usersFile(e->d_name);
+            struct stat st;
+            if (kind != UsersFile::None && ::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                folder.files.push_back({st.st_dev, st.st_ino, kind});
+        }
+    }
+    errno = folder.error;
+    return folder.readable ? &folder : nullptr;
+}
+
+std::optional<UsersFile> UsersFiles::of(int dir, const std::string &name, const struct stat &st)
+{
+    if (const UsersFile kind = usersFile(name); kind != UsersFile::None)
+        return kind;
+    const Folder *own = listed(dir, false);
+    if (own && !own->names.count(name))
+        own = listed(dir, true);  // made since the folder was listed?
+    if (!own)
+        return std::nullopt;
+    // Found, but not listed so: the file system matched the name to
+    // another by folding it, and which one cannot be told for sure (a
+    // FUSE file system gives each spelling an inode number of its own).
+    if (!own->names.count(name))
+        return UsersFile::OtherSpelling;
+    for (const int folder : {dir, m_root}) {
+        // The records and the settings under the names the program gives
+        // them, as they are now.
+        for (const auto &[fileName, kind] :
+             {std::pair{"list.dat", UsersFile::Records}, std::pair{"QZ.ini", UsersFile::WindowSettings}}) {
+            struct stat now;
+            if (::fstatat(folder, fileName, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev
+                && now.st_ino == st.st_ino)
+                return kind;
+        }
+        const Folder *f = listed(folder, false);
+        if (!f)
+            return std::nullopt;
+        for (const Folder::File &file : f->files)
+            if (file.dev == st.st_dev && file.ino == st.st_ino)
+                return file.kind;
+    }
+    return UsersFile::None;
 }
 
 bool isSafeEntry(const std::string &entry)
@@ -208,6 +307,7 @@ Outcome removeInstallation(const fs::path &rootIn, const std::vector<std::string
         return outcome;
     }
 
+    UsersFiles users(rootFd.get());
     std::set<std::string> failed;  // entries still there
     std::set<std::vector<std::string>> folders;  // folders on the way of the entries, below root
     for (const std::string &entry : entries) {
@@ -249,6 +349,18 @@ Outcome removeInstallation(const fs::path &rootIn, const std::vector<std::string
         }
         if (S_ISDIR(st.st_mode)) {
             outcome.refused.push_back(entry + " (is a folder)");
+            continue;
+        }
+        // Decided on the file itself, right before it would go.
+        const std::optional<UsersFile> kind = users.of(holder.get(), name, st);
+        if (!kind) {
+            outcome.failures.push_back(entry + ": its folder cannot be looked into to tell it from your files ("
+                                       + reason(errno) + ")");
+            failed.insert(entry);
+            continue;
+        }
+        if (*kind != UsersFile::None) {
+            outcome.refused.push_back(entry + " (" + describeUsersFile(*kind) + ", never removed)");
             continue;
         }
         // Without AT_REMOVEDIR a folder is never removed, not even one that

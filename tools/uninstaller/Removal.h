@@ -4,10 +4,13 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace Uninstall {
 
@@ -17,11 +20,49 @@ namespace Uninstall {
 // ("list.dat.changed-<date>-<time>", ".damaged-…", ".brevlo-…"), and the
 // temporary file of a save that did not finish ("<file>.brevlo-save-"
 // and six letters or digits), which may hold the only copy of a record.
-enum class UsersFile { None, Records, WindowSettings, RecordsCopy, WindowSettingsCopy, UnfinishedSave };
+// Names are compared as a file system that ignores case compares them.
+// OtherSpelling: a file that its folder lists under another name only,
+// reached through the file system's folding of names.
+enum class UsersFile {
+    None,
+    Records,
+    WindowSettings,
+    RecordsCopy,
+    WindowSettingsCopy,
+    UnfinishedSave,
+    OtherSpelling
+};
 UsersFile usersFile(std::string_view fileName);
 
 // What a file of the user's is, as the report names it ("your records").
 std::string describeUsersFile(UsersFile kind);
+
+// Tells whether a file that the removal would remove is one of the
+// user's: by its name, or by being the very file (device and inode) of
+// one of the user's files in its own folder or in the installation
+// folder; and a file is removed only under the name its folder lists it
+// by, never through another spelling that the file system folded to it.
+// The device and inode catch what a name alone cannot: a file system that
+// folds more than ASCII letters ("li\u017Ft.dat" opens list.dat where
+// names are folded as Unicode does), or a hard link. Each folder is listed
+// once; the records and the window settings themselves, which a running
+// program replaces as it saves, are looked at anew every time.
+class UsersFiles
+{
+public:
+    explicit UsersFiles(int root);
+    ~UsersFiles();
+    // The kind of the file `name` in the open folder `dir`, found as st
+    // (not following a link); nothing when a folder to compare with cannot
+    // be looked into, errno saying why.
+    std::optional<UsersFile> of(int dir, const std::string &name, const struct stat &st);
+
+private:
+    struct Folder;
+    const Folder *listed(int dir, bool anew);
+    int m_root;
+    std::list<Folder> m_folders;  // what listed() gives stays where it is
+};
 
 // An entry that may be removed: a relative path that stays inside the
 // installation folder (no "..", no "."), and whose file name is none of
