@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <future>
 #include <memory>
@@ -36,6 +37,11 @@ public:
         // a link to nothing…): it is neither read nor ever written, and
         // problem says what it is.
         bool notAFile = false;
+        // Whole files that saves interrupted before they ended (the program
+        // killed, the power gone) had beside list.dat: the version it was
+        // replacing, which may be another program's, or the one it was
+        // putting in place. Each is kept under its copy's name, here.
+        QStringList interruptedKeptAs;
     };
 
     struct SaveResult
@@ -43,9 +49,19 @@ public:
         bool ok = true;
         QString error;  // why the save failed
         // Another program had changed the file since it was last read or
-        // written; what it held was kept there before this save.
-        QString changedKeptAs;
+        // written; what it held was kept in these copies. One, or two when
+        // that program wrote it again while the save went on (the look
+        // before the save and the save itself each keep what they find),
+        // or a few where files cannot be swapped in one step.
+        QStringList changedKeptAs;
     };
+
+    // `moments`, for tests, stands in at the moments another program may
+    // act while the file is read or written; it must outlive the store.
+    explicit RecordStore(const WholeFile::Moments *moments = nullptr)
+        : m_moments(moments)
+    {
+    }
 
     qint16 RecordCount() const { return m_count; }
     QString HandleText(int n) const { return m_texts.handle(n); }
@@ -94,16 +110,20 @@ public:
     bool lastSaveFailed() const { return m_lastSaveFailed; }
 
     // Where the program ends. When the store has written list.dat since it
-    // loaded it, and another program has since replaced it (or removed it)
-    // with records other than the store's, the store's records are kept in
-    // a copy beside it (`list.dat.brevlo-<date>-<time>`) and list.dat stays
-    // as that program left it. keptAs names the copy; error says why one
-    // was needed and could not be written.
+    // loaded it (or tried to), and list.dat no longer holds the store's
+    // records (another program replaced it with others, removed it, or put
+    // something there that is no regular file or cannot be read), the
+    // store's records are kept in a copy beside it
+    // (`list.dat.brevlo-<date>-<time>`) and list.dat stays as it is.
+    // keptAs names the copy; error says why one was needed and could not
+    // be written; problem, when list.dat cannot be read as a file at all,
+    // says what it is.
     struct EndResult
     {
         bool needed = false;
         QString keptAs;
         QString error;
+        QString problem;
     };
     EndResult keepOwnRecordsAtEnd() const;
 
@@ -114,17 +134,14 @@ public:
 
     // The file's bytes for the records as they stand.
     QByteArray serialize() const;
-    // The same bytes as pieces laid end to end, pointing into the texts'
-    // blocks and countLine, which must stay as they are while the pieces
-    // are used.
-    QList<QByteArrayView> fileParts(const QByteArray &countLine) const;
 
     static QString recordFilePath();
 
 private:
     // What reading the record file found, before a store takes it.
     struct FileRead;
-    static FileRead readRecordFile(const QString &path, RecordFile::Columns columns);
+    static FileRead readRecordFile(const QString &path, RecordFile::Columns columns,
+                                   const WholeFile::Moments *moments);
     LoadResult take(FileRead read);
     // Makes the columns whole: takes the ones being built, or builds them.
     void completeColumns() const;
@@ -134,6 +151,7 @@ private:
     bool swapsCoverChanges(const WholeFile::Target &target, const QString &path) const;
     bool holdsTheSameRecords(const QByteArray &bytes) const;
 
+    const WholeFile::Moments *m_moments = nullptr;
     qint16 m_count = 0;
     RecordTexts m_texts;
     mutable SearchColumns m_columns;

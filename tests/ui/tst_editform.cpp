@@ -1221,9 +1221,19 @@ private slots:
             QCOMPARE(m_dialogs.messages.size(), 2);
             QCOMPARE(fileBytes(), QByteArray(" 1 \r\nkept\r\nsafe\r\n"));
         } else {
-            QCOMPARE(m_dialogs.messages.size(), 3);
+            // The failed save is told, and the records are kept in a copy
+            // beside the folder that stands in the file's place.
+            QCOMPARE(m_dialogs.messages.size(), 4);
             QVERIFY(m_dialogs.messages[2].text.contains(QStringLiteral("list.dat")));
             QCOMPARE(m_dialogs.messages[2].icon, Dialogs::Icon::Exclamation);
+            const QStringList copies = QDir(m_dir->path()).entryList({QStringLiteral("list.dat.brevlo-*")});
+            QCOMPARE(copies.size(), 1);
+            QFile copy(m_dir->filePath(copies.first()));
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), QByteArray(" 1 \r\nkept\r\nsafe\r\n"));
+            QVERIFY2(m_dialogs.messages[3].text.contains(copies.first())
+                         && m_dialogs.messages[3].text.contains(QStringLiteral("a directory")),
+                     qPrintable(m_dialogs.messages[3].text));
         }
     }
 

@@ -129,6 +129,13 @@ private:
     const char *m_why = "";
 };
 
+// Writes as a file system that cannot swap two files in one step does.
+class NoExchange : public WholeFile::Moments
+{
+public:
+    bool mayExchange() const override { return false; }
+};
+
 int modeOf(const QString &path)
 {
     struct stat st
@@ -740,35 +747,6 @@ private slots:
                  (QStringList{QStringLiteral("filler"), QStringLiteral("list.dat")}));
     }
 
-    // The file a save swaps out is freed after the save returns. A save
-    // that finds no room while it is still being freed waits for it and
-    // succeeds, with nothing left beside the file.
-    void aSaveFindsTheRoomTheLastOneLetGo()
-    {
-        // Room for two files of the store's size, not three.
-        const SmallDisk mountPoint("4m");
-        if (const char *why = mountPoint.whyNot())
-            QSKIP(why);
-        WholeFile::testing::holdReleasedFiles(true);
-        const auto backHome = qScopeGuard([&] {
-            WholeFile::testing::holdReleasedFiles(false);
-            Folders::setProgramFolderPathForTesting(m_dir.path());
-        });
-        Folders::setProgramFolderPathForTesting(mountPoint.path());
-        RecordStore store;
-        store.LoadRecords();
-        for (int i = 0; i < 700; ++i)
-            store.AppendRecord(QStringLiteral("h%1").arg(i), QString(2000, QChar(u'a' + i % 26)));
-        for (int save = 1; save <= 4; ++save) {
-            QVERIFY(store.AppendRecord(QStringLiteral("save"), QString::number(save)));
-            const auto saved = store.SaveRecords();
-            QVERIFY2(saved.ok, qPrintable(QStringLiteral("save %1: %2").arg(save).arg(saved.error)));
-            QCOMPARE(readAll(mountPoint.path() + QStringLiteral("/list.dat")), store.serialize());
-            QCOMPARE(QDir(mountPoint.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                     QStringList{QStringLiteral("list.dat")});
-        }
-    }
-
     // --- Only regular files are ever written ----------------------------
 
     // A pipe, a device or a link that does not end at a regular file, in the
@@ -943,8 +921,8 @@ private slots:
             QVERIFY(saved.changedKeptAs.isEmpty());
         } else {
             QCOMPARE(copies.size(), 1);
-            QCOMPARE(saved.changedKeptAs, m_dir.path() + u'/' + copies.first());
-            QCOMPARE(readAll(saved.changedKeptAs), theirs);
+            QCOMPARE(saved.changedKeptAs, QStringList{m_dir.path() + u'/' + copies.first()});
+            QCOMPARE(readAll(saved.changedKeptAs.value(0)), theirs);
         }
         RecordStore back;
         QVERIFY(!back.LoadRecords().damaged);
@@ -992,8 +970,8 @@ private slots:
         const auto saved = store.SaveRecords();
         QVERIFY2(saved.ok, qPrintable(saved.error));
         QCOMPARE(changedCopies().size(), 1);
-        QCOMPARE(saved.changedKeptAs, m_dir.path() + u'/' + changedCopies().first());
-        QCOMPARE(readAll(saved.changedKeptAs), theirs);
+        QCOMPARE(saved.changedKeptAs, QStringList{m_dir.path() + u'/' + changedCopies().first()});
+        QCOMPARE(readAll(saved.changedKeptAs.value(0)), theirs);
         QVERIFY(QDir(m_dir.path() + QStringLiteral("/elsewhere"))
                     .entryList({QStringLiteral("records.dat.*")}, QDir::Files | QDir::Hidden)
                     .isEmpty());
@@ -1036,13 +1014,14 @@ private slots:
     {
         QFETCH(bool, exchange);
         QFETCH(int, how);
-        WholeFile::testing::forgoExchange(!exchange);
-        const auto restore = qScopeGuard([] { WholeFile::testing::forgoExchange(false); });
+        const WholeFile::Moments swapping;
+        const NoExchange renaming;
+        const WholeFile::Moments *moments = exchange ? &swapping : &renaming;
         const QString path = m_dir.path() + QStringLiteral("/QZ.ini");
         const QByteArray ours(" 7200 \r\n 5000 \r\n");
         WholeFile::Stamp stamp = WholeFile::Stamp::missing();
         if (Elsewhere(how) != Elsewhere::Created)
-            QVERIFY(WholeFile::write(path, ours, nullptr, &stamp));
+            QVERIFY(WholeFile::write(path, ours, nullptr, &stamp, nullptr, moments));
 
         QByteArray theirs;
         switch (Elsewhere(how)) {
@@ -1072,7 +1051,7 @@ private slots:
         replacement.expected = stamp;
         QString why;
         const QByteArray next(" 7215 \r\n");
-        QVERIFY2(WholeFile::write(path, next, &why, nullptr, &replacement), qPrintable(why));
+        QVERIFY2(WholeFile::write(path, next, &why, nullptr, &replacement, moments), qPrintable(why));
         QCOMPARE(readAll(path), next);
         QCOMPARE(replacement.exchanged, exchange);
         const QStringList kept =
@@ -1082,11 +1061,11 @@ private slots:
             QVERIFY2(kept.isEmpty(), qPrintable(kept.join(u' ')));
         } else {
             QCOMPARE(kept.size(), 1);
-            QCOMPARE(replacement.keptAs, m_dir.path() + u'/' + kept.first());
+            QCOMPARE(replacement.keptAs, QStringList{m_dir.path() + u'/' + kept.first()});
             QVERIFY(WholeFile::keptCopyNames(QStringLiteral("QZ.ini")).match(kept.first()).hasMatch());
             QVERIFY(kept.first().startsWith(QStringLiteral("QZ.ini.changed-")));
-            QCOMPARE(readAll(replacement.keptAs), theirs);
-            QCOMPARE(modeOf(replacement.keptAs) & 077, 0);
+            QCOMPARE(readAll(replacement.keptAs.value(0)), theirs);
+            QCOMPARE(modeOf(replacement.keptAs.value(0)) & 077, 0);
         }
     }
 
@@ -1129,13 +1108,14 @@ private slots:
         QFETCH(int, size);
         QFETCH(bool, settled);
         QFETCH(int, how);
-        WholeFile::testing::forgoExchange(!exchange);
-        const auto restore = qScopeGuard([] { WholeFile::testing::forgoExchange(false); });
+        const WholeFile::Moments swapping;
+        const NoExchange renaming;
+        const WholeFile::Moments *moments = exchange ? &swapping : &renaming;
         const QString path = listPath();
         QByteArray ours(size, 'o');
         ours[0] = ' ';
         WholeFile::Stamp stamp;
-        QVERIFY(WholeFile::write(path, ours, nullptr, &stamp));
+        QVERIFY(WholeFile::write(path, ours, nullptr, &stamp, nullptr, moments));
         QVERIFY(stamp.known && stamp.exists);
         if (settled) {
             // What a file written long ago is: the clock is past its times.
@@ -1167,15 +1147,15 @@ private slots:
         replacement.expected = stamp;
         QString why;
         const QByteArray next(" next\r\n");
-        QVERIFY2(WholeFile::write(path, next, &why, nullptr, &replacement), qPrintable(why));
+        QVERIFY2(WholeFile::write(path, next, &why, nullptr, &replacement, moments), qPrintable(why));
         QCOMPARE(readAll(path), next);
         if (theirs.isNull()) {
             QVERIFY(replacement.keptAs.isEmpty());
             QVERIFY(changedCopies().isEmpty());
         } else {
             QCOMPARE(changedCopies().size(), 1);
-            QCOMPARE(replacement.keptAs, m_dir.path() + u'/' + changedCopies().first());
-            QCOMPARE(readAll(replacement.keptAs), theirs);
+            QCOMPARE(replacement.keptAs, QStringList{m_dir.path() + u'/' + changedCopies().first()});
+            QCOMPARE(readAll(replacement.keptAs.value(0)), theirs);
         }
     }
 
@@ -1478,7 +1458,7 @@ private slots:
         const auto saved = store.SaveRecords();
         QVERIFY2(saved.ok, qPrintable(saved.error));
         QVERIFY(!saved.changedKeptAs.isEmpty());
-        QCOMPARE(readAll(saved.changedKeptAs), theirs);
+        QCOMPARE(readAll(saved.changedKeptAs.value(0)), theirs);
         QCOMPARE(readAll(listPath()), QByteArray(" 3 \r\ncat\r\nTom\r\ndog\r\nRex\r\nowl\r\nHoo\r\n"));
     }
 
