@@ -297,12 +297,18 @@ void MainForm::Form_Load()
         QStringList copies;
         for (const QString &path : loaded.interruptedKeptAs)
             copies << Folders::shownPath(path);
-        const QString text =
-            QStringLiteral("A save of list.dat in the folder %1 was interrupted (Brevlo did not end as it "
-                           "should) and left a whole version of the file, which may hold records list.dat "
-                           "does not: the file as another program left it, or Brevlo's last change. It has "
-                           "been kept as %2.")
-                .arg(Folders::programFolderDisplayPath(), copies.join(QStringLiteral(", ")));
+        const QString last = copies.takeLast();
+        const QString text = copies.isEmpty()
+            ? QStringLiteral("A save of list.dat in the folder %1 was interrupted (Brevlo did not end as it "
+                             "should) and left a whole version of the file, which may hold records list.dat "
+                             "does not: the file as another program left it, or Brevlo's last change. It has "
+                             "been kept as %2.")
+                  .arg(Folders::programFolderDisplayPath(), last)
+            : QStringLiteral("Saves of list.dat in the folder %1 were interrupted (Brevlo did not end as it "
+                             "should) and left whole versions of the file, which may hold records list.dat "
+                             "does not: the file as another program left it, or Brevlo's last change. They "
+                             "have been kept as %2 and %3.")
+                  .arg(Folders::programFolderDisplayPath(), copies.join(QStringLiteral(", ")), last);
         Services::dialogs().message(nullptr, text, ProgramTitle, Dialogs::Icon::Exclamation);
     }
 
