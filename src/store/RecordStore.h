@@ -87,7 +87,8 @@ public:
     // stays as it was. A file that does not read back whole loads what can be
     // read faithfully and is first kept aside under a new name, unless an
     // earlier copy holds the same bytes. What interrupted saves left behind
-    // is removed first.
+    // is seen to first: their unfinished writes are removed, the whole
+    // files they were swapping kept (LoadResult::interruptedKeptAs).
     LoadResult LoadRecords();
     // Begins LoadRecords' reading of the file (the leftovers' removal, the
     // read and the parse) on a thread of its own, so that it goes on while
