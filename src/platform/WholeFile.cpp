@@ -694,20 +694,6 @@ Target inspect(const QString &path)
     return target;
 }
 
-Stamp Stamp::ofOpenFile(int fd, QByteArrayView bytes)
-{
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0)
-        return Stamp();
-    Stamp s = stampOf(st);
-    // A settled stamp is told from its times alone.
-    if (!s.settled)
-        s.digest = digestOf(bytes);
-    return s;
-}
-
 Stamp Stamp::missing()
 {
     Stamp s;

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QByteArrayView>
-#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -43,8 +41,6 @@ struct Stamp
     bool settled = false;
     size_t digest = 0;  // of the bytes, kept for a stamp that is not settled
 
-    // The stamp of an open file whose bytes are `bytes`.
-    static Stamp ofOpenFile(int fd, QByteArrayView bytes);
     // No file was there.
     static Stamp missing();
 };
