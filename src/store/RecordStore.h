@@ -102,9 +102,12 @@ public:
     // drawing does not share the machine with the folding; the first use
     // of the columns waits for them. Nothing when no columns are missing.
     void startBuildingColumns();
-    // Writes the file whole and atomically: a failed save leaves the old file.
-    // A file that another program changed since the store last read or wrote
-    // it is kept aside first; one that is no regular file is never written.
+    // Writes the file whole and atomically, from one buffer of its bytes: a
+    // failed save leaves the old file. A file that another program changed
+    // since the store last read or wrote it is kept aside: by a look before
+    // the write where the last save could not swap its file in, and by the
+    // swap itself, which compares what it swapped out. One that is no
+    // regular file is never written.
     SaveResult SaveRecords() const;
     // True from a failed save until the next one succeeds: the file then
     // lags behind the store.
