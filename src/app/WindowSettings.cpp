@@ -7,8 +7,6 @@
 #include "platform/WholeFile.h"
 #include "platform/WindowGeometry.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -239,22 +237,23 @@ void LoadWindowSettings(QWidget *mainWindow)
     // end whether or not a file gives it one.
     WindowGeometry::follow(mainWindow);
     const QString path = settingsPath();
-    // What an interrupted save of the file left beside it goes first.
+    // What an interrupted save of the file left beside it goes first; a
+    // version of another program's that it was swapping out stays.
+    for (const QString &kept : WholeFile::keepInterruptedSwapsOf(path))
+        qCWarning(lcFiles) << "An interrupted save of QZ.ini left a version of it, kept as" << kept;
     WholeFile::removeLeftoversOf(path);
     g_settingsRead = WholeFile::Stamp::missing();
     g_valuesRead.reset();
     if (!FileExists(path))
         return;
-    g_settingsRead = WholeFile::Stamp();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
     // The file is a few dozen bytes; a larger one is still read only as far
     // as its fourth number needs.
-    const QByteArray bytes = file.read(64 * 1024);
-    if (file.atEnd() && file.error() == QFileDevice::NoError)
-        g_settingsRead = WholeFile::Stamp::ofOpenFile(file.handle(), bytes);
-    file.close();
+    const WholeFile::Contents file = WholeFile::read(path, 64 * 1024);
+    g_settingsRead = file.outcome == WholeFile::Contents::Outcome::Read && file.whole ? file.stamp
+                                                                                      : WholeFile::Stamp();
+    if (file.outcome != WholeFile::Contents::Outcome::Read)
+        return;
+    const QByteArray &bytes = file.bytes;
 
     const WindowSettings::Comeback back =
         WindowSettings::comeBack(bytes, WindowGeometry::screens(), WindowGeometry::maximumSize());
@@ -298,5 +297,5 @@ void SaveWindowSettings(QWidget *mainWindow)
                          nullptr, &g_settingsRead, &replacement)
         && !replacement.keptAs.isEmpty())
         qCWarning(lcFiles) << "QZ.ini had been changed by another program; that version is kept as"
-                           << replacement.keptAs;
+                           << replacement.keptAs.join(QStringLiteral(", "));
 }

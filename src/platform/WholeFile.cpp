@@ -7,18 +7,11 @@
 #include <QHash>
 #include <QRegularExpression>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
-#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <climits>
@@ -35,109 +28,18 @@ constexpr int kMaxLinks = 40;
 constexpr qint64 kTimeGrainNs = 2'000'000'000;
 constexpr size_t kDigestSeed = 0x6272'6576'6c6f'0001;
 // A file another program keeps replacing is looked at this often before a
-// write that cannot swap files gives up.
+// write gives up.
 constexpr int kMaxAttempts = 20;
+// Where files cannot be swapped, a write keeps at most this many versions
+// of a file another program keeps replacing, then gives up: nothing of
+// that program's is lost, and the write is refused instead of filling the
+// folder with copies.
+constexpr int kMaxKeptPerWrite = 2;
+// A file that is removed or replaced between the look at it and its open
+// is looked at afresh this often.
+constexpr int kMaxOpenAttempts = 3;
 
-std::atomic<bool> g_forgoExchange{false};
 std::atomic<bool> g_toldNoExchange{false};
-
-// A file swapped out and let go holds its pages and blocks until its last
-// descriptor closes, and freeing them takes the system milliseconds for a
-// file of many megabytes (8-10 ms for 67 MB here). Its name goes at once;
-// a large one is then closed on a thread of its own, so that the write
-// that let it go need not wait for that. A write that finds no room waits
-// for those files to be freed and tries once more.
-constexpr off_t kReleasedApart = 1024 * 1024;
-
-class Releases
-{
-public:
-    void closeApart(int fd)
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_hold) {
-                m_held.push_back(fd);
-                return;
-            }
-            ++m_pending;
-        }
-        try {
-            std::thread([this, fd] {
-                ::close(fd);
-                done();
-            }).detach();
-        } catch (const std::system_error &) {
-            ::close(fd);
-            done();
-        }
-    }
-
-    // Waits until every file let go is freed; false when none was pending.
-    bool waitForAll()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        const bool held = closeHeld();
-        if (m_pending == 0)
-            return held;
-        m_allDone.wait(lock, [this] { return m_pending == 0; });
-        return true;
-    }
-
-    void hold(bool hold)
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_hold = hold;
-        if (!hold)
-            closeHeld();
-    }
-
-private:
-    void done()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        if (--m_pending == 0)
-            m_allDone.notify_all();
-    }
-
-    bool closeHeld()
-    {
-        for (const int fd : m_held)
-            ::close(fd);
-        const bool any = !m_held.empty();
-        m_held.clear();
-        return any;
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_allDone;
-    int m_pending = 0;
-    bool m_hold = false;  // files are kept open until waited for
-    std::vector<int> m_held;
-};
-
-// Never destroyed: a thread closing a file may outlive the program's end.
-Releases &releases()
-{
-    static Releases *const r = new Releases;
-    return *r;
-}
-
-// Lets go of the open file `fd` whose name is gone.
-void release(int fd, off_t size)
-{
-    if (size >= kReleasedApart)
-        releases().closeApart(fd);
-    else
-        ::close(fd);
-}
-
-// After a failure for want of room: whether files let go were still being
-// freed, and are now.
-bool roomWasStillBeingFreed(int error)
-{
-    return (error == ENOSPC || error == EDQUOT) && releases().waitForAll();
-}
 
 QString systemError(int error)
 {
@@ -237,8 +139,8 @@ WholeFile::Stamp stampOf(const struct stat &st)
 
 // Not cryptographic: it tells the program's own bytes from another
 // program's, at memory speed, which matters for a file of many records. It
-// goes a block at a time, so that bytes in pieces give what the same bytes
-// in one buffer give.
+// goes a block at a time, so that a file read a buffer at a time gives
+// what the same bytes in one buffer give.
 class Digest
 {
 public:
@@ -277,14 +179,6 @@ size_t digestOf(QByteArrayView bytes)
     return digest.value();
 }
 
-size_t digestOf(const QList<QByteArrayView> &pieces)
-{
-    Digest digest;
-    for (const QByteArrayView piece : pieces)
-        digest.add(piece);
-    return digest.value();
-}
-
 // Writes every byte of data, going on after a partial write.
 bool writeWhole(int fd, const char *data, qsizetype size)
 {
@@ -305,47 +199,6 @@ bool writeWhole(int fd, const char *data, qsizetype size)
     return true;
 }
 
-// Every piece, in order. Pieces shorter than a chunk (a record's texts and
-// line ends) are copied into one chunk after another and each chunk is
-// written whole: the system copes with a few large writes far better than
-// with a write of many small pieces (for 2 KB records it took twice as
-// long as the copy and the write of chunks together). A piece as long as a
-// chunk or longer (a file given as one buffer) is written from where it
-// lies.
-bool writeAll(int fd, const QList<QByteArrayView> &pieces)
-{
-    constexpr qsizetype kChunk = 256 * 1024;
-    std::unique_ptr<char[]> chunk;
-    qsizetype used = 0;
-    const auto write = [fd](const char *data, qsizetype size) { return writeWhole(fd, data, size); };
-    for (QByteArrayView piece : pieces) {
-        if (piece.size() >= kChunk) {
-            if (used > 0 && !write(chunk.get(), used))
-                return false;
-            used = 0;
-            if (!write(piece.data(), piece.size()))
-                return false;
-            continue;
-        }
-        if (piece.isEmpty())
-            continue;
-        if (!chunk)
-            chunk.reset(new char[kChunk]);
-        while (!piece.isEmpty()) {
-            const qsizetype n = qMin(piece.size(), kChunk - used);
-            std::memcpy(chunk.get() + used, piece.data(), size_t(n));
-            used += n;
-            piece = piece.sliced(n);
-            if (used == kChunk) {
-                if (!write(chunk.get(), used))
-                    return false;
-                used = 0;
-            }
-        }
-    }
-    return used == 0 || write(chunk.get(), used);
-}
-
 void syncFolder(const QByteArray &folder)
 {
     // Some file systems refuse to sync a folder; the file itself is synced
@@ -360,23 +213,26 @@ void syncFolder(const QByteArray &folder)
     ::close(fd);
 }
 
-// The bytes of an open file, from its start.
-bool readAllOf(int fd, QByteArray *out)
+// Reads up to `size` bytes of the open file from its start, in one buffer
+// of that size; fewer where the file ends earlier.
+bool readUpTo(int fd, qint64 size, QByteArray *out)
 {
-    out->clear();
-    char buffer[64 * 1024];
-    for (off_t at = 0;;) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    QByteArray bytes(qsizetype(qMax<qint64>(size, 0)), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, size_t(bytes.size() - got), off_t(got));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
         if (n == 0)
-            return true;
-        out->append(buffer, n);
-        at += n;
+            break;
+        got += n;
     }
+    bytes.truncate(qsizetype(got));
+    *out = std::move(bytes);
+    return true;
 }
 
 bool sameFile(const struct stat &a, const struct stat &b)
@@ -388,16 +244,19 @@ bool sameFile(const struct stat &a, const struct stat &b)
 
 // Whether the bytes of the open file `fd` are others than those the
 // digest of `expected` was taken of. Read a block at a time into the
-// digest: no copy of the file is made.
+// digest, no copy of the file made, and never more than one byte beyond
+// the expected size, which tells already.
 bool bytesDiffer(const WholeFile::Stamp &expected, int fd)
 {
     if (fd < 0)
         return true;
     Digest digest;
     char buffer[64 * 1024];
+    const qint64 limit = expected.size + 1;
     qint64 size = 0;
-    for (off_t at = 0;;) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    while (size < limit) {
+        const ssize_t n =
+            ::pread(fd, buffer, size_t(qMin<qint64>(qint64(sizeof buffer), limit - size)), off_t(size));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -406,7 +265,6 @@ bool bytesDiffer(const WholeFile::Stamp &expected, int fd)
         if (n == 0)
             break;
         digest.add(QByteArrayView(buffer, n));
-        at += n;
         size += n;
     }
     return size != expected.size || digest.value() != expected.digest;
@@ -440,6 +298,53 @@ bool differs(const WholeFile::Stamp &expected, const struct stat *st, int fd,
     return bytesDiffer(expected, fd);
 }
 
+// The regular file at the end of a path's links, opened as it was looked
+// at, or why it was not.
+struct Opened
+{
+    WholeFile::Target::Kind kind = WholeFile::Target::Kind::Missing;
+    int fd = -1;  // for Regular; -1 where it could not be opened (problem says why)
+    struct stat st
+    {
+    };
+    QString problem;
+};
+
+// Looks at `path` and opens the regular file its links end at. The open
+// follows no link and waits for no pipe, and what it opened is looked at
+// again: a pipe, a device or a link put in the file's place in between is
+// never read as the file (a pipe would block the program, a device such as
+// /dev/zero give bytes without end). A file removed or replaced in between
+// is looked at afresh.
+Opened openChecked(const QString &path, const WholeFile::Moments *moments)
+{
+    Opened o;
+    for (int attempt = 1;; ++attempt) {
+        const WholeFile::Target target = WholeFile::inspect(path);
+        o.kind = target.kind;
+        o.problem = target.problem;
+        if (target.kind != WholeFile::Target::Kind::Regular)
+            return o;
+        if (moments)
+            moments->opening(target.finalPath);
+        o.fd = ::open(target.finalPath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (o.fd >= 0) {
+            if (::fstat(o.fd, &o.st) == 0 && S_ISREG(o.st.st_mode))
+                return o;
+            ::close(o.fd);
+            o.fd = -1;
+        } else if (errno != ENOENT && errno != ELOOP) {
+            o.problem = systemError(errno);
+            return o;
+        }
+        if (attempt == kMaxOpenAttempts) {
+            o.kind = WholeFile::Target::Kind::Other;
+            o.problem = QStringLiteral("it is replaced again and again while it is opened");
+            return o;
+        }
+    }
+}
+
 QByteArray keptName(const QByteArray &fileName, QByteArrayView word, const QByteArray &when, int number)
 {
     QByteArray name = fileName + '.' + word.toByteArray() + '-' + when;
@@ -453,9 +358,9 @@ QByteArray timeForNames()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toLatin1();
 }
 
-// Gives the file swapped out to `name` in `dirFd` a kept copy's name beside
+// Gives the file at `name` in `dirFd` a kept copy's name beside
 // `fileName`, never over an existing one. Returns that name, or empty.
-QByteArray keepSwappedOut(int dirFd, const QByteArray &name, const QByteArray &fileName, int *error)
+QByteArray keepUnderCopyName(int dirFd, const QByteArray &name, const QByteArray &fileName, int *error)
 {
     const QByteArray when = timeForNames();
     for (int number = 1; number < 10000; ++number) {
@@ -489,12 +394,18 @@ QString notWrittenOver()
                           "copy of it could be kept, so it is not written over");
 }
 
-// Puts the synced temporary file `temporary` (open as `fd`) in the place of
-// `target`, both named in the folder `dirFd`, by swapping the two; what was
-// swapped out is kept when it differs from the expected file, else removed.
-// Returns 0, an errno, or -1 when the file system cannot swap files.
-int exchangeInPlace(int dirFd, const QByteArray &folder, const QByteArray &temporary, const QByteArray &target,
-                    int fd, WholeFile::Replacement *replacement, QString *problem)
+QString keepsReplacing()
+{
+    return QStringLiteral("another program keeps replacing the file");
+}
+
+// Puts the synced file `own` (open as `fd`) in the place of `target`, both
+// named in the folder `dirFd`, by swapping the two; what was swapped out
+// comes out under `own`, a name that says it is a whole file, and is kept
+// when it differs from the expected file, else removed. Returns 0, an
+// errno, or -1 when the file system cannot swap files.
+int exchangeInPlace(int dirFd, const QByteArray &folder, const QByteArray &own, const QByteArray &target, int fd,
+                    WholeFile::Replacement *replacement, QString *problem, const WholeFile::Moments *moments)
 {
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         // The swap sets the change time of the file it swaps out, which is
@@ -505,76 +416,77 @@ int exchangeInPlace(int dirFd, const QByteArray &folder, const QByteArray &tempo
         {
         };
         const bool seenBefore = ::fstatat(dirFd, target.constData(), &before, AT_SYMLINK_NOFOLLOW) == 0;
-        if (::renameat2(dirFd, temporary.constData(), dirFd, target.constData(), RENAME_EXCHANGE) != 0) {
+        if (::renameat2(dirFd, own.constData(), dirFd, target.constData(), RENAME_EXCHANGE) != 0) {
             if (errno == EINVAL || errno == ENOSYS)
                 return -1;
             if (errno != ENOENT)
                 return errno;
             // Nothing to swap with: the file is put in place unless one
             // comes there meanwhile, which is then swapped out.
-            if (::renameat2(dirFd, temporary.constData(), dirFd, target.constData(), RENAME_NOREPLACE) == 0)
+            if (::renameat2(dirFd, own.constData(), dirFd, target.constData(), RENAME_NOREPLACE) == 0)
                 return 0;
             if (errno == EEXIST)
                 continue;
             return errno == EINVAL || errno == ENOSYS ? -1 : errno;
         }
-        // The temporary name now holds what stood in the place.
+        if (moments)
+            moments->swapped();
+        // The name `own` now holds what stood in the place.
         const WholeFile::Stamp expected = replacement ? replacement->expected : WholeFile::Stamp();
+        const int outFd =
+            ::openat(dirFd, own.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         struct stat out
         {
         };
-        const bool there = ::fstatat(dirFd, temporary.constData(), &out, AT_SYMLINK_NOFOLLOW) == 0;
-        const int outFd = there && S_ISREG(out.st_mode)
-            ? ::openat(dirFd, temporary.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
-            : -1;
+        const bool there = outFd >= 0 ? ::fstat(outFd, &out) == 0
+                                      : ::fstatat(dirFd, own.constData(), &out, AT_SYMLINK_NOFOLLOW) == 0;
         // When what came out is not the file looked at before, something
         // came in its place in between, and its change time is not known.
         const bool sameAsBefore = seenBefore && before.st_dev == out.st_dev && before.st_ino == out.st_ino;
         const qint64 changedNs = sameAsBefore ? nanoseconds(before.st_ctim) : expected.changedNs;
-        const bool keep = there && differs(expected, &out, outFd, changedNs);
-        if (!keep) {
-            ::unlinkat(dirFd, temporary.constData(), 0);
-            if (outFd >= 0)
-                release(outFd, out.st_size);
-            return 0;
-        }
+        const bool keep = there && differs(expected, &out, S_ISREG(out.st_mode) ? outFd : -1, changedNs);
         if (outFd >= 0)
             ::close(outFd);
+        if (!keep) {
+            ::unlinkat(dirFd, own.constData(), 0);
+            return 0;
+        }
         int error = 0;
-        const QByteArray kept = keepSwappedOut(dirFd, temporary, target, &error);
+        const QByteArray kept = keepUnderCopyName(dirFd, own, target, &error);
         if (!kept.isEmpty()) {
             // Like every copy the program keeps, it holds records: the
             // owner's alone, whatever the other program made it.
             if (S_ISREG(out.st_mode))
                 ::fchmodat(dirFd, kept.constData(), out.st_mode & 0600, 0);
-            replacement->keptAs = shown(folder + '/' + kept);
+            replacement->keptAs.append(shown(folder + '/' + kept));
             return 0;
         }
         // It cannot be kept: it goes back into its place, and the program's
-        // own file, back at the temporary name, goes.
+        // own file, back at its own name, goes.
         qCWarning(lcFiles) << "A file changed by another program could not be kept:" << systemError(error);
-        if (::renameat2(dirFd, temporary.constData(), dirFd, target.constData(), RENAME_EXCHANGE) == 0) {
-            struct stat own
+        if (::renameat2(dirFd, own.constData(), dirFd, target.constData(), RENAME_EXCHANGE) == 0) {
+            struct stat mine
             {
             }, back{};
-            if (::fstat(fd, &own) == 0 && ::fstatat(dirFd, temporary.constData(), &back, AT_SYMLINK_NOFOLLOW) == 0
-                && own.st_dev == back.st_dev && own.st_ino == back.st_ino)
-                ::unlinkat(dirFd, temporary.constData(), 0);
+            if (::fstat(fd, &mine) == 0 && ::fstatat(dirFd, own.constData(), &back, AT_SYMLINK_NOFOLLOW) == 0
+                && mine.st_dev == back.st_dev && mine.st_ino == back.st_ino)
+                ::unlinkat(dirFd, own.constData(), 0);
         }
         *problem = notWrittenOver();
         return EAGAIN;
     }
-    *problem = QStringLiteral("another program keeps replacing the file");
+    *problem = keepsReplacing();
     return EAGAIN;
 }
 
 // The same where files cannot be swapped: the file in the place is looked
-// at, and kept when it differs, just before the temporary file is renamed
-// over it; a file that came in its place meanwhile is looked at again.
-// Only what another program writes between that last look and the rename,
-// a few microseconds, can be lost.
-int renameInPlace(int dirFd, const QByteArray &folder, const QByteArray &temporary, const QByteArray &target,
-                  WholeFile::Replacement *replacement, QString *problem)
+// at, and kept when it differs, just before the file `own` is renamed over
+// it; a file that came in its place meanwhile is looked at again. Only what
+// another program writes between that last look and the rename, a few
+// microseconds, can be lost. A program that keeps replacing the file makes
+// the write give up after a few copies.
+int renameInPlace(int dirFd, const QByteArray &folder, const QByteArray &own, const QByteArray &target,
+                  WholeFile::Replacement *replacement, QString *problem, const WholeFile::Moments *moments)
 {
     if (!g_toldNoExchange.exchange(true))
         qCWarning(lcFiles)
@@ -582,31 +494,42 @@ int renameInPlace(int dirFd, const QByteArray &folder, const QByteArray &tempora
             << "cannot swap two files in one step; files are compared just before they are replaced";
     if (replacement)
         replacement->exchanged = false;
+    int kept = 0;
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-        const int inPlace = ::openat(dirFd, target.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        const int inPlace =
+            ::openat(dirFd, target.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         struct stat seen
         {
         };
         const bool there = inPlace >= 0 && ::fstat(inPlace, &seen) == 0;
         if (inPlace < 0 && errno != ENOENT)
             return errno;
-        // A file removed meanwhile holds nothing to keep.
-        if (replacement && there && differs(replacement->expected, &seen, inPlace)) {
+        // A file removed meanwhile holds nothing to keep, nor does
+        // anything that is no regular file.
+        if (replacement && there && S_ISREG(seen.st_mode) && differs(replacement->expected, &seen, inPlace)) {
+            if (kept == kMaxKeptPerWrite) {
+                ::close(inPlace);
+                *problem = keepsReplacing();
+                return EAGAIN;
+            }
             QByteArray bytes;
-            if (!readAllOf(inPlace, &bytes)) {
+            if (!readUpTo(inPlace, seen.st_size, &bytes)) {
                 const int error = errno;
                 ::close(inPlace);
                 *problem = notWrittenOver();
                 return error;
             }
-            const QString kept = WholeFile::keptCopyPath(shown(folder + '/' + target), WholeFile::ChangedWord);
-            if (!WholeFile::write(kept, bytes)) {
+            const QString copy = WholeFile::keptCopyPath(shown(folder + '/' + target), WholeFile::ChangedWord);
+            if (!WholeFile::write(copy, bytes, nullptr, nullptr, nullptr, moments)) {
                 ::close(inPlace);
                 *problem = notWrittenOver();
                 return EAGAIN;
             }
-            replacement->keptAs = kept;
-            replacement->expected = WholeFile::Stamp::ofOpenFile(inPlace, bytes);
+            ++kept;
+            replacement->keptAs.append(copy);
+            replacement->expected = stampOf(seen);
+            if (!replacement->expected.settled)
+                replacement->expected.digest = digestOf(bytes);
         }
         // Nothing may have come in its place since it was looked at.
         struct stat now
@@ -618,34 +541,13 @@ int renameInPlace(int dirFd, const QByteArray &folder, const QByteArray &tempora
             ::close(inPlace);
         if (!unchanged)
             continue;
-        return ::renameat(dirFd, temporary.constData(), dirFd, target.constData()) == 0 ? 0 : errno;
+        return ::renameat(dirFd, own.constData(), dirFd, target.constData()) == 0 ? 0 : errno;
     }
-    *problem = QStringLiteral("another program keeps replacing the file");
+    *problem = keepsReplacing();
     return EAGAIN;
 }
 
-// A file this large takes longer to digest now and to read back at the
-// next write (about 0.15 ms a MB) than the clock takes to move on (half a
-// tick on average, 2 ms at 250 Hz), so its write waits for the clock.
-constexpr qint64 kWaitForTheClock = 16 * 1024 * 1024;
-
-// Waits until the coarse clock is past `ns`, for at most a few of its
-// ticks; returns whether it is.
-bool waitForTheClockPast(qint64 ns)
-{
-    timespec tick{};
-    ::clock_getres(CLOCK_REALTIME_COARSE, &tick);
-    const qint64 tickNs = std::clamp<qint64>(nanoseconds(tick), 100000, 20000000);
-    for (qint64 waited = 0; waited <= 3 * tickNs; waited += tickNs / 8) {
-        if (coarseClockNs() > ns)
-            return true;
-        const timespec step{0, long(tickNs / 8)};
-        ::nanosleep(&step, nullptr);
-    }
-    return coarseClockNs() > ns;
-}
-
-// The stamp of the file just written from `pieces` and put in its place.
+// The stamp of the file just written from `bytes` and put in its place.
 // Its times tell any later change apart without its bytes (the stamp is
 // settled) where the file system gives a file that changes the coarse
 // clock's time, to the nanosecond, and that clock has moved on past both
@@ -654,35 +556,29 @@ bool waitForTheClockPast(qint64 ns)
 // time to the clock's or later), and past its change time, which the swap
 // set, before the file is looked at. A change made after that has later
 // times, even one that puts the modification time back, which still moves
-// the change time. Where the clock has not yet moved on past the change
-// time, a large file waits for it; a small one (written within one tick
-// of the clock) keeps a digest of its bytes instead, as any file less than
-// the coarsest grain old does.
-WholeFile::Stamp writtenStamp(int fd, const QList<QByteArrayView> &pieces, qint64 clockAfterWriting)
+// the change time. Otherwise (a file written within one tick of the
+// clock) it keeps a digest of its bytes, as any file less than the
+// coarsest grain old does.
+WholeFile::Stamp writtenStamp(int fd, QByteArrayView bytes, qint64 clockAfterWriting)
 {
-    for (bool waited = false;; waited = true) {
-        const qint64 clockBeforeLooking = coarseClockNs();
-        struct stat st
-        {
-        };
-        if (::fstat(fd, &st) != 0)
-            return WholeFile::Stamp();
-        WholeFile::Stamp s = stampOf(st);
-        if (s.settled)
-            return s;
-        // A time of whole seconds is one that a file system of coarser
-        // grain gave (ext4 with small inodes keeps seconds).
-        const bool timesTell = st.st_mtim.tv_nsec != 0 && st.st_ctim.tv_nsec != 0
-            && clockAfterWriting > s.modifiedNs && timesFollowTheClock(fd);
-        if (timesTell && clockBeforeLooking > s.changedNs) {
-            s.settled = true;
-            return s;
-        }
-        if (!timesTell || waited || s.size < kWaitForTheClock || !waitForTheClockPast(s.changedNs)) {
-            s.digest = digestOf(pieces);
-            return s;
-        }
-    }
+    const qint64 clockBeforeLooking = coarseClockNs();
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0)
+        return WholeFile::Stamp();
+    WholeFile::Stamp s = stampOf(st);
+    if (s.settled)
+        return s;
+    // A time of whole seconds is one that a file system of coarser grain
+    // gave (ext4 with small inodes keeps seconds).
+    const bool timesTell = st.st_mtim.tv_nsec != 0 && st.st_ctim.tv_nsec != 0 && clockAfterWriting > s.modifiedNs
+        && timesFollowTheClock(fd);
+    if (timesTell && clockBeforeLooking > s.changedNs)
+        s.settled = true;
+    else
+        s.digest = digestOf(bytes);
+    return s;
 }
 
 bool isTemporarySuffix(QByteArrayView tail)
@@ -693,9 +589,50 @@ bool isTemporarySuffix(QByteArrayView tail)
     }
     return tail.size() == 6;
 }
+
+// The files in `folder` named after a file whose name matches `names`
+// whole, `mark` and six letters or digits; each given with the name of the
+// file it belongs to.
+QList<QPair<QByteArray, QByteArray>> markedFiles(const QByteArray &folder, const QRegularExpression &names,
+                                                 QByteArrayView mark)
+{
+    QList<QPair<QByteArray, QByteArray>> found;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return found;
+    const QRegularExpression whole(QRegularExpression::anchoredPattern(names.pattern()), names.patternOptions());
+    const qsizetype tailSize = mark.size() + 6;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.size() <= tailSize || !name.sliced(name.size() - tailSize).startsWith(mark)
+            || !isTemporarySuffix(name.sliced(name.size() - 6)))
+            continue;
+        const QByteArray file = name.left(name.size() - tailSize);
+        if (whole.match(QFile::decodeName(file)).hasMatch())
+            found.append({name, file});
+    }
+    ::closedir(dir);
+    return found;
+}
+
+QRegularExpression exactly(const QByteArray &name)
+{
+    return QRegularExpression(QRegularExpression::escape(QFile::decodeName(name)));
+}
 }
 
 namespace WholeFile {
+Moments::~Moments() = default;
+
+bool Moments::mayExchange() const
+{
+    return true;
+}
+
+void Moments::opening(const QByteArray &) const { }
+
+void Moments::swapped() const { }
+
 Target inspect(const QString &path)
 {
     Target target;
@@ -757,33 +694,6 @@ Target inspect(const QString &path)
     return target;
 }
 
-Stamp Stamp::ofOpenFile(int fd, QByteArrayView bytes)
-{
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0)
-        return Stamp();
-    Stamp s = stampOf(st);
-    // A settled stamp is told from its times alone.
-    if (!s.settled)
-        s.digest = digestOf(bytes);
-    return s;
-}
-
-Stamp Stamp::ofOpenFile(int fd, const QList<QByteArrayView> &pieces)
-{
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0)
-        return Stamp();
-    Stamp s = stampOf(st);
-    if (!s.settled)
-        s.digest = digestOf(pieces);
-    return s;
-}
-
 Stamp Stamp::missing()
 {
     Stamp s;
@@ -804,48 +714,94 @@ Verdict compare(const Stamp &then, const Stamp &now)
     return then.settled ? Verdict::Same : Verdict::CompareBytes;
 }
 
-Change changeSince(const Stamp &then, const QString &path)
+Contents read(const QString &path, qint64 limit, const Moments *moments)
 {
-    if (!then.known)
-        return Change::None;
-    const QByteArray encoded = QFile::encodeName(path);
-    struct stat st
-    {
-    };
-    Stamp now = Stamp::missing();
-    if (::stat(encoded.constData(), &st) == 0) {
-        // Only a regular file is compared, or ever read here; anything else
-        // is refused by the write that follows.
-        if (!S_ISREG(st.st_mode))
-            return Change::None;
-        now = stampOf(st);
-    } else if (errno != ENOENT) {
-        return Change::None;  // the write that follows meets the same cause
+    Contents c;
+    const Opened o = openChecked(path, moments);
+    switch (o.kind) {
+    case Target::Kind::Missing:
+        c.stamp = Stamp::missing();
+        return c;
+    case Target::Kind::Other:
+        c.outcome = Contents::Outcome::NotAFile;
+        c.problem = o.problem;
+        return c;
+    case Target::Kind::Regular:
+        break;
     }
-    switch (compare(then, now)) {
+    c.outcome = Contents::Outcome::Unreadable;
+    if (o.fd < 0) {
+        c.problem = o.problem;
+        return c;
+    }
+    // No more than the file held when it was looked at: a file that grows
+    // meanwhile is read as it was, and its stamp tells that it changed.
+    const qint64 size = limit >= 0 ? qMin<qint64>(o.st.st_size, limit) : qint64(o.st.st_size);
+    // One byte more is asked for, which a file that refuses to be read
+    // refuses even where the system gives it no size (/proc).
+    char beyond = 0;
+    ssize_t probed = 0;
+    const bool readWhole = readUpTo(o.fd, size, &c.bytes)
+        && ((probed = ::pread(o.fd, &beyond, 1, off_t(c.bytes.size()))) >= 0 || errno == EINTR);
+    if (!readWhole) {
+        c.problem = systemError(errno);
+        c.bytes.clear();
+        ::close(o.fd);
+        return c;
+    }
+    ::close(o.fd);
+    c.outcome = Contents::Outcome::Read;
+    c.whole = c.bytes.size() == o.st.st_size && probed == 0;
+    c.stamp = stampOf(o.st);
+    if (!c.stamp.settled)
+        c.stamp.digest = digestOf(c.bytes);
+    return c;
+}
+
+bool unchanged(const Stamp &then, const Contents &now)
+{
+    if (now.outcome != Contents::Outcome::Read && now.outcome != Contents::Outcome::Missing)
+        return false;
+    switch (compare(then, now.stamp)) {
     case Verdict::Same:
-        return Change::None;
+        return true;
     case Verdict::Changed:
-        return now.exists ? Change::Changed : Change::Removed;
+        return false;
     case Verdict::CompareBytes:
         break;
     }
-    // Read through the digest, so that no copy of the file's size is made.
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return Change::Changed;
-    const bool differ = bytesDiffer(then, fd);
-    ::close(fd);
-    return differ ? Change::Changed : Change::None;
+    return now.whole && now.bytes.size() == then.size && digestOf(now.bytes) == then.digest;
 }
 
-bool write(const QString &path, const QByteArray &bytes, QString *why, Stamp *written, Replacement *replacement)
+Change changeSince(const Stamp &then, const QString &path, const Moments *moments)
 {
-    return write(path, QList<QByteArrayView>{QByteArrayView(bytes)}, why, written, replacement);
+    if (!then.known)
+        return Change::None;
+    const Opened o = openChecked(path, moments);
+    // Only a regular file is compared, or ever read here; anything else is
+    // refused by the write that follows, which meets any other cause too.
+    if (o.kind == Target::Kind::Other || (o.kind == Target::Kind::Regular && o.fd < 0))
+        return Change::None;
+    const Stamp now = o.kind == Target::Kind::Missing ? Stamp::missing() : stampOf(o.st);
+    Change change = Change::None;
+    switch (compare(then, now)) {
+    case Verdict::Same:
+        break;
+    case Verdict::Changed:
+        change = now.exists ? Change::Changed : Change::Removed;
+        break;
+    case Verdict::CompareBytes:
+        // Read through the digest, so that no copy of the file is made.
+        change = bytesDiffer(then, o.fd) ? Change::Changed : Change::None;
+        break;
+    }
+    if (o.fd >= 0)
+        ::close(o.fd);
+    return change;
 }
 
-bool write(const QString &path, const QList<QByteArrayView> &bytes, QString *why, Stamp *written,
-           Replacement *replacement)
+bool write(const QString &path, const QByteArray &bytes, QString *why, Stamp *written, Replacement *replacement,
+           const Moments *moments)
 {
     const auto fail = [why](const QString &reason) {
         if (why)
@@ -863,21 +819,19 @@ bool write(const QString &path, const QList<QByteArrayView> &bytes, QString *why
     const bool exists = target.kind == Target::Kind::Regular && ::stat(finalPath.constData(), &existing) == 0
         && S_ISREG(existing.st_mode);
 
-    const QByteArray pattern = finalPath + TemporaryMark + "XXXXXX";
-    QByteArray temporary = pattern;
+    QByteArray temporary = finalPath + TemporaryMark + "XXXXXX";
     // Created readable and writable by the owner alone.
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    int error = fd < 0 ? errno : 0;
-    if (fd < 0 && roomWasStillBeingFreed(error)) {
-        temporary = pattern;
-        fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-        error = fd < 0 ? errno : 0;
-    }
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
-        return fail(systemError(error));
+        return fail(systemError(errno));
+    const QByteArray folder = folderOf(finalPath);
+    const QByteArray temporaryName = nameOf(temporary);
+    const QByteArray targetName = nameOf(finalPath);
+    // Where the program's own file is named while it is being put in place.
+    QByteArray own = temporaryName;
     const auto abandon = [&](int error) {
         ::close(fd);
-        ::unlink(temporary.constData());
+        ::unlink((folder + '/' + own).constData());
         return fail(systemError(error));
     };
     if (exists) {
@@ -893,42 +847,55 @@ bool write(const QString &path, const QList<QByteArrayView> &bytes, QString *why
                 << "Cannot keep the owner of " << shown(finalPath) << ": " << systemError(errno);
         }
     }
-    const auto writeAndSync = [&] { return writeAll(fd, bytes) && ::fsync(fd) == 0 ? 0 : errno; };
-    error = writeAndSync();
-    if (error != 0 && roomWasStillBeingFreed(error))
-        error = ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 ? writeAndSync() : errno;
-    if (error != 0)
-        return abandon(error);
+    if (!writeWhole(fd, bytes.constData(), bytes.size()) || ::fsync(fd) != 0)
+        return abandon(errno);
     // Every byte is written: whatever changes the file from now on is given
     // this time or a later one.
     const qint64 clockAfterWriting = coarseClockNs();
-    const QByteArray folder = folderOf(finalPath);
     const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return abandon(errno);
-    const QByteArray temporaryName = nameOf(temporary);
-    const QByteArray targetName = nameOf(finalPath);
     QString problem;
-    int placed = g_forgoExchange
-        ? -1
-        : exchangeInPlace(dirFd, folder, temporaryName, targetName, fd, replacement, &problem);
+    int placed = -1;
+    if (!moments || moments->mayExchange()) {
+        // Whole and synced, the file is named so before it is swapped in:
+        // what comes out under that name may be another program's file,
+        // which a later start keeps where it removes unfinished writes.
+        const QByteArray swapName = targetName + SwapMark + temporaryName.right(6);
+        if (::renameat2(dirFd, temporaryName.constData(), dirFd, swapName.constData(), RENAME_NOREPLACE) == 0) {
+            own = swapName;
+            placed = exchangeInPlace(dirFd, folder, own, targetName, fd, replacement, &problem, moments);
+            // Nothing was swapped: the file goes back to the name of a
+            // write not yet done.
+            if (placed < 0
+                && ::renameat2(dirFd, own.constData(), dirFd, temporaryName.constData(), RENAME_NOREPLACE) == 0)
+                own = temporaryName;
+        } else if (errno != EINVAL && errno != ENOSYS && errno != EEXIST) {
+            const int error = errno;
+            ::close(dirFd);
+            return abandon(error);
+        }
+    }
     if (placed < 0)
-        placed = renameInPlace(dirFd, folder, temporaryName, targetName, replacement, &problem);
-    ::close(dirFd);
+        placed = renameInPlace(dirFd, folder, own, targetName, replacement, &problem, moments);
     if (placed != 0) {
-        if (problem.isEmpty())
+        if (problem.isEmpty()) {
+            ::close(dirFd);
             return abandon(placed);
-        // The temporary name may hold another program's file by now, which
-        // stays; only the program's own file goes.
-        struct stat own
+        }
+        // The program's own name may hold another program's file by now,
+        // which stays; only the program's own file goes.
+        struct stat mine
         {
         }, atName{};
-        if (::fstat(fd, &own) == 0 && ::lstat(temporary.constData(), &atName) == 0 && own.st_dev == atName.st_dev
-            && own.st_ino == atName.st_ino)
-            ::unlink(temporary.constData());
+        if (::fstat(fd, &mine) == 0 && ::fstatat(dirFd, own.constData(), &atName, AT_SYMLINK_NOFOLLOW) == 0
+            && mine.st_dev == atName.st_dev && mine.st_ino == atName.st_ino)
+            ::unlinkat(dirFd, own.constData(), 0);
+        ::close(dirFd);
         ::close(fd);
         return fail(problem);
     }
+    ::close(dirFd);
     syncFolder(folder);
     if (written)
         *written = writtenStamp(fd, bytes, clockAfterWriting);
@@ -965,36 +932,11 @@ QRegularExpression keptCopyNames(const QString &fileName)
                    QLatin1StringView(BrevloWord))));
 }
 
-namespace testing {
-void forgoExchange(bool forgo)
-{
-    g_forgoExchange = forgo;
-}
-
-void holdReleasedFiles(bool hold)
-{
-    releases().hold(hold);
-}
-}
-
 int removeLeftovers(const QString &folder, const QRegularExpression &names)
 {
     const QByteArray encodedFolder = QFile::encodeName(folder);
-    DIR *dir = ::opendir(encodedFolder.constData());
-    if (!dir)
-        return 0;
-    const QRegularExpression whole(QRegularExpression::anchoredPattern(names.pattern()), names.patternOptions());
-    const QByteArrayView mark(TemporaryMark);
-    const qsizetype tailSize = mark.size() + 6;
     int removed = 0;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name.size() <= tailSize || !name.sliced(name.size() - tailSize).startsWith(mark)
-            || !isTemporarySuffix(name.sliced(name.size() - 6)))
-            continue;
-        const QString target = QFile::decodeName(name.left(name.size() - tailSize));
-        if (!whole.match(target).hasMatch())
-            continue;
+    for (const auto &[name, file] : markedFiles(encodedFolder, names, QByteArrayView(TemporaryMark))) {
         const QByteArray full = encodedFolder + '/' + name;
         struct stat st
         {
@@ -1002,21 +944,75 @@ int removeLeftovers(const QString &folder, const QRegularExpression &names)
         if (::lstat(full.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(full.constData()) == 0)
             ++removed;
     }
-    ::closedir(dir);
     return removed;
 }
 
 int removeLeftoversOf(const QString &path)
 {
     const QByteArray encoded = QFile::encodeName(path);
-    const auto exactly = [](const QByteArray &name) {
-        return QRegularExpression(QRegularExpression::escape(QFile::decodeName(name)));
-    };
     int removed = removeLeftovers(QFile::decodeName(folderOf(encoded)), exactly(nameOf(encoded)));
     const Target target = inspect(path);
     if (target.finalPath != encoded)
         removed +=
             removeLeftovers(QFile::decodeName(folderOf(target.finalPath)), exactly(nameOf(target.finalPath)));
     return removed;
+}
+
+QStringList keepInterruptedSwaps(const QString &folder, const QRegularExpression &names,
+                                 const QString &keptBeside)
+{
+    const QByteArray encodedFolder = QFile::encodeName(folder);
+    QStringList kept;
+    const int dirFd = ::open(encodedFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return kept;
+    const QByteArray besideName = nameOf(QFile::encodeName(keptBeside));
+    for (const auto &[name, file] : markedFiles(encodedFolder, names, QByteArrayView(SwapMark))) {
+        const int fd =
+            ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat st
+        {
+        };
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (fd >= 0)
+                ::close(fd);
+            continue;
+        }
+        QByteArray left;
+        const bool readBack = readUpTo(fd, st.st_size, &left);
+        ::close(fd);
+        // Nothing stands at the file's name: the write was putting a new
+        // file there, and is finished now.
+        if (::renameat2(dirFd, name.constData(), dirFd, file.constData(), RENAME_NOREPLACE) == 0)
+            continue;
+        // The same bytes as the file holds: nothing of anyone's is in it.
+        const Contents there = read(QFile::decodeName(encodedFolder + '/' + file));
+        if (readBack && there.outcome == Contents::Outcome::Read && there.whole && there.bytes == left) {
+            ::unlinkat(dirFd, name.constData(), 0);
+            continue;
+        }
+        int error = 0;
+        const QByteArray copy = keepUnderCopyName(dirFd, name, besideName, &error);
+        if (copy.isEmpty()) {
+            qCWarning(lcFiles).nospace() << "Cannot keep " << shown(encodedFolder + '/' + name)
+                                         << ", which an interrupted save left: " << systemError(error);
+            continue;
+        }
+        ::fchmodat(dirFd, copy.constData(), st.st_mode & 0600, 0);
+        kept.append(shown(encodedFolder + '/' + copy));
+    }
+    ::close(dirFd);
+    return kept;
+}
+
+QStringList keepInterruptedSwapsOf(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    QStringList kept = keepInterruptedSwaps(QFile::decodeName(folderOf(encoded)), exactly(nameOf(encoded)), path);
+    const Target target = inspect(path);
+    if (target.finalPath != encoded)
+        kept += keepInterruptedSwaps(QFile::decodeName(folderOf(target.finalPath)),
+                                     exactly(nameOf(target.finalPath)), shown(target.finalPath));
+    return kept;
 }
 }

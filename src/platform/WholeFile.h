@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QByteArrayView>
-#include <QList>
 #include <QString>
+#include <QStringList>
 
 class QRegularExpression;
 
@@ -42,10 +41,6 @@ struct Stamp
     bool settled = false;
     size_t digest = 0;  // of the bytes, kept for a stamp that is not settled
 
-    // The stamp of an open file whose bytes are `bytes`, or `pieces` laid
-    // end to end.
-    static Stamp ofOpenFile(int fd, QByteArrayView bytes);
-    static Stamp ofOpenFile(int fd, const QList<QByteArrayView> &pieces);
     // No file was there.
     static Stamp missing();
 };
@@ -54,10 +49,53 @@ struct Stamp
 enum class Verdict { Same, Changed, CompareBytes };
 Verdict compare(const Stamp &then, const Stamp &now);
 
+// The moments of a read or a write at which another program may act. The
+// program passes none; a test stands in at one of them to do there what
+// another program could, or writes as a file system that cannot swap
+// files does.
+class Moments
+{
+public:
+    virtual ~Moments();
+    // Whether a write may swap two files in one step where the file system
+    // can (false: as on FAT or some network file systems).
+    virtual bool mayExchange() const;
+    // The regular file at `path` has been looked at and is opened next.
+    virtual void opening(const QByteArray &path) const;
+    // A write has swapped its file into place; what came out lies beside
+    // it under a swap name until it is kept or removed.
+    virtual void swapped() const;
+};
+
+// What reading a file whole found.
+struct Contents
+{
+    enum class Outcome {
+        Missing,  // nothing of that name
+        Read,  // bytes hold the file
+        NotAFile,  // a folder, a pipe, a device, a link to nothing…: problem says which
+        Unreadable,  // a regular file that could not be read: problem says why
+    };
+    Outcome outcome = Outcome::Missing;
+    QByteArray bytes;
+    // The bytes are the whole file: it was no longer than the limit.
+    bool whole = false;
+    // The file's stamp as it was looked at; Stamp::missing() for Missing.
+    Stamp stamp;
+    QString problem;
+};
+// Reads the regular file at `path`, or the one its links end at, as it was
+// looked at: no more bytes than it held then, nor than `limit` (unless it
+// is negative). Something else put in its place meanwhile is neither read
+// nor waited for.
+Contents read(const QString &path, qint64 limit = -1, const Moments *moments = nullptr);
+// Whether what was read (or found missing) is the file of the stamp.
+bool unchanged(const Stamp &then, const Contents &now);
+
 // How the file at `path` (followed through its links) compares with the
 // stamp taken when it was last read or written.
 enum class Change { None, Changed, Removed };
-Change changeSince(const Stamp &then, const QString &path);
+Change changeSince(const Stamp &then, const QString &path, const Moments *moments = nullptr);
 
 // What a write finds in the file's place at the moment it puts its own
 // file there, told apart from what the caller last read or wrote.
@@ -66,10 +104,12 @@ struct Replacement
     // The file as the caller last read or wrote it. When it is not known,
     // whatever stands in the place is replaced without a copy.
     Stamp expected;
-    // Where the file found in the place was kept because it was not the one
-    // of `expected` (another program wrote it meanwhile); empty when it was
-    // the expected one.
-    QString keptAs;
+    // Where the files found in the place were kept because they were not
+    // the one of `expected` (another program wrote them meanwhile); empty
+    // when it was the expected one. One, except where files cannot be
+    // swapped and another program replaced the file again while it was
+    // being compared.
+    QStringList keptAs;
     // False where the file system could not swap the two files in one step
     // and the file was compared just before it was replaced instead.
     bool exchanged = true;
@@ -80,16 +120,14 @@ struct Replacement
 // written; the folder is synced after the swap so that the new name
 // survives a power cut. On any failure the old file stays as it was; why
 // says what went wrong, in the system's words ("No space left on device").
-// The name of the file swapped out is gone when the write returns; the
-// room a large one took is given back by the system a few milliseconds
-// later, and a write that finds no room meanwhile waits for it.
 //
 // With `replacement`, what was swapped out is compared with its `expected`
 // stamp, and one that differs is kept beside the file as
-// `<file>.changed-<date>-<time>` before it is let go, so that a write
-// another program makes at any moment is never lost. Where the file system
-// cannot swap files (some network and FAT file systems), the file is
-// compared and kept just before the temporary file is renamed over it.
+// `<file>.changed-<date>-<time>`, so that a write another program makes at
+// any moment is never lost. Where the file system cannot swap files (some
+// network and FAT file systems), the file is compared and kept just before
+// the temporary file is renamed over it; a write that finds the file
+// replaced again and again keeps a few copies and then gives up.
 //
 // Only a regular file is written, or the regular file a link ends at (the
 // link stays); anything else at the path (a folder, a pipe, a device, a link
@@ -97,12 +135,7 @@ struct Replacement
 // writable by its owner alone; an existing file keeps its mode.
 // `written`, when given, receives the stamp of the file as written.
 bool write(const QString &path, const QByteArray &bytes, QString *why = nullptr, Stamp *written = nullptr,
-           Replacement *replacement = nullptr);
-// The same for bytes given as pieces laid end to end, written as they lie
-// (a few at a time with writev) without being joined into one buffer
-// first. The pieces stay as they are until the write returns.
-bool write(const QString &path, const QList<QByteArrayView> &pieces, QString *why = nullptr,
-           Stamp *written = nullptr, Replacement *replacement = nullptr);
+           Replacement *replacement = nullptr, const Moments *moments = nullptr);
 
 // Copies kept beside a file are named after it, a word for why, the date
 // and time, and a number where that name was taken already:
@@ -115,24 +148,31 @@ QString keptCopyPath(const QString &path, const QString &word);
 // Every name such copies of a file called `fileName` can have, whole.
 QRegularExpression keptCopyNames(const QString &fileName);
 
-namespace testing {
-// Writes as on a file system that cannot swap two files in one step.
-void forgoExchange(bool forgo);
-// Keeps the large files that writes swap out and let go open, their room
-// taken, until a write that finds no room waits for them (or until this is
-// turned off again), as if the system were slow to free them.
-void holdReleasedFiles(bool hold);
-}
-
-// The temporary files that writes leave when they are interrupted (the
-// program killed, the power gone) are named after the file they replace,
-// this mark, and six letters or digits.
+// A write in progress names its file after the file it replaces, a mark
+// and six letters or digits. Until every byte is written and synced the
+// mark is TemporaryMark: such a file, left by an interrupted write (the
+// program killed, the power gone), holds nothing but part of that write.
+// Then the file is renamed to SwapMark and swapped into place, and what
+// comes out under that name is the file that stood there, perhaps another
+// program's, until the write keeps or removes it.
 inline constexpr char TemporaryMark[] = ".brevlo-save-";
+inline constexpr char SwapMark[] = ".brevlo-swap-";
 
-// Removes, in `folder`, the regular files left by interrupted writes of any
-// file whose name matches `names` whole. Returns how many were removed.
+// Removes, in `folder`, the unfinished writes (TemporaryMark) that
+// interrupted writes left of any file whose name matches `names` whole. Returns how many were removed.
 int removeLeftovers(const QString &folder, const QRegularExpression &names);
 // The same for the file at `path`, in its own folder and, when it is a
 // link, in the folder of the file the link ends at.
 int removeLeftoversOf(const QString &path);
+
+// What interrupted writes left under a swap name in `folder`, of any file
+// whose name matches `names` whole, is a whole file: it is put under its
+// file's name where nothing stands there, removed where that file holds
+// the same bytes, and else kept as a copy (`changed`) beside the file at
+// `keptBeside`. Returns the copies' paths.
+QStringList keepInterruptedSwaps(const QString &folder, const QRegularExpression &names,
+                                 const QString &keptBeside);
+// The same for the file at `path`, in its own folder and, when it is a
+// link, in the folder of the file the link ends at.
+QStringList keepInterruptedSwapsOf(const QString &path);
 }

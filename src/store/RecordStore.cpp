@@ -1,6 +1,5 @@
 #include "store/RecordStore.h"
 
-#include "platform/FileExists.h"
 #include "platform/Logging.h"
 #include "platform/Folders.h"
 #include "platform/TextCodec.h"
@@ -65,26 +64,6 @@ void RecordStore::setSlot(int n, const QString &handle, const QString &data)
 }
 
 namespace {
-// The file's bytes in a buffer of its size: the store keeps them, and
-// reading them in one go saves the copies a growing buffer makes.
-QByteArray readWhole(QFile &file)
-{
-    const qint64 expected = file.size();
-    QByteArray bytes(qsizetype(qMax<qint64>(expected, 0)), Qt::Uninitialized);
-    qint64 got = 0;
-    while (got < bytes.size()) {
-        const qint64 n = file.read(bytes.data() + got, bytes.size() - got);
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    bytes.truncate(qsizetype(got));
-    // A file that grew meanwhile is read to its end.
-    if (got == expected && file.error() == QFileDevice::NoError)
-        bytes += file.readAll();
-    return bytes;
-}
-
 // The copies kept beside the file.
 QRegularExpression copyNames(const QString &fileName)
 {
@@ -92,7 +71,7 @@ QRegularExpression copyNames(const QString &fileName)
 }
 
 // An earlier copy that holds exactly these bytes, if there is one.
-QString earlierCopyOf(const QString &path, const QByteArray &bytes)
+QString earlierCopyOf(const QString &path, const QByteArray &bytes, const WholeFile::Moments *moments)
 {
     const QFileInfo file(path);
     const QRegularExpression names = copyNames(file.fileName());
@@ -101,8 +80,8 @@ QString earlierCopyOf(const QString &path, const QByteArray &bytes)
     for (const QFileInfo &candidate : candidates) {
         if (candidate.size() != bytes.size() || !names.match(candidate.fileName()).hasMatch())
             continue;
-        QFile copy(candidate.filePath());
-        if (copy.open(QIODevice::ReadOnly) && copy.readAll() == bytes && copy.error() == QFileDevice::NoError)
+        const WholeFile::Contents copy = WholeFile::read(candidate.filePath(), bytes.size() + 1, moments);
+        if (copy.outcome == WholeFile::Contents::Outcome::Read && copy.bytes == bytes)
             return candidate.filePath();
     }
     return QString();
@@ -112,40 +91,42 @@ QString earlierCopyOf(const QString &path, const QByteArray &bytes)
 // saying why, unless an earlier copy holds the same bytes already; returns
 // the copy's path, empty when no copy could be kept. `bytes`, when given,
 // are the file's as just read. `seen` receives the stamp of the file copied.
-QString keepAside(const QString &path, const QString &word, const QByteArray *bytes = nullptr,
-                  WholeFile::Stamp *seen = nullptr)
+QString keepAside(const QString &path, const QString &word, const WholeFile::Moments *moments,
+                  const QByteArray *bytes = nullptr, WholeFile::Stamp *seen = nullptr)
 {
-    QByteArray read;
+    WholeFile::Contents read;
     if (!bytes) {
         // Read and written here rather than with QFile::copy, which can
         // report success for a file that refuses to be read and leave an
         // empty copy.
-        QFile source(path);
-        if (!source.open(QIODevice::ReadOnly))
-            return QString();
-        read = source.readAll();
-        if (source.error() != QFileDevice::NoError)
+        read = WholeFile::read(path, -1, moments);
+        if (read.outcome != WholeFile::Contents::Outcome::Read)
             return QString();
         if (seen)
-            *seen = WholeFile::Stamp::ofOpenFile(source.handle(), read);
-        bytes = &read;
+            *seen = read.stamp;
+        bytes = &read.bytes;
     }
     // A file that stays as it was is kept once, not at every start.
-    const QString earlier = earlierCopyOf(path, *bytes);
+    const QString earlier = earlierCopyOf(path, *bytes, moments);
     if (!earlier.isEmpty())
         return earlier;
 
     const QString target = WholeFile::keptCopyPath(path, word);
-    return WholeFile::write(target, *bytes) ? target : QString();
+    return WholeFile::write(target, *bytes, nullptr, nullptr, nullptr, moments) ? target : QString();
 }
 
-// What the program's own interrupted saves left: temporary files of
-// list.dat, where its link ends, and of the copies kept beside it.
-void removeSaveLeftovers(const QString &path)
+// What the program's own interrupted saves left beside list.dat, where
+// its link ends, and beside the copies kept next to it: the whole files
+// that were being swapped are kept (their paths returned), the unfinished
+// writes removed.
+QStringList tidySaveLeftovers(const QString &path)
 {
-    WholeFile::removeLeftoversOf(path);
     const QFileInfo file(path);
+    QStringList kept = WholeFile::keepInterruptedSwapsOf(path);
+    kept += WholeFile::keepInterruptedSwaps(file.path(), copyNames(file.fileName()), path);
+    WholeFile::removeLeftoversOf(path);
     WholeFile::removeLeftovers(file.path(), copyNames(file.fileName()));
+    return kept;
 }
 }
 
@@ -161,35 +142,34 @@ struct RecordStore::FileRead
 
 // Reads and parses the file at path, touching nothing but the file system
 // and what it returns, so that it may run on any thread.
-RecordStore::FileRead RecordStore::readRecordFile(const QString &path, RecordFile::Columns columns)
+RecordStore::FileRead RecordStore::readRecordFile(const QString &path, RecordFile::Columns columns,
+                                                  const WholeFile::Moments *moments)
 {
     FileRead out;
     out.path = path;
-    removeSaveLeftovers(path);
-    if (!FileExists(path)) {
+    out.result.interruptedKeptAs = tidySaveLeftovers(path);
+    WholeFile::Contents file = WholeFile::read(path, -1, moments);
+    switch (file.outcome) {
+    case WholeFile::Contents::Outcome::Missing:
         out.stamp = WholeFile::Stamp::missing();
+        return out;
+    case WholeFile::Contents::Outcome::NotAFile:
         // Something that is no regular file (a pipe, a device, a link to
         // nothing) is never read nor written, and the user hears why.
-        const WholeFile::Target target = WholeFile::inspect(path);
-        if (target.kind == WholeFile::Target::Kind::Other) {
-            out.result.notAFile = true;
-            out.result.problem = target.problem;
-        }
+        out.stamp = WholeFile::Stamp::missing();
+        out.result.notAFile = true;
+        out.result.problem = file.problem;
         return out;
-    }
-
-    QFile file(path);
-    const bool opened = file.open(QIODevice::ReadOnly);
-    QByteArray bytes = opened ? readWhole(file) : QByteArray();
-    if (!opened || file.error() != QFileDevice::NoError) {
+    case WholeFile::Contents::Outcome::Unreadable:
         out.result.damaged = true;
-        out.result.problem = file.errorString();
+        out.result.problem = file.problem;
         return out;
+    case WholeFile::Contents::Outcome::Read:
+        break;
     }
-    out.stamp = WholeFile::Stamp::ofOpenFile(file.handle(), bytes);
-    file.close();
-    out.parsed = RecordFile::parse(bytes, columns);
-    out.bytes = std::move(bytes);
+    out.stamp = file.stamp;
+    out.parsed = RecordFile::parse(file.bytes, columns);
+    out.bytes = std::move(file.bytes);
     out.read = true;
     return out;
 }
@@ -203,7 +183,7 @@ RecordStore::LoadResult RecordStore::take(FileRead read)
             // Nothing could be read, so nothing is loaded; the file itself
             // is untouched, and kept aside in case a change would write
             // over it.
-            result.keptAs = keepAside(read.path, QStringLiteral("damaged"));
+            result.keptAs = keepAside(read.path, QStringLiteral("damaged"), m_moments);
             m_fileMustBeKept = result.keptAs.isEmpty();
         }
         return result;
@@ -223,7 +203,7 @@ RecordStore::LoadResult RecordStore::take(FileRead read)
     if (parsed.damaged) {
         result.damaged = true;
         result.problem = parsed.problem;
-        result.keptAs = keepAside(read.path, QStringLiteral("damaged"), &read.bytes);
+        result.keptAs = keepAside(read.path, QStringLiteral("damaged"), m_moments, &read.bytes);
         m_fileMustBeKept = result.keptAs.isEmpty();
     }
     return result;
@@ -233,7 +213,7 @@ RecordStore::LoadResult RecordStore::LoadRecords()
 {
     if (m_pendingRead.valid())
         return take(std::move(*m_pendingRead.get()));
-    return take(readRecordFile(recordFilePath(), RecordFile::Columns::Now));
+    return take(readRecordFile(recordFilePath(), RecordFile::Columns::Now, m_moments));
 }
 
 namespace {
@@ -285,9 +265,9 @@ void RecordStore::startLoading()
     // The path is found here, on the caller's thread; the thread is given
     // nothing else.
     try {
-        m_pendingRead = besideCaller([path = recordFilePath()] {
+        m_pendingRead = besideCaller([path = recordFilePath(), moments = m_moments] {
             // The columns wait: the program is making its window now.
-            return std::make_unique<FileRead>(readRecordFile(path, RecordFile::Columns::Later));
+            return std::make_unique<FileRead>(readRecordFile(path, RecordFile::Columns::Later, moments));
         });
     } catch (const std::system_error &error) {
         // No thread to be had: the load reads the file itself, as it
@@ -314,71 +294,27 @@ void RecordStore::startBuildingColumns()
     }
 }
 
-QList<QByteArrayView> RecordStore::fileParts(const QByteArray &countLine) const
-{
-    // The texts are kept as the file holds them, so the file is the count
-    // line and the texts as they lie, each followed by CR LF. Where a text
-    // and its line end already follow each other in a block (a file as it
-    // was read), one piece covers them. Every block is a QByteArray, which
-    // ends in a terminating zero, so the two bytes after a piece can be
-    // looked at: a CR there lies inside the block.
-    static const char kLineEnd[] = "\r\n";
-    QList<QByteArrayView> parts;
-    parts.reserve(2 * qsizetype(m_count) + 1);
-    const char *begin = countLine.constData();
-    const char *end = begin + countLine.size();
-    const auto text = [&](QByteArrayView t) {
-        if (t.isEmpty())
-            return;
-        if (t.data() != end) {
-            parts.append(QByteArrayView(begin, end - begin));
-            begin = t.data();
-        }
-        end = t.data() + t.size();
-    };
-    const auto lineEnd = [&] {
-        if (end[0] == '\r' && end[1] == '\n') {
-            end += 2;
-            return;
-        }
-        parts.append(QByteArrayView(begin, end - begin));
-        begin = kLineEnd;
-        end = kLineEnd + 2;
-    };
-    // Each record's texts lie in a block of their own, anywhere in the
-    // heap, and the bytes after each are looked at: they are asked for some
-    // records ahead, so that the reads overlap instead of waiting one after
-    // another (for 32,767 records of 2 KB, 1.8 ms instead of 3.3).
-    constexpr int kAhead = 16;
-    for (int n = 1; n <= m_count; ++n) {
-        if (n + kAhead <= m_count) {
-            const QByteArrayView handle = m_texts.handleBytes(n + kAhead);
-            const QByteArrayView data = m_texts.dataBytes(n + kAhead);
-            __builtin_prefetch(handle.data() + handle.size());
-            __builtin_prefetch(data.data() + data.size());
-        }
-        text(m_texts.handleBytes(n));
-        lineEnd();
-        text(m_texts.dataBytes(n));
-        lineEnd();
-    }
-    parts.append(QByteArrayView(begin, end - begin));
-    return parts;
-}
-
 QByteArray RecordStore::serialize() const
 {
+    // The count line, then each text followed by CR LF, as the file holds
+    // them, copied into a buffer of the file's size.
     const QByteArray count = RecordFile::countLine(m_count);
-    const QList<QByteArrayView> parts = fileParts(count);
-    qsizetype size = 0;
-    for (const QByteArrayView part : parts)
-        size += part.size();
+    qsizetype size = count.size();
+    for (int n = 1; n <= m_count; ++n)
+        size += m_texts.handleBytes(n).size() + m_texts.dataBytes(n).size() + 4;
     QByteArray out(size, Qt::Uninitialized);
     char *p = out.data();
-    for (const QByteArrayView part : parts) {
-        if (!part.isEmpty())
-            std::memcpy(p, part.data(), size_t(part.size()));
-        p += part.size();
+    const auto put = [&p](QByteArrayView bytes) {
+        if (!bytes.isEmpty())
+            std::memcpy(p, bytes.data(), size_t(bytes.size()));
+        p += bytes.size();
+    };
+    put(count);
+    for (int n = 1; n <= m_count; ++n) {
+        put(m_texts.handleBytes(n));
+        put("\r\n");
+        put(m_texts.dataBytes(n));
+        put("\r\n");
     }
     return out;
 }
@@ -412,22 +348,23 @@ RecordStore::SaveResult RecordStore::writeRecordFile() const
     // A file that did not read back whole, and of which no copy could be
     // kept, is never written over: it may hold records the store lacks.
     if (m_fileMustBeKept) {
-        if (keepAside(path, QStringLiteral("damaged"), nullptr, &m_fileStamp).isEmpty())
+        if (keepAside(path, QStringLiteral("damaged"), m_moments, nullptr, &m_fileStamp).isEmpty())
             return refused(QStringLiteral("the file could not be read completely when the program "
                                           "started, and no copy of it could be kept, so it is not "
                                           "written over"));
         m_fileMustBeKept = false;
     } else if (!swapsCoverChanges(target, path)
-               && WholeFile::changeSince(m_fileStamp, path) == WholeFile::Change::Changed) {
+               && WholeFile::changeSince(m_fileStamp, path, m_moments) == WholeFile::Change::Changed) {
         // Another program wrote the file since the program last read or
         // wrote it: what it wrote is kept before the store replaces it.
         // A file that was removed meanwhile holds nothing to keep.
         WholeFile::Stamp seen;
-        result.changedKeptAs = keepAside(path, QStringLiteral("changed"), nullptr, &seen);
-        if (result.changedKeptAs.isEmpty())
+        const QString kept = keepAside(path, QStringLiteral("changed"), m_moments, nullptr, &seen);
+        if (kept.isEmpty())
             return refused(QStringLiteral("another program has changed the file since Brevlo last read "
                                           "or wrote it, and no copy of it could be kept, so it is not "
                                           "written over"));
+        result.changedKeptAs.append(kept);
         // That version is kept now; a save that fails leaves it to compare with.
         m_fileStamp = seen;
     }
@@ -436,12 +373,8 @@ RecordStore::SaveResult RecordStore::writeRecordFile() const
     WholeFile::Replacement replacement;
     replacement.expected = m_fileStamp;
     WholeFile::Stamp written;
-    // Written from the texts where they lie: no buffer of the file's size
-    // is filled (and its fresh pages faulted in) on every save.
-    const QByteArray count = RecordFile::countLine(m_count);
-    result.ok = WholeFile::write(path, fileParts(count), &result.error, &written, &replacement);
-    if (!replacement.keptAs.isEmpty())
-        result.changedKeptAs = replacement.keptAs;
+    result.ok = WholeFile::write(path, serialize(), &result.error, &written, &replacement, m_moments);
+    result.changedKeptAs += replacement.keptAs;
     if (result.ok) {
         m_fileStamp = written;
         m_wroteFile = true;
@@ -468,17 +401,26 @@ RecordStore::EndResult RecordStore::keepOwnRecordsAtEnd() const
     if (!m_wroteFile && !m_lastSaveFailed)
         return result;
     const QString path = recordFilePath();
-    if (WholeFile::changeSince(m_fileStamp, path) == WholeFile::Change::None)
-        return result;
-    const QByteArray ours = serialize();
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray theirs = readWhole(file);
-        if (file.error() == QFileDevice::NoError && holdsTheSameRecords(theirs))
+    const WholeFile::Contents theirs = WholeFile::read(path, -1, m_moments);
+    switch (theirs.outcome) {
+    case WholeFile::Contents::Outcome::Read:
+    case WholeFile::Contents::Outcome::Missing:
+        // As the store last read or wrote it: a failed save was told of
+        // already, and no other program's file stands there.
+        if (WholeFile::unchanged(m_fileStamp, theirs))
             return result;
+        if (theirs.outcome == WholeFile::Contents::Outcome::Read && holdsTheSameRecords(theirs.bytes))
+            return result;
+        break;
+    case WholeFile::Contents::Outcome::NotAFile:
+    case WholeFile::Contents::Outcome::Unreadable:
+        // Whatever it is now, it holds none of the store's records.
+        result.problem = theirs.problem;
+        break;
     }
+    const QByteArray ours = serialize();
     result.needed = true;
-    result.keptAs = keepAside(path, QString::fromLatin1(WholeFile::BrevloWord), &ours);
+    result.keptAs = keepAside(path, QString::fromLatin1(WholeFile::BrevloWord), m_moments, &ours);
     if (result.keptAs.isEmpty())
         result.error = QStringLiteral("no copy could be written in the folder");
     return result;

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <future>
 #include <memory>
@@ -36,6 +37,11 @@ public:
         // a link to nothing…): it is neither read nor ever written, and
         // problem says what it is.
         bool notAFile = false;
+        // Whole files that saves interrupted before they ended (the program
+        // killed, the power gone) had beside list.dat: the version it was
+        // replacing, which may be another program's, or the one it was
+        // putting in place. Each is kept under its copy's name, here.
+        QStringList interruptedKeptAs;
     };
 
     struct SaveResult
@@ -43,9 +49,19 @@ public:
         bool ok = true;
         QString error;  // why the save failed
         // Another program had changed the file since it was last read or
-        // written; what it held was kept there before this save.
-        QString changedKeptAs;
+        // written; what it held was kept in these copies. One, or two when
+        // that program wrote it again while the save went on (the look
+        // before the save and the save itself each keep what they find),
+        // or a few where files cannot be swapped in one step.
+        QStringList changedKeptAs;
     };
+
+    // `moments`, for tests, stands in at the moments another program may
+    // act while the file is read or written; it must outlive the store.
+    explicit RecordStore(const WholeFile::Moments *moments = nullptr)
+        : m_moments(moments)
+    {
+    }
 
     qint16 RecordCount() const { return m_count; }
     QString HandleText(int n) const { return m_texts.handle(n); }
@@ -71,7 +87,8 @@ public:
     // stays as it was. A file that does not read back whole loads what can be
     // read faithfully and is first kept aside under a new name, unless an
     // earlier copy holds the same bytes. What interrupted saves left behind
-    // is removed first.
+    // is seen to first: their unfinished writes are removed, the whole
+    // files they were swapping kept (LoadResult::interruptedKeptAs).
     LoadResult LoadRecords();
     // Begins LoadRecords' reading of the file (the leftovers' removal, the
     // read and the parse) on a thread of its own, so that it goes on while
@@ -85,25 +102,32 @@ public:
     // drawing does not share the machine with the folding; the first use
     // of the columns waits for them. Nothing when no columns are missing.
     void startBuildingColumns();
-    // Writes the file whole and atomically: a failed save leaves the old file.
-    // A file that another program changed since the store last read or wrote
-    // it is kept aside first; one that is no regular file is never written.
+    // Writes the file whole and atomically, from one buffer of its bytes: a
+    // failed save leaves the old file. A file that another program changed
+    // since the store last read or wrote it is kept aside: by a look before
+    // the write where the last save could not swap its file in, and by the
+    // swap itself, which compares what it swapped out. One that is no
+    // regular file is never written.
     SaveResult SaveRecords() const;
     // True from a failed save until the next one succeeds: the file then
     // lags behind the store.
     bool lastSaveFailed() const { return m_lastSaveFailed; }
 
     // Where the program ends. When the store has written list.dat since it
-    // loaded it, and another program has since replaced it (or removed it)
-    // with records other than the store's, the store's records are kept in
-    // a copy beside it (`list.dat.brevlo-<date>-<time>`) and list.dat stays
-    // as that program left it. keptAs names the copy; error says why one
-    // was needed and could not be written.
+    // loaded it (or tried to), and list.dat no longer holds the store's
+    // records (another program replaced it with others, removed it, or put
+    // something there that is no regular file or cannot be read), the
+    // store's records are kept in a copy beside it
+    // (`list.dat.brevlo-<date>-<time>`) and list.dat stays as it is.
+    // keptAs names the copy; error says why one was needed and could not
+    // be written; problem, when list.dat cannot be read as a file at all,
+    // says what it is.
     struct EndResult
     {
         bool needed = false;
         QString keptAs;
         QString error;
+        QString problem;
     };
     EndResult keepOwnRecordsAtEnd() const;
 
@@ -114,17 +138,14 @@ public:
 
     // The file's bytes for the records as they stand.
     QByteArray serialize() const;
-    // The same bytes as pieces laid end to end, pointing into the texts'
-    // blocks and countLine, which must stay as they are while the pieces
-    // are used.
-    QList<QByteArrayView> fileParts(const QByteArray &countLine) const;
 
     static QString recordFilePath();
 
 private:
     // What reading the record file found, before a store takes it.
     struct FileRead;
-    static FileRead readRecordFile(const QString &path, RecordFile::Columns columns);
+    static FileRead readRecordFile(const QString &path, RecordFile::Columns columns,
+                                   const WholeFile::Moments *moments);
     LoadResult take(FileRead read);
     // Makes the columns whole: takes the ones being built, or builds them.
     void completeColumns() const;
@@ -134,6 +155,7 @@ private:
     bool swapsCoverChanges(const WholeFile::Target &target, const QString &path) const;
     bool holdsTheSameRecords(const QByteArray &bytes) const;
 
+    const WholeFile::Moments *m_moments = nullptr;
     qint16 m_count = 0;
     RecordTexts m_texts;
     mutable SearchColumns m_columns;

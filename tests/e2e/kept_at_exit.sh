@@ -3,7 +3,11 @@
 # it ends (a sync tool bringing in another machine's file). At the end
 # Brevlo keeps its own records as list.dat.brevlo-<date>-<time> beside it
 # and says so in a message; list.dat stays as the other program left it.
+# The case to run is the argument: `replaced` (by another file, the
+# default), or list.dat turned into a `folder` or a named pipe (`fifo`),
+# which hold none of Brevlo's records either.
 source "$BREVLO_E2E_LIB"
+case_name=${1:-replaced}
 
 e2e_write list.dat ' 2 \r\ncat\r\nTom\r\ndog\r\nRex\r\n'
 printf ' 3 \r\ncat\r\nTom\r\ndog\r\nRex\r\nbank\r\n12 34\r\n' >"$E2E_TMP/ours"
@@ -29,9 +33,25 @@ wait_until 'cmp -s "$E2E_TMP/ours" "$APP_DIR/list.dat"' "the record was not save
 xdotool key Escape
 main=$(e2e_wait_window Brevlo)
 
-# The other program's file, renamed over list.dat.
-cp "$E2E_TMP/theirs" "$APP_DIR/list.dat.tmp-other"
-mv "$APP_DIR/list.dat.tmp-other" "$APP_DIR/list.dat"
+# What the other program leaves in list.dat's place, and a test of it.
+case "$case_name" in
+  replaced)
+    cp "$E2E_TMP/theirs" "$APP_DIR/list.dat.tmp-other"
+    mv "$APP_DIR/list.dat.tmp-other" "$APP_DIR/list.dat"
+    left_alone() { cmp -s "$E2E_TMP/theirs" "$APP_DIR/list.dat"; }
+    ;;
+  folder)
+    rm "$APP_DIR/list.dat"
+    mkdir "$APP_DIR/list.dat"
+    left_alone() { [ -d "$APP_DIR/list.dat" ] && [ -z "$(ls -A "$APP_DIR/list.dat")" ]; }
+    ;;
+  fifo)
+    rm "$APP_DIR/list.dat"
+    mkfifo "$APP_DIR/list.dat"
+    left_alone() { [ -p "$APP_DIR/list.dat" ]; }
+    ;;
+  *) fail "no such case: $case_name" ;;
+esac
 
 e2e_close_window "$main"
 wait_until 'other_box "$main" >/dev/null' "no message at the end"
@@ -39,11 +59,11 @@ box=$(other_box "$main")
 [ "$(copies | wc -l)" = 1 ] || fail "not one copy of Brevlo's records: $(copies)"
 copy=$(copies)
 cmp "$E2E_TMP/ours" "$copy" || fail "the copy does not hold Brevlo's records: $(od -c "$copy" | head)"
-cmp "$E2E_TMP/theirs" "$APP_DIR/list.dat" || fail "list.dat is no longer the other program's"
+left_alone || fail "list.dat is no longer as the other program left it"
 xdotool windowactivate --sync "$box"
 xdotool key Return
 e2e_wait_exit 10
-cmp "$E2E_TMP/theirs" "$APP_DIR/list.dat" || fail "list.dat changed at the end"
+left_alone || fail "list.dat changed at the end"
 cmp "$E2E_TMP/ours" "$copy" || fail "the copy changed"
 [ -z "$(find "$APP_DIR" -maxdepth 1 -name 'list.dat.changed-*')" ] || fail "a .changed copy was made"
 echo "ok"

@@ -69,6 +69,35 @@ const QString kNoData = QStringLiteral("You must input something in the data fie
 const QString kNoSelection = QStringLiteral("You must select a record in the list first.");
 
 enum class Press { MouseOnAdd, EnterInHandle, EnterInData };
+
+// Another program that writes its own version of list.dat once more at
+// the moment a save is about to put its file in place.
+class WritesDuringTheSave : public WholeFile::Moments
+{
+public:
+    explicit WritesDuringTheSave(QString path)
+        : m_path(std::move(path))
+    {
+    }
+    const QByteArray bytes = QByteArrayLiteral(" 1 \r\nowl\r\nHoo\r\n");
+    bool mayExchange() const override
+    {
+        if (!m_done) {
+            m_done = true;
+            QFile f(m_path + QStringLiteral(".other"));
+            if (f.open(QIODevice::WriteOnly))
+                f.write(bytes);
+            f.close();
+            QFile::remove(m_path);
+            QFile::rename(m_path + QStringLiteral(".other"), m_path);
+        }
+        return true;
+    }
+
+private:
+    QString m_path;
+    mutable bool m_done = false;
+};
 }
 Q_DECLARE_METATYPE(Press)
 
@@ -1130,6 +1159,45 @@ private slots:
         QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("list.dat.changed-*")}), copies);
     }
 
+    // Another program that changed list.dat before a save and again while
+    // it went on: both of its versions are kept, and the one message names
+    // both copies.
+    void everyCopyASaveKeptIsNamed()
+    {
+        const WritesDuringTheSave elsewhere(listPath());
+        m_store = std::make_unique<RecordStore>(&elsewhere);
+        QVERIFY(open());
+        const QByteArray theirs(" 1 \r\nfox\r\nRed\r\n");
+        {
+            QFile other(listPath() + QStringLiteral(".other"));
+            QVERIFY(other.open(QIODevice::WriteOnly));
+            other.write(theirs);
+        }
+        QVERIFY(QFile::remove(listPath()));
+        QVERIFY(QFile::rename(listPath() + QStringLiteral(".other"), listPath()));
+
+        type(QStringLiteral("eel"));
+        key(Qt::Key_Return);
+        type(QStringLiteral("Ed"));
+        key(Qt::Key_Return);
+        const QStringList copies = QDir(m_dir->path()).entryList({QStringLiteral("list.dat.changed-*")});
+        QCOMPARE(copies.size(), 2);
+        QSet<QByteArray> kept;
+        for (const QString &copy : copies) {
+            QFile f(m_dir->filePath(copy));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            kept.insert(f.readAll());
+        }
+        QCOMPARE(kept, (QSet<QByteArray>{theirs, elsewhere.bytes}));
+        QCOMPARE(fileBytes(), QByteArray(" 4 ") + kThree.mid(3) + "eel\r\nEd\r\n");
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        const QString told = m_dialogs.messages[0].text;
+        QVERIFY2(told.contains(copies[0]) && told.contains(copies[1]), qPrintable(told));
+        // Closed before the store goes, which the window reads.
+        delete m_form;
+        m_store.reset();
+    }
+
     // A change that could not be saved is tried once more when the program
     // is closed, and the user hears of it if that fails too.
     void closingRetriesAFailedSave_data()
@@ -1168,9 +1236,19 @@ private slots:
             QCOMPARE(m_dialogs.messages.size(), 2);
             QCOMPARE(fileBytes(), QByteArray(" 1 \r\nkept\r\nsafe\r\n"));
         } else {
-            QCOMPARE(m_dialogs.messages.size(), 3);
+            // The failed save is told, and the records are kept in a copy
+            // beside the folder that stands in the file's place.
+            QCOMPARE(m_dialogs.messages.size(), 4);
             QVERIFY(m_dialogs.messages[2].text.contains(QStringLiteral("list.dat")));
             QCOMPARE(m_dialogs.messages[2].icon, Dialogs::Icon::Exclamation);
+            const QStringList copies = QDir(m_dir->path()).entryList({QStringLiteral("list.dat.brevlo-*")});
+            QCOMPARE(copies.size(), 1);
+            QFile copy(m_dir->filePath(copies.first()));
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), QByteArray(" 1 \r\nkept\r\nsafe\r\n"));
+            QVERIFY2(m_dialogs.messages[3].text.contains(copies.first())
+                         && m_dialogs.messages[3].text.contains(QStringLiteral("a directory")),
+                     qPrintable(m_dialogs.messages[3].text));
         }
     }
 

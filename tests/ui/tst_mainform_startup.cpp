@@ -192,6 +192,39 @@ private slots:
         QVERIFY2(m.text.contains(Folders::shownPath(list)) && m.text.contains(kept.first()), qPrintable(m.text));
     }
 
+    // A save killed between its swap and the keeping of what it swapped
+    // out left another program's version under a swap name: the start
+    // keeps it and says so, naming the copy.
+    void aVersionAnInterruptedSaveLeftIsKeptAndTold()
+    {
+        QTemporaryDir dir;
+        Folders::setProgramFolderPathForTesting(dir.path());
+        const QByteArray ours(" 1 \r\ncat\r\nTom\r\n");
+        const QByteArray theirs(" 1 \r\nfox\r\nRed\r\n");
+        for (const auto &[name, bytes] : {std::pair{QStringLiteral("list.dat"), ours},
+                                          std::pair{QStringLiteral("list.dat.brevlo-swap-Ab12Cd"), theirs}}) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        m_dialogs.messages.clear();
+
+        RecordStore store;
+        MainForm form(store);
+        QCOMPARE(store.RecordCount(), qint16(1));
+        const QStringList kept = QDir(dir.path()).entryList({QStringLiteral("list.dat.changed-*")});
+        QCOMPARE(kept.size(), 1);
+        QFile copy(dir.filePath(kept.first()));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), theirs);
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("list.dat.brevlo-swap-Ab12Cd"))));
+        QCOMPARE(m_dialogs.messages.size(), 1);
+        const RecordedMessage &m = m_dialogs.messages.first();
+        QCOMPARE(m.icon, Dialogs::Icon::Exclamation);
+        QVERIFY2(m.text.contains(kept.first()) && m.text.contains(QStringLiteral("interrupted")),
+                 qPrintable(m.text));
+    }
+
     // What interrupted saves of list.dat and QZ.ini left goes at the start,
     // silently; files that only look alike stay.
     void leftoversOfInterruptedSavesGoAtStart()

@@ -129,6 +129,96 @@ private:
     const char *m_why = "";
 };
 
+// Writes as a file system that cannot swap two files in one step does.
+class NoExchange : public WholeFile::Moments
+{
+public:
+    bool mayExchange() const override { return false; }
+};
+
+// Once armed, puts what lies at `ready` in the place of the first file
+// opened, as another program may at that moment.
+class SwapInAtOpen : public WholeFile::Moments
+{
+public:
+    explicit SwapInAtOpen(QByteArray ready)
+        : m_ready(std::move(ready))
+    {
+    }
+    void opening(const QByteArray &path) const override
+    {
+        if (!armed || swapped)
+            return;
+        swapped = ::rename(m_ready.constData(), path.constData()) == 0;
+    }
+    mutable bool armed = false;
+    mutable bool swapped = false;
+
+private:
+    QByteArray m_ready;
+};
+
+// Once armed, copies every file of `folder` into `to` at the first swap of
+// a write, as a kill at that moment would leave them.
+class SnapshotAtSwap : public WholeFile::Moments
+{
+public:
+    SnapshotAtSwap(QString folder, QString to)
+        : m_folder(std::move(folder))
+        , m_to(std::move(to))
+    {
+    }
+    void swapped() const override
+    {
+        if (!armed || taken)
+            return;
+        const QDir dir(m_folder);
+        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
+            QFile::copy(dir.filePath(name), m_to + u'/' + name);
+        taken = true;
+    }
+    mutable bool armed = false;
+    mutable bool taken = false;
+
+private:
+    QString m_folder;
+    QString m_to;
+};
+
+// Another program that replaces the file with a new version of its own
+// each time a write is about to put a file in place, `times` times (or
+// until stopped).
+class ReplacedAtEveryWrite : public WholeFile::Moments
+{
+public:
+    explicit ReplacedAtEveryWrite(QString path, bool exchange = false, int times = -1)
+        : m_path(std::move(path))
+        , m_exchange(exchange)
+        , m_times(times)
+    {
+    }
+    QByteArray version(int n) const { return " 1 \r\nv" + QByteArray::number(n) + "\r\nother\r\n"; }
+    void stop() { m_times = m_written; }
+    bool mayExchange() const override
+    {
+        if (m_times < 0 || m_written < m_times) {
+            const QString temporary = m_path + QStringLiteral(".other");
+            QFile f(temporary);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(version(++m_written));
+            f.close();
+            ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_path).constData());
+        }
+        return m_exchange;
+    }
+
+private:
+    QString m_path;
+    bool m_exchange;
+    int m_times;
+    mutable int m_written = 0;
+};
+
 int modeOf(const QString &path)
 {
     struct stat st
@@ -740,35 +830,6 @@ private slots:
                  (QStringList{QStringLiteral("filler"), QStringLiteral("list.dat")}));
     }
 
-    // The file a save swaps out is freed after the save returns. A save
-    // that finds no room while it is still being freed waits for it and
-    // succeeds, with nothing left beside the file.
-    void aSaveFindsTheRoomTheLastOneLetGo()
-    {
-        // Room for two files of the store's size, not three.
-        const SmallDisk mountPoint("4m");
-        if (const char *why = mountPoint.whyNot())
-            QSKIP(why);
-        WholeFile::testing::holdReleasedFiles(true);
-        const auto backHome = qScopeGuard([&] {
-            WholeFile::testing::holdReleasedFiles(false);
-            Folders::setProgramFolderPathForTesting(m_dir.path());
-        });
-        Folders::setProgramFolderPathForTesting(mountPoint.path());
-        RecordStore store;
-        store.LoadRecords();
-        for (int i = 0; i < 700; ++i)
-            store.AppendRecord(QStringLiteral("h%1").arg(i), QString(2000, QChar(u'a' + i % 26)));
-        for (int save = 1; save <= 4; ++save) {
-            QVERIFY(store.AppendRecord(QStringLiteral("save"), QString::number(save)));
-            const auto saved = store.SaveRecords();
-            QVERIFY2(saved.ok, qPrintable(QStringLiteral("save %1: %2").arg(save).arg(saved.error)));
-            QCOMPARE(readAll(mountPoint.path() + QStringLiteral("/list.dat")), store.serialize());
-            QCOMPARE(QDir(mountPoint.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                     QStringList{QStringLiteral("list.dat")});
-        }
-    }
-
     // --- Only regular files are ever written ----------------------------
 
     // A pipe, a device or a link that does not end at a regular file, in the
@@ -943,8 +1004,8 @@ private slots:
             QVERIFY(saved.changedKeptAs.isEmpty());
         } else {
             QCOMPARE(copies.size(), 1);
-            QCOMPARE(saved.changedKeptAs, m_dir.path() + u'/' + copies.first());
-            QCOMPARE(readAll(saved.changedKeptAs), theirs);
+            QCOMPARE(saved.changedKeptAs, QStringList{m_dir.path() + u'/' + copies.first()});
+            QCOMPARE(readAll(saved.changedKeptAs.value(0)), theirs);
         }
         RecordStore back;
         QVERIFY(!back.LoadRecords().damaged);
@@ -992,8 +1053,8 @@ private slots:
         const auto saved = store.SaveRecords();
         QVERIFY2(saved.ok, qPrintable(saved.error));
         QCOMPARE(changedCopies().size(), 1);
-        QCOMPARE(saved.changedKeptAs, m_dir.path() + u'/' + changedCopies().first());
-        QCOMPARE(readAll(saved.changedKeptAs), theirs);
+        QCOMPARE(saved.changedKeptAs, QStringList{m_dir.path() + u'/' + changedCopies().first()});
+        QCOMPARE(readAll(saved.changedKeptAs.value(0)), theirs);
         QVERIFY(QDir(m_dir.path() + QStringLiteral("/elsewhere"))
                     .entryList({QStringLiteral("records.dat.*")}, QDir::Files | QDir::Hidden)
                     .isEmpty());
@@ -1036,13 +1097,14 @@ private slots:
     {
         QFETCH(bool, exchange);
         QFETCH(int, how);
-        WholeFile::testing::forgoExchange(!exchange);
-        const auto restore = qScopeGuard([] { WholeFile::testing::forgoExchange(false); });
+        const WholeFile::Moments swapping;
+        const NoExchange renaming;
+        const WholeFile::Moments *moments = exchange ? &swapping : &renaming;
         const QString path = m_dir.path() + QStringLiteral("/QZ.ini");
         const QByteArray ours(" 7200 \r\n 5000 \r\n");
         WholeFile::Stamp stamp = WholeFile::Stamp::missing();
         if (Elsewhere(how) != Elsewhere::Created)
-            QVERIFY(WholeFile::write(path, ours, nullptr, &stamp));
+            QVERIFY(WholeFile::write(path, ours, nullptr, &stamp, nullptr, moments));
 
         QByteArray theirs;
         switch (Elsewhere(how)) {
@@ -1072,7 +1134,7 @@ private slots:
         replacement.expected = stamp;
         QString why;
         const QByteArray next(" 7215 \r\n");
-        QVERIFY2(WholeFile::write(path, next, &why, nullptr, &replacement), qPrintable(why));
+        QVERIFY2(WholeFile::write(path, next, &why, nullptr, &replacement, moments), qPrintable(why));
         QCOMPARE(readAll(path), next);
         QCOMPARE(replacement.exchanged, exchange);
         const QStringList kept =
@@ -1082,11 +1144,11 @@ private slots:
             QVERIFY2(kept.isEmpty(), qPrintable(kept.join(u' ')));
         } else {
             QCOMPARE(kept.size(), 1);
-            QCOMPARE(replacement.keptAs, m_dir.path() + u'/' + kept.first());
+            QCOMPARE(replacement.keptAs, QStringList{m_dir.path() + u'/' + kept.first()});
             QVERIFY(WholeFile::keptCopyNames(QStringLiteral("QZ.ini")).match(kept.first()).hasMatch());
             QVERIFY(kept.first().startsWith(QStringLiteral("QZ.ini.changed-")));
-            QCOMPARE(readAll(replacement.keptAs), theirs);
-            QCOMPARE(modeOf(replacement.keptAs) & 077, 0);
+            QCOMPARE(readAll(replacement.keptAs.value(0)), theirs);
+            QCOMPARE(modeOf(replacement.keptAs.value(0)) & 077, 0);
         }
     }
 
@@ -1129,13 +1191,14 @@ private slots:
         QFETCH(int, size);
         QFETCH(bool, settled);
         QFETCH(int, how);
-        WholeFile::testing::forgoExchange(!exchange);
-        const auto restore = qScopeGuard([] { WholeFile::testing::forgoExchange(false); });
+        const WholeFile::Moments swapping;
+        const NoExchange renaming;
+        const WholeFile::Moments *moments = exchange ? &swapping : &renaming;
         const QString path = listPath();
         QByteArray ours(size, 'o');
         ours[0] = ' ';
         WholeFile::Stamp stamp;
-        QVERIFY(WholeFile::write(path, ours, nullptr, &stamp));
+        QVERIFY(WholeFile::write(path, ours, nullptr, &stamp, nullptr, moments));
         QVERIFY(stamp.known && stamp.exists);
         if (settled) {
             // What a file written long ago is: the clock is past its times.
@@ -1167,15 +1230,15 @@ private slots:
         replacement.expected = stamp;
         QString why;
         const QByteArray next(" next\r\n");
-        QVERIFY2(WholeFile::write(path, next, &why, nullptr, &replacement), qPrintable(why));
+        QVERIFY2(WholeFile::write(path, next, &why, nullptr, &replacement, moments), qPrintable(why));
         QCOMPARE(readAll(path), next);
         if (theirs.isNull()) {
             QVERIFY(replacement.keptAs.isEmpty());
             QVERIFY(changedCopies().isEmpty());
         } else {
             QCOMPARE(changedCopies().size(), 1);
-            QCOMPARE(replacement.keptAs, m_dir.path() + u'/' + changedCopies().first());
-            QCOMPARE(readAll(replacement.keptAs), theirs);
+            QCOMPARE(replacement.keptAs, QStringList{m_dir.path() + u'/' + changedCopies().first()});
+            QCOMPARE(readAll(replacement.keptAs.value(0)), theirs);
         }
     }
 
@@ -1334,6 +1397,264 @@ private slots:
         QCOMPARE(store.keepOwnRecordsAtEnd().keptAs, end.keptAs);
     }
 
+    // At the end, a list.dat that has become something that is no regular
+    // file, or cannot be read, holds none of the store's records: they are
+    // kept in a copy, and what list.dat is now is said.
+    void ownRecordsAreKeptWhateverStandsThereAtTheEnd_data()
+    {
+        QTest::addColumn<QString>("thing");
+        QTest::addColumn<QString>("words");  // in what the user is told
+        QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("a directory");
+        QTest::newRow("named pipe") << QStringLiteral("fifo") << QStringLiteral("a named pipe");
+        QTest::newRow("link to /dev/zero") << QStringLiteral("zero") << QStringLiteral("a character device");
+        QTest::newRow("loop of links") << QStringLiteral("loop") << QStringLiteral("too many links");
+        QTest::newRow("unreadable") << QStringLiteral("unreadable") << QStringLiteral("Permission denied");
+    }
+    void ownRecordsAreKeptWhateverStandsThereAtTheEnd()
+    {
+        QFETCH(QString, thing);
+        QFETCH(QString, words);
+        if (thing == u"unreadable" && geteuid() == 0)
+            QSKIP("root reads a file of any mode");
+        writeAll(listPath(), kCatDog);
+        RecordStore store;
+        QVERIFY(!store.LoadRecords().damaged);
+        QVERIFY(store.AppendRecord(QStringLiteral("eel"), QStringLiteral("Ed")));
+        QVERIFY(store.SaveRecords().ok);
+        const QByteArray ours = store.serialize();
+
+        const QByteArray list = QFile::encodeName(listPath());
+        if (thing == u"unreadable") {
+            QVERIFY(::chmod(list.constData(), 0) == 0);
+        } else {
+            QVERIFY(QFile::remove(listPath()));
+            if (thing == u"folder")
+                QVERIFY(::mkdir(list.constData(), 0700) == 0);
+            else if (thing == u"fifo")
+                QVERIFY(::mkfifo(list.constData(), 0600) == 0);
+            else if (thing == u"zero")
+                QVERIFY(::symlink("/dev/zero", list.constData()) == 0);
+            else if (thing == u"loop")
+                QVERIFY(::symlink("list.dat", list.constData()) == 0);
+        }
+        const RecordStore::EndResult end = store.keepOwnRecordsAtEnd();
+        QVERIFY(end.needed);
+        QVERIFY2(end.problem.contains(words), qPrintable(end.problem));
+        const QStringList copies =
+            QDir(m_dir.path()).entryList({QStringLiteral("list.dat.brevlo-*")}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(end.keptAs, m_dir.path() + u'/' + copies.first());
+        QCOMPARE(readAll(end.keptAs), ours);
+        QCOMPARE(modeOf(end.keptAs), 0600);
+        if (thing == u"unreadable")
+            QVERIFY(::chmod(list.constData(), 0600) == 0);
+    }
+
+    // A pipe or a link to /dev/zero put in the place of list.dat or QZ.ini
+    // at the moment it has been looked at and is opened: no read waits for
+    // the pipe or reads the device, and what it is is told.
+    void aFileSwappedInAtTheOpenIsNeverRead_data()
+    {
+        QTest::addColumn<QString>("thing");
+        QTest::addColumn<QString>("when");
+        for (const char *thing : {"fifo", "zero"}) {
+            for (const char *when : {"load", "save", "end", "settings"})
+                QTest::addRow("%s, %s", thing, when) << QString::fromLatin1(thing) << QString::fromLatin1(when);
+        }
+    }
+    void aFileSwappedInAtTheOpenIsNeverRead()
+    {
+        QFETCH(QString, thing);
+        QFETCH(QString, when);
+        // A read that waits or goes on without end ends the test instead.
+        ::alarm(60);
+        const auto disarm = qScopeGuard([] { ::alarm(0); });
+        const QString words = thing == u"fifo" ? QStringLiteral("a named pipe") : QStringLiteral("/dev/zero");
+        const QByteArray ready = QFile::encodeName(m_dir.path() + QStringLiteral("/ready"));
+        if (thing == u"fifo")
+            QVERIFY(::mkfifo(ready.constData(), 0600) == 0);
+        else
+            QVERIFY(::symlink("/dev/zero", ready.constData()) == 0);
+        SwapInAtOpen swapIn(ready);
+
+        if (when == u"settings") {
+            const QString settings = m_dir.path() + QStringLiteral("/QZ.ini");
+            writeAll(settings, " 7200 \r\n");
+            swapIn.armed = true;
+            const WholeFile::Contents read = WholeFile::read(settings, 64 * 1024, &swapIn);
+            QVERIFY(swapIn.swapped);
+            QCOMPARE(read.outcome, WholeFile::Contents::Outcome::NotAFile);
+            QVERIFY2(read.problem.contains(words), qPrintable(read.problem));
+            return;
+        }
+        writeAll(listPath(), kCatDog);
+        RecordStore store(&swapIn);
+        if (when == u"load") {
+            swapIn.armed = true;
+            const auto loaded = store.LoadRecords();
+            QVERIFY(swapIn.swapped);
+            QVERIFY(loaded.notAFile);
+            QVERIFY2(loaded.problem.contains(words), qPrintable(loaded.problem));
+            QCOMPARE(store.RecordCount(), qint16(0));
+            return;
+        }
+        QVERIFY(!store.LoadRecords().damaged);
+        QVERIFY(store.AppendRecord(QStringLiteral("eel"), QStringLiteral("Ed")));
+        if (when == u"save") {
+            // Another program's change, which the look before the save
+            // opens to keep.
+            writeAll(listPath() + QStringLiteral(".new"), " 1 \r\nfox\r\nRed\r\n");
+            QVERIFY(::rename(QFile::encodeName(listPath() + QStringLiteral(".new")).constData(),
+                             QFile::encodeName(listPath()).constData())
+                    == 0);
+            swapIn.armed = true;
+            const auto saved = store.SaveRecords();
+            QVERIFY(swapIn.swapped);
+            QVERIFY(!saved.ok);
+            QVERIFY2(saved.error.contains(words), qPrintable(saved.error));
+            return;
+        }
+        QVERIFY(store.SaveRecords().ok);
+        swapIn.armed = true;
+        const RecordStore::EndResult end = store.keepOwnRecordsAtEnd();
+        QVERIFY(swapIn.swapped);
+        QVERIFY(end.needed);
+        QVERIFY2(end.problem.contains(words), qPrintable(end.problem));
+        QCOMPARE(readAll(end.keptAs), store.serialize());
+    }
+
+    // Killed after a save has swapped its file in and before it kept or
+    // removed what came out: the next start keeps what came out, another
+    // program's version, and says where; list.dat holds the save.
+    void aKillBetweenSwapAndKeepLosesNothing()
+    {
+        writeAll(listPath(), kCatDog);
+        QTemporaryDir atTheKill;
+        QVERIFY(atTheKill.isValid());
+        SnapshotAtSwap snapshot(m_dir.path(), atTheKill.path());
+        {
+            RecordStore store(&snapshot);
+            QVERIFY(!store.LoadRecords().damaged);
+            QVERIFY(store.AppendRecord(QStringLiteral("eel"), QStringLiteral("Ed")));
+            QVERIFY(store.SaveRecords().ok);
+            // Another program's version, which the next save swaps out.
+            writeAll(listPath() + QStringLiteral(".new"), " 1 \r\nfox\r\nRed\r\n");
+            QVERIFY(::rename(QFile::encodeName(listPath() + QStringLiteral(".new")).constData(),
+                             QFile::encodeName(listPath()).constData())
+                    == 0);
+            QVERIFY(store.AppendRecord(QStringLiteral("gnu"), QStringLiteral("Gus")));
+            snapshot.armed = true;
+            QVERIFY(store.SaveRecords().ok);
+            QVERIFY(snapshot.taken);
+        }
+        // A fresh start in the folder as the kill left it.
+        Folders::setProgramFolderPathForTesting(atTheKill.path());
+        const auto backHome = qScopeGuard([&] { Folders::setProgramFolderPathForTesting(m_dir.path()); });
+        RecordStore next;
+        const auto loaded = next.LoadRecords();
+        QVERIFY(!loaded.damaged);
+        QCOMPARE(next.RecordCount(), qint16(4));
+        QCOMPARE(loaded.interruptedKeptAs.size(), 1);
+        QVERIFY(WholeFile::keptCopyNames(QStringLiteral("list.dat"))
+                    .match(QFileInfo(loaded.interruptedKeptAs.first()).fileName())
+                    .hasMatch());
+        QCOMPARE(readAll(loaded.interruptedKeptAs.first()), QByteArray(" 1 \r\nfox\r\nRed\r\n"));
+        QCOMPARE(modeOf(loaded.interruptedKeptAs.first()), 0600);
+        QCOMPARE(QDir(atTheKill.path()).entryList({QStringLiteral("*.brevlo-*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
+    }
+
+    // What interrupted saves left at a swap name is a whole file; at the
+    // start it is kept where it holds anything list.dat does not, put in
+    // place where nothing stands at its file's name, and removed where it
+    // holds what the file holds. Files that only look alike stay.
+    void wholeFilesLeftBySwapsAreKept()
+    {
+        const QString d = m_dir.path() + u'/';
+        const QByteArray theirs(" 1 \r\nfox\r\nRed\r\n");
+        writeAll(listPath(), kCatDog);
+        writeAll(d + QStringLiteral("list.dat.brevlo-swap-Ab12Cd"), theirs);  // another program's
+        writeAll(d + QStringLiteral("list.dat.brevlo-swap-Same12"), kCatDog);  // the same as list.dat
+        const QString copy = QStringLiteral("list.dat.changed-20250101-120000");
+        writeAll(d + copy + QStringLiteral(".brevlo-swap-Q1w2E3"), theirs);  // a copy not yet in place
+        const QStringList others = {QStringLiteral("list.dat.brevlo-swap-Ab12C"),
+                                    QStringLiteral("notes.brevlo-swap-Ab12Cd")};
+        for (const QString &name : others)
+            writeAll(d + name, theirs);
+
+        RecordStore store;
+        const auto loaded = store.LoadRecords();
+        QCOMPARE(store.RecordCount(), qint16(2));
+        QCOMPARE(loaded.interruptedKeptAs.size(), 1);
+        QCOMPARE(readAll(loaded.interruptedKeptAs.first()), theirs);
+        QCOMPARE(readAll(d + copy), theirs);
+        QCOMPARE(readAll(listPath()), kCatDog);
+        for (const QString &name : others)
+            QVERIFY2(QFileInfo::exists(d + name), qPrintable(name));
+        QCOMPARE(QDir(d).entryList({QStringLiteral("list.dat*.brevlo-swap-??????")}, QDir::Files | QDir::Hidden),
+                 QStringList());
+
+        // A first save interrupted before its file was in place: that file
+        // is list.dat now.
+        QVERIFY(QFile::remove(listPath()));
+        writeAll(d + QStringLiteral("list.dat.brevlo-swap-New123"), theirs);
+        RecordStore again;
+        QVERIFY(again.LoadRecords().interruptedKeptAs.isEmpty());
+        QCOMPARE(again.RecordCount(), qint16(1));
+        QCOMPARE(readAll(listPath()), theirs);
+    }
+
+    // Where files cannot be swapped and another program replaces the file
+    // at every step of the save, the save keeps two of its versions, names
+    // them, and gives up: nothing that program wrote is lost, and the
+    // folder does not fill with copies. Once it stops, the save goes
+    // through and keeps the last one.
+    void aFileReplacedAgainAndAgainKeepsAFewCopies()
+    {
+        writeAll(listPath(), kCatDog);
+        ReplacedAtEveryWrite elsewhere(listPath());
+        RecordStore store(&elsewhere);
+        QVERIFY(!store.LoadRecords().damaged);
+        QVERIFY(store.AppendRecord(QStringLiteral("eel"), QStringLiteral("Ed")));
+        const auto saved = store.SaveRecords();
+        QVERIFY(!saved.ok);
+        QVERIFY2(saved.error.contains(QStringLiteral("keeps replacing")), qPrintable(saved.error));
+        QCOMPARE(saved.changedKeptAs.size(), 2);
+        QCOMPARE(changedCopies().size(), 2);
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(readAll(saved.changedKeptAs[i]), elsewhere.version(i + 1));
+        QCOMPARE(readAll(listPath()), elsewhere.version(3));
+
+        elsewhere.stop();
+        const auto next = store.SaveRecords();
+        QVERIFY2(next.ok, qPrintable(next.error));
+        QCOMPARE(next.changedKeptAs.size(), 1);
+        QCOMPARE(readAll(next.changedKeptAs.first()), elsewhere.version(3));
+        QCOMPARE(readAll(listPath()), store.serialize());
+    }
+
+    // A first save that finds another program's change, and another one
+    // made while it goes on, keeps both, and names both.
+    void aSaveNamesEveryCopyItKept()
+    {
+        writeAll(listPath(), kCatDog);
+        ReplacedAtEveryWrite elsewhere(listPath(), /*exchange=*/true, /*times=*/1);
+        RecordStore store(&elsewhere);
+        QVERIFY(!store.LoadRecords().damaged);
+        writeAll(listPath() + QStringLiteral(".new"), " 1 \r\nfox\r\nRed\r\n");
+        QVERIFY(::rename(QFile::encodeName(listPath() + QStringLiteral(".new")).constData(),
+                         QFile::encodeName(listPath()).constData())
+                == 0);
+        QVERIFY(store.AppendRecord(QStringLiteral("eel"), QStringLiteral("Ed")));
+        const auto saved = store.SaveRecords();
+        QVERIFY2(saved.ok, qPrintable(saved.error));
+        QCOMPARE(saved.changedKeptAs.size(), 2);
+        QCOMPARE(changedCopies().size(), 2);
+        QCOMPARE(readAll(saved.changedKeptAs[0]), QByteArray(" 1 \r\nfox\r\nRed\r\n"));
+        QCOMPARE(readAll(saved.changedKeptAs[1]), elsewhere.version(1));
+        QCOMPARE(readAll(listPath()), store.serialize());
+    }
+
     // Whether the file's metadata alone tells that it is as it was.
     void stampComparison_data()
     {
@@ -1478,7 +1799,7 @@ private slots:
         const auto saved = store.SaveRecords();
         QVERIFY2(saved.ok, qPrintable(saved.error));
         QVERIFY(!saved.changedKeptAs.isEmpty());
-        QCOMPARE(readAll(saved.changedKeptAs), theirs);
+        QCOMPARE(readAll(saved.changedKeptAs.value(0)), theirs);
         QCOMPARE(readAll(listPath()), QByteArray(" 3 \r\ncat\r\nTom\r\ndog\r\nRex\r\nowl\r\nHoo\r\n"));
     }
 

@@ -7,15 +7,32 @@
 #include "store/RecordStore.h"
 
 namespace {
+// The paths of the copies, as the user reads them: "a", "a and b",
+// "a, b and c".
+QString listOfCopies(const QStringList &paths)
+{
+    QStringList shown;
+    for (const QString &path : paths)
+        shown << Folders::shownPath(path);
+    if (shown.size() < 2)
+        return shown.join(QString());
+    const QString last = shown.takeLast();
+    return shown.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
 // Tells the user what a save came to where there is something to tell: a
 // failure, with `failureTail` on what became of the change, and, once for
 // each change another program made to the file, which copy holds it.
 bool report(const RecordStore::SaveResult &saved, QWidget *parent, const QString &failureTail)
 {
-    const QString changedElsewhere =
-        QStringLiteral("Another program had changed list.dat in the folder %1 since Brevlo last read or "
-                       "wrote it. The file as that program left it has been kept as %2.")
-            .arg(Folders::programFolderDisplayPath(), Folders::shownPath(saved.changedKeptAs));
+    const QString changedElsewhere = saved.changedKeptAs.size() < 2
+        ? QStringLiteral("Another program had changed list.dat in the folder %1 since Brevlo last read or "
+                         "wrote it. The file as that program left it has been kept as %2.")
+              .arg(Folders::programFolderDisplayPath(), listOfCopies(saved.changedKeptAs))
+        : QStringLiteral("Another program had changed list.dat in the folder %1 since Brevlo last read or "
+                         "wrote it, and changed it again while Brevlo saved. The files as that program left "
+                         "them have been kept as %2.")
+              .arg(Folders::programFolderDisplayPath(), listOfCopies(saved.changedKeptAs));
     QString text;
     if (saved.ok) {
         if (saved.changedKeptAs.isEmpty())

@@ -215,11 +215,14 @@ void keepOwnRecordsAtEnd(const RecordStore &store, QWidget *parent)
     const RecordStore::EndResult end = store.keepOwnRecordsAtEnd();
     if (!end.needed)
         return;
-    QString text =
-        QStringLiteral("Another program has replaced list.dat in the folder %1 since Brevlo last read "
-                       "or wrote it, and the file no longer holds the records shown in Brevlo. %2 stays as "
-                       "that program left it.\n\n")
-            .arg(Folders::programFolderDisplayPath(), Folders::shownPath(RecordStore::recordFilePath()));
+    QString text = end.problem.isEmpty()
+        ? QStringLiteral("Another program has replaced list.dat in the folder %1 since Brevlo last read "
+                         "or wrote it, and the file no longer holds the records shown in Brevlo. %2 stays as "
+                         "that program left it.\n\n")
+              .arg(Folders::programFolderDisplayPath(), Folders::shownPath(RecordStore::recordFilePath()))
+        : QStringLiteral("The record file list.dat in the folder %1 no longer holds the records shown in "
+                         "Brevlo: %2. It stays as it is.\n\n")
+              .arg(Folders::programFolderDisplayPath(), end.problem);
     text += end.keptAs.isEmpty()
         ? QStringLiteral("Brevlo's records could not be kept in a copy beside it: %1.").arg(end.error)
         : QStringLiteral("Brevlo's records have been kept as %1.").arg(Folders::shownPath(end.keptAs));
@@ -288,6 +291,24 @@ void MainForm::Form_Load()
                            "list starts empty and changes cannot be saved until list.dat is a regular "
                            "file or is removed.")
                 .arg(Folders::programFolderDisplayPath(), loaded.problem);
+        Services::dialogs().message(nullptr, text, ProgramTitle, Dialogs::Icon::Exclamation);
+    }
+    if (!loaded.interruptedKeptAs.isEmpty()) {
+        QStringList copies;
+        for (const QString &path : loaded.interruptedKeptAs)
+            copies << Folders::shownPath(path);
+        const QString last = copies.takeLast();
+        const QString text = copies.isEmpty()
+            ? QStringLiteral("A save of list.dat in the folder %1 was interrupted (Brevlo did not end as it "
+                             "should) and left a whole version of the file, which may hold records list.dat "
+                             "does not: the file as another program left it, or Brevlo's last change. It has "
+                             "been kept as %2.")
+                  .arg(Folders::programFolderDisplayPath(), last)
+            : QStringLiteral("Saves of list.dat in the folder %1 were interrupted (Brevlo did not end as it "
+                             "should) and left whole versions of the file, which may hold records list.dat "
+                             "does not: the file as another program left it, or Brevlo's last change. They "
+                             "have been kept as %2 and %3.")
+                  .arg(Folders::programFolderDisplayPath(), copies.join(QStringLiteral(", ")), last);
         Services::dialogs().message(nullptr, text, ProgramTitle, Dialogs::Icon::Exclamation);
     }
 
