@@ -43,6 +43,11 @@ trap e2e_cleanup EXIT
 # event comes, so only a hang ever waits this long.
 E2E_WAIT_LIMIT=${BREVLO_E2E_WAIT:-90}
 
+# The counts for a polling loop written for $1 rounds, made as many times
+# longer as E2E_WAIT_LIMIT is to the 10 s such loops were first given: the
+# loop ends at its event, so only a hang runs it out.
+e2e_polls() { seq 1 $(($1 * E2E_WAIT_LIMIT / 10)); }
+
 # What a developer needs to see why a test failed: the processes it
 # started, the windows on its display, the last lines of every log, and a
 # screenshot of the display (screen.png, kept with BREVLO_E2E_KEEP=1).

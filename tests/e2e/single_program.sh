@@ -25,7 +25,7 @@ second_start() {
     >"$E2E_TMP/second.log" 2>&1 &
   pid=$!
   E2E_PIDS+=($pid)
-  for i in $(seq 1 150); do
+  for i in $(e2e_polls 150); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done

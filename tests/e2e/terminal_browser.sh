@@ -58,7 +58,7 @@ step "no program for http links either: the message"
 click_link
 # The message box has the program's title, like the main window.
 message=
-for i in $(seq 1 100); do
+for i in $(e2e_polls 100); do
   message=$(xdotool search --onlyvisible --name '^Brevlo$' 2>/dev/null | grep -v "^$main\$" | head -n1 || true)
   [ -n "$message" ] && break
   sleep 0.1
@@ -67,7 +67,7 @@ done
 sleep 0.3
 [ ! -e "$ran" ] || fail "the terminal handler was started: $(cat "$ran")"
 xdotool windowactivate --sync "$message" key Return
-for i in $(seq 1 50); do
+for i in $(e2e_polls 50); do
   [ "$(xdotool search --onlyvisible --name '^Brevlo$' 2>/dev/null | wc -l)" -le 1 ] && break
   sleep 0.1
 done

@@ -172,7 +172,7 @@ part_minimum() {
   read -r w h t l <<<"$(e2e_outer_of "$win")"
   # A double click on the title bar maximises under openbox.
   xdotool mousemove $((l + w / 2)) $((t + 8)) click --repeat 2 --delay 80 1
-  for i in $(seq 1 100); do
+  for i in $(e2e_polls 100); do
     xprop -id "$win" _NET_WM_STATE | grep -q MAXIMIZED_HORZ && break
     sleep 0.05
   done
