@@ -194,7 +194,7 @@ e2e_start_wm() {
     E2E_PIDS+=($wm)
     local limit=$((SECONDS + E2E_WAIT_LIMIT))
     while [ "$SECONDS" -le "$limit" ] && kill -0 "$wm" 2>/dev/null; do
-      if e2e_wm_ready; then
+      if e2e_wm_ready && e2e_wm_manages "$limit"; then
         E2E_WM_PID=$wm
         return 0
       fi
@@ -202,6 +202,34 @@ e2e_start_wm() {
     done
   done
   fail "openbox did not start"
+}
+
+# True once the window manager has framed a window mapped now: a probe
+# window (xev's) is shown, and goes again. A window mapped while openbox
+# is still starting up has been seen to stay unmapped for good, so only a
+# window manager that has taken a window in counts as ready. A probe not
+# taken within a few seconds is tried again, until the time $1 (SECONDS).
+e2e_wm_manages() {
+  local until=$1 probe id ok= t
+  while [ -z "$ok" ] && [ "$SECONDS" -le "$until" ]; do
+    xev -name brevlo-e2e-probe -geometry 1x1+0+0 >/dev/null 2>&1 &
+    probe=$!
+    t=$((SECONDS + 5))
+    while [ "$SECONDS" -le "$t" ] && kill -0 "$probe" 2>/dev/null; do
+      id=$(xdotool search --onlyvisible --name '^brevlo-e2e-probe$' 2>/dev/null | head -n1 || true)
+      if [ -n "$id" ] && xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q ' = '; then
+        ok=yes
+        break
+      fi
+      sleep 0.02
+    done
+    kill "$probe" 2>/dev/null || true
+    wait "$probe" 2>/dev/null || true
+  done
+  [ -n "$ok" ] || return 1
+  # Gone from the screen before the test's own windows come.
+  local gone=$((SECONDS + 5))
+  while [ "$SECONDS" -le "$gone" ] && xdotool search --name '^brevlo-e2e-probe$' >/dev/null 2>&1; do sleep 0.02; done
 }
 
 # True once an openbox is running on the display and manages windows.
