@@ -51,7 +51,10 @@ click_link() {
   e2e_menu "$main" h a
   about=$(e2e_wait_window "About Brevlo")
   # The link label stands at 1920, 2040 twips: 128, 136 pixels at 96 DPI.
-  xdotool mousemove --sync --window "$about" 150 145 click 1
+  # Not --sync: with the pointer already there (the box opens where it was),
+  # xdotool waits 15 s for a move that never comes. The server takes the
+  # move and the click in order, so the click lands on the link.
+  xdotool mousemove --window "$about" 150 145 click 1
 }
 
 step "no program for http links either: the message"
