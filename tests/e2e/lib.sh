@@ -183,9 +183,9 @@ e2e_start_wm() {
   # openbox sets its check window on the root as soon as it holds the
   # display, but only then reads its configuration, loads its theme and
   # fonts and sets up the screen; a window mapped before that waits unseen
-  # for it. It is ready once the theme's name and the work area are on the
-  # root too: both are set last, just before it handles its first event.
-  # An openbox that ends meanwhile (its first connection has been seen to
+  # for it, or is lost. It is ready once the theme's name and the work area
+  # are on the root too, which it sets late, and it has framed a probe
+  # window (e2e_wm_manages). An openbox that ends meanwhile (its first connection has been seen to
   # fail on a loaded machine) is started again.
   local wm
   for attempt in 1 2 3; do
