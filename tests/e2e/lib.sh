@@ -72,10 +72,13 @@ e2e_diagnose() {
         fi
       fi
     fi
+    # Xvfb's lines about the display numbers that it found taken, while it
+    # looked for a free one, say nothing about the test.
     for log in "$E2E_TMP"/*.log; do
       [ -s "$log" ] || continue
       echo "--- $(basename "$log")"
-      tail -n 30 "$log"
+      grep -v -e '^_XSERVTransSocketUNIXCreateListener: ' -e '^_XSERVTransMakeAllCOTSServerListeners: server already running' "$log" |
+        tail -n 30
     done
   } >&2 2>&1 || true
 }
