@@ -27,7 +27,7 @@ e2e_type_record 'bank' '12 34'
 # The message: the only window titled Brevlo while the main window hides,
 # a dialog of the edit window. (Its words are checked where they can be
 # read, in the edit window's own tests.)
-box=$(e2e_wait_window Brevlo)
+box=$(e2e_wait_window Brevlo DIALOG)
 xprop -id "$box" WM_TRANSIENT_FOR | grep -qi "$(printf '0x%x' "$edit")" \
   || fail "the message is not the edit window's: $(xprop -id "$box" WM_TRANSIENT_FOR)"
 [ "$(copies | wc -l)" = 1 ] || fail "not one copy of the other program's file: $(copies)"

@@ -44,7 +44,7 @@ keepers() {
 # (and at once with a key); the menu is told from it by its window type.
 wait_menu() {
   local i w
-  for i in $(seq 1 100); do
+  for i in $(e2e_polls 100); do
     for w in $(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null || true); do
       xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DROPDOWN_MENU && return 0
     done
@@ -84,7 +84,7 @@ expect_pasted() {
 # executable is gone from /proc at once.
 wait_no_keeper() {
   local i
-  for i in $(seq 1 50); do
+  for i in $(e2e_polls 50); do
     [ -z "$(keepers)" ] && return 0
     sleep 0.1
   done

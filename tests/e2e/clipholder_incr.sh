@@ -2,7 +2,8 @@
 # The clipboard keeper serving a text too large for one property write:
 # transfers in increments that nobody reads (the requestor's window
 # destroyed, or the requestor silent for longer than 10 s) are given up,
-# and the keeper's memory stays flat however many there were.
+# and the keeper's memory stays flat however many there were; a paste,
+# which reads, goes through while a flood of requests nobody reads comes.
 source "$BREVLO_E2E_LIB"
 
 keeper_exe=$(find "$APP_DIR" -type f -name 'clipholder*' -perm -u+x | head -n 1)
@@ -29,6 +30,21 @@ if [ -n "${BREVLO_SANITIZED:-}" ]; then
 else
   [ "$grown" -lt 512 ] || fail "the keeper grew by $grown kB for transfers whose windows are gone"
 fi
+
+# A flood of requests that are never read, from windows that stay: real
+# pastes made meanwhile get the whole text.
+"$BREVLO_INCR_ABANDON" flood >"$E2E_TMP/flood" &
+flood=$!
+E2E_PIDS+=($flood)
+wait_until 'grep -qx flooding "$E2E_TMP/flood"' "the flood did not start: $(cat "$E2E_TMP/flood")"
+for paste in $(seq 1 10); do
+  timeout "$E2E_WAIT_LIMIT" xclip -o -selection clipboard >"$E2E_TMP/pasted" ||
+    fail "paste $paste during the flood did not end"
+  kill -0 "$flood" 2>/dev/null || fail "the flood ended early: $(cat "$E2E_TMP/flood")"
+  cmp -s "$E2E_TMP/text" "$E2E_TMP/pasted" ||
+    fail "paste $paste during the flood got $(stat -c %s "$E2E_TMP/pasted") bytes"
+done
+kill "$flood"
 
 wait "$stalled" || true
 grep -qx answers "$E2E_TMP/stalled" || fail "a fresh transfer did not go on: $(cat "$E2E_TMP/stalled")"

@@ -18,26 +18,29 @@ height=$(xdotool getwindowgeometry --shell "$win" | sed -n 's/^HEIGHT=//p')
 menu=$((height - 204))
 [ "$menu" -gt 0 ] && [ "$menu" -lt 60 ] || fail "unexpected window height $height"
 line2=$((menu + 88 + 7 + 16))
-windows=$( (xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null || true) | wc -l)
+# The note shows for a moment only, which a poll can step over: the
+# server's own reports of each window mapped and unmapped are read instead.
+xev -root -event substructure -event property >"$E2E_TMP/xev.log" 2>&1 &
+E2E_PIDS+=($!)
+# xev listens once it reports a change of a property of the root.
+wait_until 'xprop -root -f _BREVLO_E2E_SYNC 8s -set _BREVLO_E2E_SYNC 1; grep -q _BREVLO_E2E_SYNC "$E2E_TMP/xev.log"' \
+  "xev did not report the root's changes"
+from=$(wc -l <"$E2E_TMP/xev.log")
+# The windows that went $1 (MapNotify, UnmapNotify) since the click, one id
+# a line; a mapped one only when it is an override-redirect one, as a note is.
+reported() {
+  tail -n +"$((from + 1))" "$E2E_TMP/xev.log" | awk -v what="$1" '
+    $1 == what { getline; if (what != "MapNotify" || / override YES/) { sub(/.* window /, ""); sub(/,.*/, ""); print } }'
+}
 xdotool mousemove --window "$win" 60 "$line2" click 1
 
-# The note: one more window of the program, which goes by itself. It is
-# looked for at once, since it shows only for a moment.
-shown=
-for i in $(seq 1 60); do
-  n=$( (xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null || true) | wc -l)
-  [ "$n" -gt "$windows" ] && { shown=yes; break; }
-  sleep 0.05
-done
-[ -n "$shown" ] || fail "no note said that the data was copied"
+# The note: a window of the program that shows over the others, and goes
+# by itself.
+wait_until '[ -n "$(reported MapNotify)" ]' "no note said that the data was copied"
+note=$(reported MapNotify | head -n1)
+xprop -id "$note" _NET_WM_PID | grep -q "= $APP_PID\$" || fail "the window shown is not the program's: $(xprop -id "$note")"
 e2e_expect_clipboard 'second'
-gone=
-for i in $(seq 1 80); do
-  n=$( (xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null || true) | wc -l)
-  [ "$n" -le "$windows" ] && { gone=yes; break; }
-  sleep 0.1
-done
-[ -n "$gone" ] || fail "the note stayed"
+wait_until 'reported UnmapNotify | grep -qx "$note"' "the note stayed"
 
 # Another program takes the clipboard; the same line, clicked again,
 # copies again.

@@ -29,6 +29,11 @@ for round in 1 2 3 4 5; do
 done
 xdotool key Tab Down Down
 e2e_expect_clipboard 'second'
+# A copy that a later one overtook must not write after it: the clipboard
+# keeps the selected line's data once the keys are handled.
+sleep 0.5  # nothing to poll for: the clipboard must stay as it is
+got=$(timeout 10 xclip -o -selection clipboard 2>/dev/null || true)
+[ "$got" = second ] || fail "the clipboard went on to '$got' after 'second'"
 
 for key in Return KP_Enter ctrl+c; do
   step "$key copies the line again"

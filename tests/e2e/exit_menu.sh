@@ -54,7 +54,7 @@ e2e_menu "$win" h a
 about=$(e2e_wait_window "About Brevlo")
 e2e_close_window "$win"
 e2e_wait_window_gone Brevlo
-for i in $(seq 1 50); do
+for i in $(e2e_polls 50); do
   [ -f "$APP_DIR/QZ.ini" ] && break
   sleep 0.1
 done

@@ -59,8 +59,8 @@ e2e_saved_of() {
 # Waits until the window is framed and its geometry has stopped changing;
 # prints what QZ.ini is to hold for it (e2e_saved_of).
 e2e_wait_settled() {
-  local id=$1 i a b=
-  for i in $(seq 1 100); do
+  local id=$1 a b= limit=$((SECONDS + E2E_WAIT_LIMIT))
+  while [ "$SECONDS" -le "$limit" ]; do
     a=$(e2e_saved_of "$id" || true)
     sleep 0.1
     b=$(e2e_saved_of "$id" || true)

@@ -35,7 +35,7 @@ main=$(e2e_wait_window Brevlo)
 xdotool windowactivate --sync "$main" key F1
 help=$(e2e_wait_window "Brevlo Help")
 above=
-for i in $(seq 1 50); do
+for i in $(e2e_polls 50); do
   if xprop -id "$help" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; then above=yes; break; fi
   sleep 0.1
 done
@@ -45,7 +45,7 @@ done
 # and runs to the end of the shipped file.
 copied=
 xdotool windowactivate --sync "$help" key --clearmodifiers ctrl+a ctrl+c
-for i in $(seq 1 50); do
+for i in $(e2e_polls 50); do
   copied=$(xclip -o -selection clipboard 2>/dev/null || true)
   [ -n "$copied" ] && break
   sleep 0.1
@@ -65,8 +65,11 @@ e2e_wait_window_gone "Brevlo Help"
 e2e_menu "$main" h a
 about=$(e2e_wait_window "About Brevlo")
 # The link label stands at 1920, 2040 twips: 128, 136 pixels at 96 DPI.
-xdotool mousemove --sync --window "$about" 150 145 click 1
-for i in $(seq 1 100); do
+# Not --sync: with the pointer already there (the box opens where it was),
+# xdotool waits 15 s for a move that never comes. The server takes the
+# move and the click in order, so the click lands on the link.
+xdotool mousemove --window "$about" 150 145 click 1
+for i in $(e2e_polls 100); do
   [ -s "$args_file" ] && break
   sleep 0.1
 done

@@ -31,7 +31,7 @@ has_icon() {
 # its frame is centred on the 1280 x 1024 screen (halves go either way).
 wait_centred() {
   local id=$1 i info ext l r t b x y w h cx cy
-  for i in $(seq 1 100); do
+  for i in $(e2e_polls 100); do
     info=$(xwininfo -id "$id")
     x=$(awk '/Absolute upper-left X/{print $4}' <<<"$info")
     y=$(awk '/Absolute upper-left Y/{print $4}' <<<"$info")

@@ -5,6 +5,9 @@
 //                                right after; prints "grown <kB>", the
 //                                growth of PID's resident memory after the
 //                                first round
+//   incr_abandon flood           rounds of requests never read, from windows
+//                                that stay a while, until ended; prints
+//                                "flooding" once the first round is answered
 //   incr_abandon stalled         one request never read for longer than
 //                                the owner waits; prints "moved" when the
 //                                owner still sends a part afterwards, else
@@ -149,6 +152,29 @@ int main(int argc, char *argv[])
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         std::printf("grown %ld\n", residentKb(argv[2]) - first);
         return 0;
+    }
+    if (mode == "flood") {
+        std::vector<xcb_atom_t> properties;
+        for (int i = 0; i < 200; ++i)
+            properties.push_back(atom("BREVLO_TEST_FLOOD_" + std::to_string(i)));
+        std::vector<xcb_window_t> windows;
+        for (bool first = true;; first = false) {
+            windows.push_back(window());
+            if (!ask(windows.back(), properties, clipboard, utf8, incr)) {
+                std::puts("not in increments");
+                return 1;
+            }
+            if (first) {
+                std::puts("flooding");
+                std::fflush(stdout);
+            }
+            // The requests of the last few rounds stay open, the windows
+            // alive; older windows go.
+            if (windows.size() > 3) {
+                xcb_destroy_window(c, windows.front());
+                windows.erase(windows.begin());
+            }
+        }
     }
     if (mode == "stalled") {
         const xcb_window_t w = window();

@@ -30,7 +30,7 @@ bottom=$((menu + 88 + list_height))
 
 # A click just above the list's lower edge lands on a line.
 xdotool mousemove --window "$win" 60 $((bottom - 4)) click 1
-for i in $(seq 1 50); do
+for i in $(e2e_polls 50); do
   got=$(xclip -o -selection clipboard 2>/dev/null || true)
   case "$got" in d[0-9][0-9]) break ;; esac
   sleep 0.1

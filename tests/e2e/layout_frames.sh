@@ -56,11 +56,11 @@ inside_once() {
 
 # The window manager gives the window its new size before the program has
 # laid its controls out again for it, and a slow machine may take a while
-# between the two: the controls get up to five seconds to reach their
+# between the two: the controls get until the wait's bound to reach their
 # places, and the check passes once two looks a moment apart agree.
 check_inside() {
   local i a b
-  for i in $(seq 1 100); do
+  for i in $(e2e_polls 100); do
     if a=$(inside_once "$1" "$2" ""); then
       sleep 0.1
       if b=$(inside_once "$1" "$2" "") && [ "$a" = "$b" ]; then
@@ -77,7 +77,7 @@ check_inside() {
 # from its client area's corner).
 has_control() {
   local id=$1 want=$2 what=$3 i cx cy cw ch
-  for i in $(seq 1 100); do
+  for i in $(e2e_polls 100); do
     read -r cx cy cw ch <<<"$(client_of "$id")"
     controls_of "$id" | awk -v cx="$cx" -v cy="$cy" '{ print $1 - cx, $2 - cy, $3, $4 }' >"$E2E_TMP/relative"
     grep -qx "$want" "$E2E_TMP/relative" && return 0
@@ -91,7 +91,7 @@ has_control() {
 # changing.
 settle() {
   local id=$1 i a b=
-  for i in $(seq 1 100); do
+  for i in $(e2e_polls 100); do
     if xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='; then
       a=$(client_of "$id")
       sleep 0.15
@@ -106,7 +106,7 @@ settle() {
 # Waits until the window's client area is $2 wide and $3 high.
 wait_client_size() {
   local id=$1 i x y w h
-  for i in $(seq 1 100); do
+  for i in $(e2e_polls 100); do
     read -r x y w h <<<"$(client_of "$id")"
     [ "$w" = "$2" ] && [ "$h" = "$3" ] && return 0
     sleep 0.05

@@ -37,21 +37,65 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
+# How long a wait for an event may last before it counts as a hang, in
+# seconds. It is long: on a loaded machine a start or a window manager's
+# first start can take many seconds, and a wait returns as soon as its
+# event comes, so only a hang ever waits this long.
+E2E_WAIT_LIMIT=${BREVLO_E2E_WAIT:-90}
+
+# The counts for a polling loop written for $1 rounds, made as many times
+# longer as E2E_WAIT_LIMIT is to the 10 s such loops were first given: the
+# loop ends at its event, so only a hang runs it out.
+e2e_polls() { seq 1 $(($1 * E2E_WAIT_LIMIT / 10)); }
+
+# What a developer needs to see why a test failed: the processes it
+# started, the windows on its display, the last lines of every log, and a
+# screenshot of the display (screen.png, kept with BREVLO_E2E_KEEP=1).
+e2e_diagnose() {
+  local log pid
+  {
+    echo "--- processes"
+    for pid in "${E2E_PIDS[@]}"; do
+      ps -o pid=,stat=,wchan:24=,etime=,args= -p "$pid" 2>/dev/null || echo "$pid (ended)"
+    done
+    if [ -n "${DISPLAY:-}" ] && [ -n "$E2E_XVFB_PID" ] && kill -0 "$E2E_XVFB_PID" 2>/dev/null; then
+      echo "--- windows the window manager manages (wmctrl -lpG)"
+      timeout 10 wmctrl -lpG 2>&1 || echo "(no answer: is the window manager running?)"
+      echo "--- the root's children (xwininfo -root -children; the whole tree is in windows.txt)"
+      timeout 10 xwininfo -root -tree >"$E2E_TMP/windows.txt" 2>&1 || true
+      timeout 10 xwininfo -root -children 2>&1 | sed -n '/children:/,$p' | head -n 40
+      if timeout 20 xwd -root -silent 2>/dev/null | xwdtopnm 2>/dev/null | pnmtopng >"$E2E_TMP/screen.png" 2>/dev/null; then
+        if [ "${BREVLO_E2E_KEEP:-}" = 1 ]; then
+          echo "--- the display as the test failed: $E2E_TMP/screen.png"
+        else
+          echo "--- a screenshot of the display was taken (kept with BREVLO_E2E_KEEP=1)"
+        fi
+      fi
+    fi
+    # Xvfb's lines about the display numbers that it found taken, while it
+    # looked for a free one, say nothing about the test.
+    for log in "$E2E_TMP"/*.log; do
+      [ -s "$log" ] || continue
+      echo "--- $(basename "$log")"
+      grep -v -e '^_XSERVTransSocketUNIXCreateListener: ' -e '^_XSERVTransMakeAllCOTSServerListeners: server already running' "$log" |
+        tail -n 30
+    done
+  } >&2 2>&1 || true
+}
+
 fail() {
-  local log
-  for log in xvfb openbox app; do
-    [ -s "$E2E_TMP/$log.log" ] && { echo "--- $log.log" >&2; tail -n 20 "$E2E_TMP/$log.log" >&2; }
-  done
+  e2e_diagnose
   echo "FAIL: $*" >&2
   exit 1
 }
 
-# Polls until $1 (a command) succeeds; fails with $2 after about 10 s.
+# Polls until $1 (a command) succeeds; fails with $2 after $3 seconds
+# (E2E_WAIT_LIMIT unless given), a bound that only a hang reaches.
 wait_until() {
-  local i
-  for i in $(seq 1 100); do
+  local limit=$((SECONDS + ${3:-$E2E_WAIT_LIMIT}))
+  while [ "$SECONDS" -le "$limit" ]; do
     if eval "$1"; then return 0; fi
-    sleep 0.1
+    sleep 0.05
   done
   fail "$2"
 }
@@ -124,6 +168,10 @@ e2e_start_wm() {
       sleep 0.1
     done
     E2E_WM_PID=
+    # What the old one set on the root stays there; the new one is ready
+    # once it has set them anew.
+    xprop -root -remove _OB_THEME 2>/dev/null || true
+    xprop -root -remove _NET_WORKAREA 2>/dev/null || true
   fi
   if [ "$frame" = thick ]; then
     # The system's own configuration with both title fonts at 17 points.
@@ -135,28 +183,65 @@ e2e_start_wm() {
       fail "could not make the thick title bar configuration"
     config=(--config-file "$E2E_TMP/openbox-thick.xml")
   fi
-  # openbox is up once it has set its check window on the root. On a
-  # loaded machine its first connection has been seen to fail; it is then
-  # started again.
+  # openbox sets its check window on the root as soon as it holds the
+  # display, but only then reads its configuration, loads its theme and
+  # fonts and sets up the screen; a window mapped before that waits unseen
+  # for it, or is lost. It is ready once the theme's name and the work area
+  # are on the root too, which it sets late, and it has framed a probe
+  # window (e2e_wm_manages). An openbox that ends meanwhile (its first connection has been seen to
+  # fail on a loaded machine) is started again.
   local wm
   for attempt in 1 2 3; do
     openbox --sm-disable "${config[@]}" >"$E2E_TMP/openbox.log" 2>&1 &
     wm=$!
     E2E_PIDS+=($wm)
-    for i in $(seq 1 1500); do
-      if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-        local check
-        check=$(xprop -root _NET_SUPPORTING_WM_CHECK | sed -n 's/.*window id # //p')
-        if xwininfo -id "$check" >/dev/null 2>&1; then
-          E2E_WM_PID=$wm
-          return 0
-        fi
+    local limit=$((SECONDS + E2E_WAIT_LIMIT))
+    while [ "$SECONDS" -le "$limit" ] && kill -0 "$wm" 2>/dev/null; do
+      if e2e_wm_ready && e2e_wm_manages "$limit"; then
+        E2E_WM_PID=$wm
+        return 0
       fi
-      kill -0 "$wm" 2>/dev/null || break
       sleep 0.02
     done
   done
   fail "openbox did not start"
+}
+
+# True once the window manager has framed a window mapped now: a probe
+# window (xev's) is shown, and goes again. A window mapped while openbox
+# is still starting up has been seen to stay unmapped for good, so only a
+# window manager that has taken a window in counts as ready. A probe not
+# taken within a few seconds is tried again, until the time $1 (SECONDS).
+e2e_wm_manages() {
+  local until=$1 probe id ok= t
+  while [ -z "$ok" ] && [ "$SECONDS" -le "$until" ]; do
+    xev -name brevlo-e2e-probe -geometry 1x1+0+0 >/dev/null 2>&1 &
+    probe=$!
+    t=$((SECONDS + 5))
+    while [ "$SECONDS" -le "$t" ] && kill -0 "$probe" 2>/dev/null; do
+      id=$(xdotool search --onlyvisible --name '^brevlo-e2e-probe$' 2>/dev/null | head -n1 || true)
+      if [ -n "$id" ] && xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q ' = '; then
+        ok=yes
+        break
+      fi
+      sleep 0.02
+    done
+    kill "$probe" 2>/dev/null || true
+    wait "$probe" 2>/dev/null || true
+  done
+  [ -n "$ok" ] || return 1
+  # Gone from the screen before the test's own windows come.
+  local gone=$((SECONDS + 5))
+  while [ "$SECONDS" -le "$gone" ] && xdotool search --name '^brevlo-e2e-probe$' >/dev/null 2>&1; do sleep 0.02; done
+}
+
+# True once an openbox is running on the display and manages windows.
+e2e_wm_ready() {
+  local check
+  check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
+  [ -n "$check" ] && xwininfo -id "$check" >/dev/null 2>&1 &&
+    xprop -root _OB_THEME 2>/dev/null | grep -q ' = "' &&
+    xprop -root _NET_WORKAREA 2>/dev/null | grep -q ' = '
 }
 
 # Starts the program from the temporary program folder.
@@ -166,36 +251,41 @@ e2e_start_app() {
   E2E_PIDS+=($APP_PID)
 }
 
-# Waits for a visible window whose title is exactly $1; prints its id.
+# Waits for a visible window whose title is exactly $1 and, with $2 (NORMAL,
+# DIALOG, ...), whose window type is that one: a message box bears the
+# program's name as its title, as the main window does; prints its id.
 e2e_wait_window() {
-  local title=$1 i id
-  for i in $(seq 1 300); do
-    id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n1 || true)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
+  local title=$1 type=${2:-} limit=$((SECONDS + E2E_WAIT_LIMIT)) id
+  while [ "$SECONDS" -le "$limit" ]; do
+    for id in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null || true); do
+      if [ -z "$type" ] || xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q "_NET_WM_WINDOW_TYPE_$type\b"; then
+        echo "$id"
+        return 0
+      fi
+    done
+    # Without a window manager no window is mapped: say so at once.
+    [ -z "$E2E_WM_PID" ] || kill -0 "$E2E_WM_PID" 2>/dev/null || fail "openbox ended while the test waited for '$title'"
+    sleep 0.05
   done
-  fail "no window titled '$title' appeared"
+  local state="the program has ended"
+  [ -n "${APP_PID:-}" ] && kill -0 "$APP_PID" 2>/dev/null && state="the program still runs"
+  fail "no window titled '$title'${type:+ of type $type} appeared ($state)"
 }
 
 # Waits until no visible window is titled exactly $1.
 e2e_wait_window_gone() {
-  local i
-  for i in $(seq 1 100); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  fail "the window '$1' stayed"
+  wait_until "! xdotool search --onlyvisible --name $(printf %q "^$1\$") >/dev/null 2>&1" "the window '$1' stayed"
+}
+
+# Waits until the window $1 is no longer shown (unmapped or destroyed).
+e2e_wait_id_gone() {
+  wait_until "! xwininfo -id $(printf %q "$1") 2>/dev/null | grep -q IsViewable" "the window $1 stayed"
 }
 
 # Waits until the program shows more windows than the $1 it had: the menu
 # that an access key opened.
 e2e_wait_more_windows() {
-  local had=$1 i
-  for i in $(seq 1 100); do
-    [ "$(e2e_count_windows)" -gt "$had" ] && return 0
-    sleep 0.1
-  done
-  fail "no menu opened"
+  wait_until "[ \"\$(e2e_count_windows)\" -gt $(printf %q "$1") ]" "no menu opened"
 }
 
 # Opens the edit window from the main window $1 with Alt+E, as a user does;
@@ -233,10 +323,13 @@ e2e_menu() {
   xdotool key --clearmodifiers "$3"
 }
 
-# Waits until the program has ended; fails after $1 seconds (default 10).
+# Waits until the program has ended; fails after $1 seconds or
+# E2E_WAIT_LIMIT, whichever is longer.
 e2e_wait_exit() {
-  local limit=${1:-10} i
-  for i in $(seq 1 $((limit * 10))); do
+  local limit=${1:-0}
+  [ "$limit" -ge "$E2E_WAIT_LIMIT" ] || limit=$E2E_WAIT_LIMIT
+  limit=$((SECONDS + limit))
+  while [ "$SECONDS" -le "$limit" ]; do
     if ! kill -0 "$APP_PID" 2>/dev/null; then
       wait "$APP_PID" 2>/dev/null || true
       # Reaped: its number may soon belong to another process.
@@ -245,7 +338,7 @@ e2e_wait_exit() {
       E2E_PIDS=("${kept[@]}")
       return 0
     fi
-    sleep 0.1
+    sleep 0.05
   done
   fail "the program did not end"
 }
@@ -263,11 +356,11 @@ e2e_write() { printf "$2" >"$APP_DIR/$1"; }
 # Waits until the clipboard, read from outside while the program runs,
 # holds exactly $1.
 e2e_expect_clipboard() {
-  local want=$1 got="" i
-  for i in $(seq 1 50); do
-    got=$(xclip -o -selection clipboard 2>/dev/null || true)
+  local want=$1 got="" limit=$((SECONDS + E2E_WAIT_LIMIT))
+  while [ "$SECONDS" -le "$limit" ]; do
+    got=$(timeout 10 xclip -o -selection clipboard 2>/dev/null || true)
     [ "$got" = "$want" ] && return 0
-    sleep 0.1
+    sleep 0.05
   done
   fail "the clipboard holds '$got', expected '$want'"
 }

@@ -25,7 +25,7 @@ second_start() {
     >"$E2E_TMP/second.log" 2>&1 &
   pid=$!
   E2E_PIDS+=($pid)
-  for i in $(seq 1 150); do
+  for i in $(e2e_polls 150); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -98,15 +98,17 @@ wait_until '! kill -0 "$other_pid" 2>/dev/null' "the other installation's progra
 # a second start brings that message back, and keeps no copy of its own.
 e2e_write list.dat 'cat\r\nTom\r\n'
 e2e_start_app
-box=$(e2e_wait_window Brevlo)
-xprop -id "$box" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG || fail "no message about the damaged file"
+box=$(e2e_wait_window Brevlo DIALOG)
 xdotool windowminimize --sync "$box"
 wait_until '[ "$(visible_count Brevlo)" = 0 ]' "the message did not minimise"
 second_start
 wait_until "active_is $box" "the message did not come back active"
 [ "$(find "$APP_DIR" -maxdepth 1 -name 'list.dat.damaged-*' | wc -l)" = 1 ] || fail "not one copy of the damaged file"
 xdotool key Return
-main=$(e2e_wait_window Brevlo)
+# The message bears the program's name as the main window does: the main
+# window is told from it by its type, once the message has gone.
+e2e_wait_id_gone "$box"
+main=$(e2e_wait_window Brevlo NORMAL)
 e2e_close_window "$main"
 e2e_wait_exit 10
 echo "ok"

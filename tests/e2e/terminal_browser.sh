@@ -51,14 +51,17 @@ click_link() {
   e2e_menu "$main" h a
   about=$(e2e_wait_window "About Brevlo")
   # The link label stands at 1920, 2040 twips: 128, 136 pixels at 96 DPI.
-  xdotool mousemove --sync --window "$about" 150 145 click 1
+  # Not --sync: with the pointer already there (the box opens where it was),
+  # xdotool waits 15 s for a move that never comes. The server takes the
+  # move and the click in order, so the click lands on the link.
+  xdotool mousemove --window "$about" 150 145 click 1
 }
 
 step "no program for http links either: the message"
 click_link
 # The message box has the program's title, like the main window.
 message=
-for i in $(seq 1 100); do
+for i in $(e2e_polls 100); do
   message=$(xdotool search --onlyvisible --name '^Brevlo$' 2>/dev/null | grep -v "^$main\$" | head -n1 || true)
   [ -n "$message" ] && break
   sleep 0.1
@@ -67,7 +70,7 @@ done
 sleep 0.3
 [ ! -e "$ran" ] || fail "the terminal handler was started: $(cat "$ran")"
 xdotool windowactivate --sync "$message" key Return
-for i in $(seq 1 50); do
+for i in $(e2e_polls 50); do
   [ "$(xdotool search --onlyvisible --name '^Brevlo$' 2>/dev/null | wc -l)" -le 1 ] && break
   sleep 0.1
 done

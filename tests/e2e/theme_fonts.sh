@@ -15,22 +15,34 @@ tree_of() {
   xwininfo -tree -id "$1" | awk '$1 ~ /^0x[0-9a-f]+$/ { print $(NF - 1) }'
 }
 
+# The tree of window $1 once it has stopped changing: a platform theme
+# sets its font a moment after the window shows, and the controls move
+# then; a loaded machine can stretch that moment.
+settled_tree_of() {
+  local a b limit=$((SECONDS + E2E_WAIT_LIMIT))
+  b=$(tree_of "$1")
+  while [ "$SECONDS" -le "$limit" ]; do
+    sleep 0.5
+    a=$b
+    b=$(tree_of "$1")
+    [ "$a" = "$b" ] && { echo "$b"; return 0; }
+  done
+  fail "the controls of window $1 did not settle"
+}
+
 # Starts the program, records the trees of its three windows in $1.
 record_windows() {
   local out=$1 main about edit
   e2e_start_app
   main=$(e2e_wait_window Brevlo)
-  sleep 0.5  # a platform theme sets its font after the start
-  { echo "main"; tree_of "$main"; } >"$out"
+  { echo "main"; settled_tree_of "$main"; } >"$out"
   e2e_menu "$main" h a
   about=$(e2e_wait_window "About Brevlo")
-  sleep 0.3
-  { echo "about"; tree_of "$about"; } >>"$out"
+  { echo "about"; settled_tree_of "$about"; } >>"$out"
   xdotool windowactivate --sync "$about" key Return
   e2e_wait_window_gone "About Brevlo"
   edit=$(e2e_open_edit "$main")
-  sleep 0.3
-  { echo "edit"; tree_of "$edit"; } >>"$out"
+  { echo "edit"; settled_tree_of "$edit"; } >>"$out"
   e2e_close_window "$edit"
   main=$(e2e_wait_window Brevlo)
   e2e_close_window "$main"

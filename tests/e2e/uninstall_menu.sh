@@ -47,7 +47,7 @@ xdotool type --delay 40 cat
 xdotool key Tab Down
 e2e_expect_clipboard Tom
 # The note that says so goes by itself before the menu is opened.
-for i in $(seq 1 100); do
+for i in $(e2e_polls 100); do
   [ "$( (xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null || true) | wc -l)" -le 1 ] && break
   sleep 0.1
 done
@@ -61,7 +61,7 @@ e2e_wait_exit 10
 
 # The uninstaller runs on its own; wait for it to finish its work.
 listing() { (cd "$APP_DIR" && find . -printf '%P\n' | sort | tr '\n' ' '); }
-for i in $(seq 1 100); do
+for i in $(e2e_polls 100); do
   [ "$(listing)" = " QZ.ini list.dat notes.txt " ] && break
   sleep 0.1
 done
@@ -69,7 +69,7 @@ done
 
 # The uninstaller's window, with the focus.
 report=$(e2e_wait_window 'Uninstall Brevlo')
-for i in $(seq 1 50); do
+for i in $(e2e_polls 50); do
   [ "$(xdotool getactivewindow 2>/dev/null)" = "$report" ] && break
   sleep 0.1
 done
@@ -94,7 +94,7 @@ grep -qF ".brevlo.lock" "$E2E_TMP/app.log" && fail "the report names the program
 # Close (the default button) ends it.
 xdotool key --clearmodifiers Return
 e2e_wait_window_gone 'Uninstall Brevlo'
-for i in $(seq 1 50); do
+for i in $(e2e_polls 50); do
   kill -0 "$uninstaller" 2>/dev/null || break
   sleep 0.1
 done

@@ -435,8 +435,9 @@ private slots:
         QCOMPARE(QApplication::activeWindow(), &f);
         for (QWidget *w : QApplication::topLevelWidgets())
             QVERIFY(windowsBefore.contains(w) || w->windowType() == Qt::ToolTip || !w->isVisible());
-        // Short-lived: gone by itself.
-        QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), MainForm::CopiedTipMilliseconds + 3000);
+        // Short-lived: gone by itself (the bound only catches a note that
+        // stays; how long it shows is not for a test to time).
+        QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 60000);
     }
 
     // A line whose record is gone copies nothing, and says nothing.

@@ -204,51 +204,71 @@ bool SelectionServer::convert(xcb_window_t requestor, xcb_atom_t property, xcb_a
                             &time);
         return true;
     }
-    if (target == m_utf8String || target == m_textPlainUtf8) {
-        write(requestor, property, target, m_utf8);
-        return true;
-    }
-    if (target == XCB_ATOM_STRING) {
-        write(requestor, property, XCB_ATOM_STRING, m_latin1);
-        return true;
-    }
+    if (target == m_utf8String || target == m_textPlainUtf8)
+        return write(requestor, property, target, m_utf8);
+    if (target == XCB_ATOM_STRING)
+        return write(requestor, property, XCB_ATOM_STRING, m_latin1);
     if (target == m_text) {
         // The owner chooses the encoding of TEXT: Latin-1 where it holds
         // the whole text, which every client reads, else UTF-8.
         if (m_latin1Exact)
-            write(requestor, property, XCB_ATOM_STRING, m_latin1);
-        else
-            write(requestor, property, m_utf8String, m_utf8);
-        return true;
+            return write(requestor, property, XCB_ATOM_STRING, m_latin1);
+        return write(requestor, property, m_utf8String, m_utf8);
     }
     return false;
 }
 
-void SelectionServer::write(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type, const std::string &data)
+bool SelectionServer::write(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type, const std::string &data)
 {
     if (data.size() <= m_chunk) {
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, requestor, property, type, 8, data.size(),
                             data.data());
-        return;
+        return true;
     }
     // In increments: the property first says how much will come; each
     // time the requestor deletes it, the next part follows, and an empty
     // part ends the transfer.
     // A request into a property that a transfer still uses starts that
-    // one anew; beyond the number held at once, the oldest goes.
+    // one anew.
     dropTransfers(
         [requestor, property](const Transfer &t) { return t.window == requestor && t.property == property; });
     if (m_transfers.size() >= MaxTransfers) {
-        const xcb_window_t oldest = m_transfers.front().window;
-        const xcb_atom_t oldestProperty = m_transfers.front().property;
-        dropTransfers([oldest, oldestProperty](const Transfer &t) {
-            return t.window == oldest && t.property == oldestProperty;
-        });
+        const auto victim = transferToGiveUp();
+        if (victim == m_transfers.end())
+            return false;  // every one held is being read: this one waits for a later request
+        const Transfer *dropped = &*victim;
+        dropTransfers([dropped](const Transfer &t) { return &t == dropped; });
     }
     watchWindow(requestor, true);
     const uint32_t size = data.size() > UINT32_MAX ? UINT32_MAX : uint32_t(data.size());
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, requestor, property, m_incr, 32, 1, &size);
     m_transfers.push_back(Transfer{requestor, property, type, &data, 0, Clock::now()});
+    return true;
+}
+
+std::vector<SelectionServer::Transfer>::iterator SelectionServer::transferToGiveUp()
+{
+    // One that its requestor reads is never given up for another: a paste
+    // goes on however many requests nobody reads come meanwhile. Of those
+    // not read yet, the oldest of the requestor that holds the most: a
+    // client that asks for many at once and reads none pays for them, not
+    // the paste whose first part was due while its requests came in.
+    std::size_t most = 0;
+    auto victim = m_transfers.end();
+    for (auto it = m_transfers.begin(); it != m_transfers.end(); ++it) {
+        if (it->offset != 0)
+            continue;
+        const auto window = it->window;
+        const auto held =
+            std::size_t(std::count_if(m_transfers.begin(), m_transfers.end(), [window](const Transfer &t) {
+                return t.window == window && t.offset == 0;
+            }));
+        if (held > most || (held == most && it->moved < victim->moved)) {
+            most = held;
+            victim = it;
+        }
+    }
+    return victim;
 }
 
 void SelectionServer::continueTransfer(const xcb_property_notify_event_t *event)

@@ -32,9 +32,10 @@ public:
 
     using Clock = std::chrono::steady_clock;
     // A transfer in increments that its requestor has not moved on for this
-    // long is given up, as is one whose requestor's window is destroyed; so
-    // are the oldest beyond a number held at once. What nobody reads is
-    // never kept.
+    // long is given up, as is one whose requestor's window is destroyed.
+    // Beyond a number held at once, one that nobody has read yet goes for
+    // a new one (never one being read; with only those held, the new
+    // request is refused). What nobody reads is never kept.
     static constexpr std::chrono::seconds StallLimit{10};
     static constexpr std::size_t MaxTransfers = 64;
     // Gives up the transfers stalled at `now`; returns how many
@@ -65,7 +66,9 @@ private:
 
     void answer(const xcb_selection_request_event_t *request);
     bool convert(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t target);
-    void write(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type, const std::string &data);
+    // False when the text cannot go out now (too many transfers held).
+    bool write(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type, const std::string &data);
+    std::vector<Transfer>::iterator transferToGiveUp();
     void continueTransfer(const xcb_property_notify_event_t *event);
     void watchWindow(xcb_window_t window, bool watch);
     // Removes the transfers for which `drop` is true; windows that have no
