@@ -264,7 +264,7 @@ e2e_wait_window() {
       fi
     done
     # Without a window manager no window is mapped: say so at once.
-    [ -z "$E2E_WM_PID" ] || kill -0 "$E2E_WM_PID" 2>/dev/null || fail "openbox ended while the test waited for '$title'"
+    [ -z "$E2E_WM_PID" ] || kill -0 "$E2E_WM_PID" 2>/dev/null || fail "the window manager ended while the test waited for '$title'"
     sleep 0.05
   done
   local state="the program has ended"

@@ -25,6 +25,8 @@ wait_until '[ -S "$bus" ]' "the session bus did not start"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$bus"
 mutter --x11 --replace --sm-disable >"$E2E_TMP/mutter.log" 2>&1 &
 E2E_PIDS+=($!)
+# The harness watches the window manager while it waits for windows.
+E2E_WM_PID=$!
 mutter_up() {
   local check
   check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
