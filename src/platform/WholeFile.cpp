@@ -136,11 +136,14 @@ WholeFile::Stamp stampOf(const struct stat &st)
     s.settled = age >= kTimeGrainNs;
     return s;
 }
+}
 
+// Named in the header, where an Output takes one.
+namespace WholeFile {
 // Not cryptographic: it tells the program's own bytes from another
 // program's, at memory speed, which matters for a file of many records. It
-// goes a block at a time, so that a file read a buffer at a time gives
-// what the same bytes in one buffer give.
+// goes a block at a time, so that a file read or written a buffer at a
+// time gives what the same bytes in one buffer give.
 class Digest
 {
 public:
@@ -171,10 +174,12 @@ private:
     qsizetype m_filled = 0;
     size_t m_value = kDigestSeed;
 };
+}
 
+namespace {
 size_t digestOf(QByteArrayView bytes)
 {
-    Digest digest;
+    WholeFile::Digest digest;
     digest.add(bytes);
     return digest.value();
 }
@@ -250,7 +255,7 @@ bool bytesDiffer(const WholeFile::Stamp &expected, int fd)
 {
     if (fd < 0)
         return true;
-    Digest digest;
+    WholeFile::Digest digest;
     char buffer[64 * 1024];
     const qint64 limit = expected.size + 1;
     qint64 size = 0;
@@ -547,7 +552,8 @@ int renameInPlace(int dirFd, const QByteArray &folder, const QByteArray &own, co
     return EAGAIN;
 }
 
-// The stamp of the file just written from `bytes` and put in its place.
+// The stamp of the file just written, its bytes taken by `digest`, and put
+// in its place.
 // Its times tell any later change apart without its bytes (the stamp is
 // settled) where the file system gives a file that changes the coarse
 // clock's time, to the nanosecond, and that clock has moved on past both
@@ -559,7 +565,7 @@ int renameInPlace(int dirFd, const QByteArray &folder, const QByteArray &own, co
 // the change time. Otherwise (a file written within one tick of the
 // clock) it keeps a digest of its bytes, as any file less than the
 // coarsest grain old does.
-WholeFile::Stamp writtenStamp(int fd, QByteArrayView bytes, qint64 clockAfterWriting)
+WholeFile::Stamp writtenStamp(int fd, const WholeFile::Digest &digest, qint64 clockAfterWriting)
 {
     const qint64 clockBeforeLooking = coarseClockNs();
     struct stat st
@@ -577,7 +583,7 @@ WholeFile::Stamp writtenStamp(int fd, QByteArrayView bytes, qint64 clockAfterWri
     if (timesTell && clockBeforeLooking > s.changedNs)
         s.settled = true;
     else
-        s.digest = digestOf(bytes);
+        s.digest = digest.value();
     return s;
 }
 
@@ -800,7 +806,61 @@ Change changeSince(const Stamp &then, const QString &path, const Moments *moment
     return change;
 }
 
+// A buffer of this size holds a small file whole and takes a large one in
+// a few hundred writes, while its pages stay few and in the cache.
+constexpr qsizetype kOutputBuffer = 1024 * 1024;
+
+Output::Output(int fd, Digest *digest)
+    : m_fd(fd)
+    , m_digest(digest)
+    , m_buffer(new char[kOutputBuffer])
+    , m_next(m_buffer.get())
+    , m_end(m_buffer.get() + kOutputBuffer)
+{
+}
+
+Output::~Output() = default;
+
+void Output::addThroughFullBuffers(QByteArrayView bytes)
+{
+    for (;;) {
+        const qsizetype n = qMin(bytes.size(), qsizetype(m_end - m_next));
+        std::memcpy(m_next, bytes.data(), size_t(n));
+        m_next += n;
+        bytes = bytes.sliced(n);
+        if (bytes.isEmpty())
+            return;
+        flush();
+    }
+}
+
+void Output::flush()
+{
+    const QByteArrayView filled(m_buffer.get(), m_next - m_buffer.get());
+    m_next = m_buffer.get();
+    if (m_error != 0)
+        return;
+    if (m_digest)
+        m_digest->add(filled);
+    if (!writeWhole(m_fd, filled.data(), filled.size()))
+        m_error = errno;
+}
+
+bool Output::finish()
+{
+    flush();
+    errno = m_error;
+    return m_error == 0;
+}
+
 bool write(const QString &path, const QByteArray &bytes, QString *why, Stamp *written, Replacement *replacement,
+           const Moments *moments)
+{
+    return write(
+        path, [&bytes](Output &out) { out.add(bytes); }, why, written, replacement, moments);
+}
+
+bool write(const QString &path, const Source &source, QString *why, Stamp *written, Replacement *replacement,
            const Moments *moments)
 {
     const auto fail = [why](const QString &reason) {
@@ -847,8 +907,15 @@ bool write(const QString &path, const QByteArray &bytes, QString *why, Stamp *wr
                 << "Cannot keep the owner of " << shown(finalPath) << ": " << systemError(errno);
         }
     }
-    if (!writeWhole(fd, bytes.constData(), bytes.size()) || ::fsync(fd) != 0)
-        return abandon(errno);
+    // The stamp of the file as written needs a digest of its bytes unless
+    // its times tell a later change; it is taken as they go out.
+    Digest digest;
+    {
+        Output out(fd, written ? &digest : nullptr);
+        source(out);
+        if (!out.finish() || ::fsync(fd) != 0)
+            return abandon(errno);
+    }
     // Every byte is written: whatever changes the file from now on is given
     // this time or a later one.
     const qint64 clockAfterWriting = coarseClockNs();
@@ -898,7 +965,7 @@ bool write(const QString &path, const QByteArray &bytes, QString *why, Stamp *wr
     ::close(dirFd);
     syncFolder(folder);
     if (written)
-        *written = writtenStamp(fd, bytes, clockAfterWriting);
+        *written = writtenStamp(fd, digest, clockAfterWriting);
     if (::close(fd) != 0) {
         // The bytes were synced before the rename; a late error here still
         // says the file cannot be trusted.

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstring>
+#include <functional>
+#include <memory>
+
 class QRegularExpression;
 
 namespace WholeFile {
@@ -115,6 +119,51 @@ struct Replacement
     bool exchanged = true;
 };
 
+class Digest;
+class Output;
+// Makes a file's bytes in order and hands them to the Output, piece by
+// piece. A large file is thus never held whole in memory.
+using Source = std::function<void(Output &)>;
+
+// What a Source hands its bytes to while write() writes the file: they are
+// copied into a buffer, and each time it is full it goes to the file. The
+// first error stops the writing; the bytes that follow are dropped, and
+// write() fails with that error.
+class Output
+{
+public:
+    Output(const Output &) = delete;
+    Output &operator=(const Output &) = delete;
+    ~Output();
+
+    void add(QByteArrayView bytes)
+    {
+        if (bytes.size() > m_end - m_next)
+            return addThroughFullBuffers(bytes);
+        if (!bytes.isEmpty())
+            std::memcpy(m_next, bytes.data(), size_t(bytes.size()));
+        m_next += bytes.size();
+    }
+
+private:
+    friend bool write(const QString &, const Source &, QString *, Stamp *, Replacement *, const Moments *);
+    // Writes to the open file `fd`; `digest`, where given, takes every byte
+    // written.
+    Output(int fd, Digest *digest);
+    void addThroughFullBuffers(QByteArrayView bytes);
+    void flush();
+    // Writes what is left in the buffer; false, with errno set, where any
+    // write failed.
+    bool finish();
+
+    const int m_fd;
+    Digest *const m_digest;
+    int m_error = 0;
+    std::unique_ptr<char[]> m_buffer;
+    char *m_next;
+    char *m_end;
+};
+
 // Writes a file whole: the bytes go to a temporary file beside the file,
 // which is synced and swapped with it in one step only when every byte was
 // written; the folder is synced after the swap so that the new name
@@ -135,6 +184,10 @@ struct Replacement
 // writable by its owner alone; an existing file keeps its mode.
 // `written`, when given, receives the stamp of the file as written.
 bool write(const QString &path, const QByteArray &bytes, QString *why = nullptr, Stamp *written = nullptr,
+           Replacement *replacement = nullptr, const Moments *moments = nullptr);
+// The same for the bytes that `source` hands over, which it makes while the
+// file is written.
+bool write(const QString &path, const Source &source, QString *why = nullptr, Stamp *written = nullptr,
            Replacement *replacement = nullptr, const Moments *moments = nullptr);
 
 // Copies kept beside a file are named after it, a word for why, the date

@@ -294,28 +294,32 @@ void RecordStore::startBuildingColumns()
     }
 }
 
+namespace {
+// Hands `put` the record file's bytes in order: the count line, then each
+// text followed by CR LF, as the file holds them.
+template <typename Put> void putRecordFile(const RecordTexts &texts, int count, Put put)
+{
+    put(QByteArrayView(RecordFile::countLine(count)));
+    for (int n = 1; n <= count; ++n) {
+        put(texts.handleBytes(n));
+        put(QByteArrayView("\r\n"));
+        put(texts.dataBytes(n));
+        put(QByteArrayView("\r\n"));
+    }
+}
+}
+
 QByteArray RecordStore::serialize() const
 {
-    // The count line, then each text followed by CR LF, as the file holds
-    // them, copied into a buffer of the file's size.
-    const QByteArray count = RecordFile::countLine(m_count);
-    qsizetype size = count.size();
-    for (int n = 1; n <= m_count; ++n)
-        size += m_texts.handleBytes(n).size() + m_texts.dataBytes(n).size() + 4;
+    qsizetype size = 0;
+    putRecordFile(m_texts, m_count, [&size](QByteArrayView bytes) { size += bytes.size(); });
     QByteArray out(size, Qt::Uninitialized);
     char *p = out.data();
-    const auto put = [&p](QByteArrayView bytes) {
+    putRecordFile(m_texts, m_count, [&p](QByteArrayView bytes) {
         if (!bytes.isEmpty())
             std::memcpy(p, bytes.data(), size_t(bytes.size()));
         p += bytes.size();
-    };
-    put(count);
-    for (int n = 1; n <= m_count; ++n) {
-        put(m_texts.handleBytes(n));
-        put("\r\n");
-        put(m_texts.dataBytes(n));
-        put("\r\n");
-    }
+    });
     return out;
 }
 
@@ -373,7 +377,12 @@ RecordStore::SaveResult RecordStore::writeRecordFile() const
     WholeFile::Replacement replacement;
     replacement.expected = m_fileStamp;
     WholeFile::Stamp written;
-    result.ok = WholeFile::write(path, serialize(), &result.error, &written, &replacement, m_moments);
+    // The bytes go to the file a buffer at a time as they are made: a large
+    // file is never copied whole first.
+    const auto records = [this](WholeFile::Output &out) {
+        putRecordFile(m_texts, m_count, [&out](QByteArrayView bytes) { out.add(bytes); });
+    };
+    result.ok = WholeFile::write(path, records, &result.error, &written, &replacement, m_moments);
     result.changedKeptAs += replacement.keptAs;
     if (result.ok) {
         m_fileStamp = written;

@@ -787,14 +787,17 @@ private slots:
     {
         QTest::addColumn<int>("records");
         QTest::addColumn<int>("room");  // bytes the disk still takes
+        // A record takes about 210 bytes, a write buffer 1 MB.
         QTest::newRow("smaller than a write buffer") << 10 << 0;
-        QTest::newRow("larger than a write buffer") << 500 << 0;
+        QTest::newRow("larger than a write buffer") << 6000 << 0;
         // Part of the file still fits: the write stops short, then fails.
         QTest::newRow("nearly full, part of it fits") << 500 << 16384;
+        // A whole buffer reaches the disk, the next one only in part.
+        QTest::newRow("a buffer fits, the next one does not") << 12000 << 1536 * 1024;
     }
     void saveIntoAFullFilesystemKeepsTheOldFile()
     {
-        const SmallDisk mountPoint("64k");
+        const SmallDisk mountPoint("4m");
         if (const char *why = mountPoint.whyNot())
             QSKIP(why);
         const auto backHome = qScopeGuard([&] { Folders::setProgramFolderPathForTesting(m_dir.path()); });
