@@ -33,6 +33,7 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QTimer>
 
 #include <cmath>
 
@@ -77,7 +78,6 @@ void MainForm::createControls()
     Frame1 = new QGroupBox(QStringLiteral("Search"), client);
     place(Frame1, 120, 240, 2655, 615);
     Option1 = new QRadioButton(QStringLiteral("Handle"), Frame1);
-    place(Option1, 120, 240, 855, 255);
     Option2 = new QRadioButton(QStringLiteral("Data"), Frame1);
     place(Option2, 960, 240, 735, 255);
     Option3 = new QRadioButton(QStringLiteral("Both"), Frame1);
@@ -85,7 +85,6 @@ void MainForm::createControls()
     Option1->setChecked(true);
 
     Label1 = new QLabel(QStringLiteral("Search for"), client);
-    place(Label1, 120, 960, 735, 195);
 
     Text1 = new QLineEdit(client);
     place(Text1, 960, 960, 5535, 285);
@@ -124,8 +123,16 @@ void MainForm::createControls()
     // Every control, the menus included, in the design's font: a desktop
     // font set for all programs leaves this window as designed.
     Fonts::setOnControls(this, Fonts::controlFont());
-    Label1->adjustSize();  // sizes itself to its caption
+    placeFixedControls();
     growCaptions();
+}
+
+void MainForm::placeFixedControls()
+{
+    // The two controls that no resize moves.
+    place(Option1, 120, 240, 855, 255);
+    place(Label1, 120, 960, 735, 195);
+    Label1->adjustSize();  // sizes itself to its caption
 }
 
 void MainForm::growCaptions()
@@ -260,7 +267,7 @@ void MainForm::placeAtDesignedGeometry()
 {
     // The client area lies below the menu bar; the window's own geometry
     // (without the window manager's frame) takes the menu bar in as well.
-    const int menuHeight = menuBar()->sizeHint().height();
+    const int menuHeight = WindowGeometry::menuRowHeight(this);
     const QRect client = Twips::toPixelRect(kClientLeft, kClientTop, kClientWidth, kClientHeight);
     setGeometry(client.left(), client.top() - menuHeight, client.width(), client.height() + menuHeight);
 }
@@ -337,7 +344,7 @@ void MainForm::giveMinimumSize()
     // draws around it; the menu bar comes on top.
     const int width = static_cast<int>(std::ceil(MainFormResize::MinimumClientWidth / Twips::perPixel()));
     const int height = static_cast<int>(std::ceil(MainFormResize::MinimumClientHeight / Twips::perPixel()));
-    setMinimumSize(width, height + menuBar()->sizeHint().height());
+    setMinimumSize(width, height + WindowGeometry::menuRowHeight(this));
 }
 
 void MainForm::Form_Resize()
@@ -369,7 +376,34 @@ void MainForm::showEvent(QShowEvent *event)
     // Shown again (after the edit window, say): readied again once drawn.
     if (!event->spontaneous())
         m_warmUpAfterPaint = true;
+    m_shownOnce = true;
     QMainWindow::showEvent(event);
+}
+
+void MainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // Before the first show the window is still being built, and its
+    // showing lays it out in the style of the moment.
+    if (m_shownOnce && (event->type() == QEvent::StyleChange || event->type() == QEvent::ApplicationFontChange))
+        followDesktopChange();
+}
+
+void MainForm::followDesktopChange()
+{
+    // The desktop changed the style or the programs' font while the window
+    // shows (a platform theme does it live, several changes in a row): the
+    // controls whose size the style gives are laid out again once the
+    // events it set off have run, as a fresh start lays them out.
+    if (m_followingDesktop)
+        return;
+    m_followingDesktop = true;
+    QTimer::singleShot(0, this, [this] {
+        m_followingDesktop = false;
+        giveMinimumSize();
+        placeFixedControls();
+        Form_Resize();
+    });
 }
 
 void MainForm::closeEvent(QCloseEvent *event)

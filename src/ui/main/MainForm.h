@@ -75,10 +75,12 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls();
+    void placeFixedControls();
     void growCaptions();
     void setUpKeys();
     static bool isCopyKey(const QKeyEvent *key);
@@ -94,6 +96,7 @@ private:
     void Form_Load();
     void Form_Unload();
     void Form_Resize();
+    void followDesktopChange();
 
     void setUpSearch();
     void Text1_GotFocus();
@@ -128,4 +131,8 @@ private:
     bool m_warmUpAfterPaint = true;
     QPointer<EditForm> m_editForm;
     bool m_openingEditForm = false;
+    // A change of style or font is being followed (laid out once the
+    // events it set off have run).
+    bool m_followingDesktop = false;
+    bool m_shownOnce = false;
 };
