@@ -106,7 +106,6 @@ private:
     void Option_Click();
     void List1_Click();
     void showCopiedTip(const QModelIndex &line);
-    static void letClicksThroughTip();
     RecordSearch::Field selectedField() const;
     void showNoticeIfNoMatches();
     void warmUpForNextKey();
