@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLayout>
 #include <QListView>
 #include <QMenuBar>
 #include <QRadioButton>
@@ -314,6 +315,11 @@ void MainForm::Form_Unload()
 bool MainForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == centralWidget() && event->type() == QEvent::Resize) {
+        // The client area's height that the window's own size gave it.
+        if (size() != m_laidOutSize) {
+            m_laidOutSize = size();
+            m_laidOutClientHeight = centralWidget()->height();
+        }
         Form_Resize();
     } else if (event->type() == QEvent::Paint && m_warmUp && m_warmUpAfterPaint && List1
                && watched == List1->viewport()) {
@@ -392,15 +398,24 @@ void MainForm::changeEvent(QEvent *event)
 void MainForm::followDesktopChange()
 {
     // The desktop changed the style or the programs' font while the window
-    // shows (a platform theme does it live, several changes in a row): the
-    // controls whose size the style gives are laid out again once the
-    // events it set off have run, as a fresh start lays them out.
+    // shows (a platform theme does it live, several changes in a row). Once
+    // the events it set off have run, the window is laid out as a fresh
+    // start in the new style lays it out: the menu row may have taken
+    // another height while the window kept its size, which gave the client
+    // area the difference; the window takes it instead, and the controls
+    // whose sizes the style gives are placed again.
     if (m_followingDesktop)
         return;
     m_followingDesktop = true;
     QTimer::singleShot(0, this, [this] {
         m_followingDesktop = false;
+        if (layout())
+            layout()->activate();  // the menu bar at its new height
         giveMinimumSize();
+        const bool normal = !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+        if (normal && size() == m_laidOutSize && centralWidget()->height() != m_laidOutClientHeight)
+            WindowGeometry::setLayoutHeight(
+                this, Twips::fromPixels(m_laidOutClientHeight) + WindowGeometry::AllowanceMenuHeight);
         placeFixedControls();
         Form_Resize();
     });

@@ -134,4 +134,8 @@ private:
     // events it set off have run).
     bool m_followingDesktop = false;
     bool m_shownOnce = false;
+    // The window's size when it last changed, and the client area's height
+    // that it gave.
+    QSize m_laidOutSize;
+    int m_laidOutClientHeight = 0;
 };
