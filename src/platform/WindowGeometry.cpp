@@ -275,7 +275,12 @@ int menuRowPixels(const QWidget *window)
     const QWidget *menu = main ? main->menuWidget() : nullptr;
     if (!menu || menu->isHidden())
         return 0;
-    return menu->testAttribute(Qt::WA_Resized) ? menu->height() : menu->sizeHint().height();
+    if (menu->testAttribute(Qt::WA_Resized))
+        return menu->height();
+    // What the window's layout will give it: a menu bar's height for a
+    // width, which a style may make other than its preferred height.
+    const int forWidth = menu->heightForWidth(std::max(window->width(), menu->minimumWidth()));
+    return forWidth > 0 ? forWidth : menu->sizeHint().height();
 }
 
 float allowanceHeightOf(const QWidget *window)
@@ -550,6 +555,11 @@ bool setLayoutWidth(QWidget *window, float width)
 bool setLayoutHeight(QWidget *window, float height)
 {
     return setLayoutValue(window, height, false);
+}
+
+int menuRowHeight(const QWidget *window)
+{
+    return menuRowPixels(window);
 }
 
 void follow(QWidget *window)

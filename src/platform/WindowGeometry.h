@@ -63,6 +63,11 @@ bool setLayoutHeight(QWidget *window, float height);
 // before it has framed the window.
 QMargins frameMargins(const QWidget *window);
 
+// The height of the menu bar's row of a window, as its layout gives it
+// (the style's height for the window's width, which need not be the menu
+// bar's preferred height); 0 for a window without a menu bar.
+int menuRowHeight(const QWidget *window);
+
 // True once the window has been shown and framed.
 bool isFramed(const QWidget *window);
 

@@ -28,11 +28,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLayout>
 #include <QListView>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QTimer>
 
 #include <cmath>
 
@@ -77,7 +79,6 @@ void MainForm::createControls()
     Frame1 = new QGroupBox(QStringLiteral("Search"), client);
     place(Frame1, 120, 240, 2655, 615);
     Option1 = new QRadioButton(QStringLiteral("Handle"), Frame1);
-    place(Option1, 120, 240, 855, 255);
     Option2 = new QRadioButton(QStringLiteral("Data"), Frame1);
     place(Option2, 960, 240, 735, 255);
     Option3 = new QRadioButton(QStringLiteral("Both"), Frame1);
@@ -85,7 +86,6 @@ void MainForm::createControls()
     Option1->setChecked(true);
 
     Label1 = new QLabel(QStringLiteral("Search for"), client);
-    place(Label1, 120, 960, 735, 195);
 
     Text1 = new QLineEdit(client);
     place(Text1, 960, 960, 5535, 285);
@@ -124,8 +124,16 @@ void MainForm::createControls()
     // Every control, the menus included, in the design's font: a desktop
     // font set for all programs leaves this window as designed.
     Fonts::setOnControls(this, Fonts::controlFont());
-    Label1->adjustSize();  // sizes itself to its caption
+    placeFixedControls();
     growCaptions();
+}
+
+void MainForm::placeFixedControls()
+{
+    // The two controls that no resize moves.
+    place(Option1, 120, 240, 855, 255);
+    place(Label1, 120, 960, 735, 195);
+    Label1->adjustSize();  // sizes itself to its caption
 }
 
 void MainForm::growCaptions()
@@ -263,7 +271,7 @@ void MainForm::placeAtDesignedGeometry()
 {
     // The client area lies below the menu bar; the window's own geometry
     // (without the window manager's frame) takes the menu bar in as well.
-    const int menuHeight = menuBar()->sizeHint().height();
+    const int menuHeight = WindowGeometry::menuRowHeight(this);
     const QRect client = Twips::toPixelRect(kClientLeft, kClientTop, kClientWidth, kClientHeight);
     setGeometry(client.left(), client.top() - menuHeight, client.width(), client.height() + menuHeight);
 }
@@ -328,6 +336,11 @@ void MainForm::Form_Unload()
 bool MainForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == centralWidget() && event->type() == QEvent::Resize) {
+        // The client area's height that the window's own size gave it.
+        if (size() != m_laidOutSize) {
+            m_laidOutSize = size();
+            m_laidOutClientHeight = centralWidget()->height();
+        }
         Form_Resize();
     } else if (event->type() == QEvent::Paint && m_warmUp && m_warmUpAfterPaint && List1
                && watched == List1->viewport()) {
@@ -358,7 +371,7 @@ void MainForm::giveMinimumSize()
     // draws around it; the menu bar comes on top.
     const int width = static_cast<int>(std::ceil(MainFormResize::MinimumClientWidth / Twips::perPixel()));
     const int height = static_cast<int>(std::ceil(MainFormResize::MinimumClientHeight / Twips::perPixel()));
-    setMinimumSize(width, height + menuBar()->sizeHint().height());
+    setMinimumSize(width, height + WindowGeometry::menuRowHeight(this));
 }
 
 void MainForm::Form_Resize()
@@ -390,7 +403,43 @@ void MainForm::showEvent(QShowEvent *event)
     // Shown again (after the edit window, say): readied again once drawn.
     if (!event->spontaneous())
         m_warmUpAfterPaint = true;
+    m_shownOnce = true;
     QMainWindow::showEvent(event);
+}
+
+void MainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // Before the first show the window is still being built, and its
+    // showing lays it out in the style of the moment.
+    if (m_shownOnce && (event->type() == QEvent::StyleChange || event->type() == QEvent::ApplicationFontChange))
+        followDesktopChange();
+}
+
+void MainForm::followDesktopChange()
+{
+    // The desktop changed the style or the programs' font while the window
+    // shows (a platform theme does it live, several changes in a row). Once
+    // the events it set off have run, the window is laid out as a fresh
+    // start in the new style lays it out: the menu row may have taken
+    // another height while the window kept its size, which gave the client
+    // area the difference; the window takes it instead, and the controls
+    // whose sizes the style gives are placed again.
+    if (m_followingDesktop)
+        return;
+    m_followingDesktop = true;
+    QTimer::singleShot(0, this, [this] {
+        m_followingDesktop = false;
+        if (layout())
+            layout()->activate();  // the menu bar at its new height
+        giveMinimumSize();
+        const bool normal = !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+        if (normal && size() == m_laidOutSize && centralWidget()->height() != m_laidOutClientHeight)
+            WindowGeometry::setLayoutHeight(
+                this, Twips::fromPixels(m_laidOutClientHeight) + WindowGeometry::AllowanceMenuHeight);
+        placeFixedControls();
+        Form_Resize();
+    });
 }
 
 void MainForm::closeEvent(QCloseEvent *event)

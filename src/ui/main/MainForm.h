@@ -75,10 +75,12 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls();
+    void placeFixedControls();
     void growCaptions();
     void setUpKeys();
     static bool isCopyKey(const QKeyEvent *key);
@@ -94,6 +96,7 @@ private:
     void Form_Load();
     void Form_Unload();
     void Form_Resize();
+    void followDesktopChange();
 
     void setUpSearch();
     void Text1_GotFocus();
@@ -103,7 +106,6 @@ private:
     void Option_Click();
     void List1_Click();
     void showCopiedTip(const QModelIndex &line);
-    static void letClicksThroughTip();
     RecordSearch::Field selectedField() const;
     void showNoticeIfNoMatches();
     void warmUpForNextKey();
@@ -128,4 +130,12 @@ private:
     bool m_warmUpAfterPaint = true;
     QPointer<EditForm> m_editForm;
     bool m_openingEditForm = false;
+    // A change of style or font is being followed (laid out once the
+    // events it set off have run).
+    bool m_followingDesktop = false;
+    bool m_shownOnce = false;
+    // The window's size when it last changed, and the client area's height
+    // that it gave.
+    QSize m_laidOutSize;
+    int m_laidOutClientHeight = 0;
 };

@@ -6,6 +6,7 @@
 #include "platform/Yield.h"
 #include "store/RecordStore.h"
 #include "ui/main/LineClick.h"
+#include "ui/widgets/ClickThroughTip.h"
 #include "ui/widgets/ResultLineDelegate.h"
 #include "ui/widgets/ResultListModel.h"
 
@@ -16,8 +17,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QRadioButton>
-#include <QToolTip>
-#include <QWindow>
 
 #include <functional>
 
@@ -206,23 +205,8 @@ void MainForm::showCopiedTip(const QModelIndex &line)
     const QRect rect = List1->visualRect(line).intersected(List1->viewport()->rect());
     if (rect.isEmpty())
         return;
-    QToolTip::showText(List1->viewport()->mapToGlobal(rect.bottomLeft()), CopiedTipText, List1->viewport(), rect,
-                       CopiedTipMilliseconds);
-    letClicksThroughTip();
-}
-
-void MainForm::letClicksThroughTip()
-{
     // The note lies over the lines below the copied one, which the user
-    // may well click next: every click goes through it to the line under
-    // it (on X11 the window's input region is made empty), and the press
-    // hides the note as any click does. Qt's tooltip is kept for its look,
-    // its time and what screen readers are told when it shows.
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->windowType() != Qt::ToolTip || !window->isVisible())
-            continue;
-        window->setAttribute(Qt::WA_TransparentForMouseEvents);
-        if (QWindow *handle = window->windowHandle())
-            handle->setFlag(Qt::WindowTransparentForInput);
-    }
+    // may well click next: the clicks go through it.
+    ClickThroughTip::showText(List1->viewport()->mapToGlobal(rect.bottomLeft()), CopiedTipText, List1->viewport(),
+                              rect, CopiedTipMilliseconds);
 }

@@ -1,5 +1,6 @@
 #include "ui/widgets/ResultLineDelegate.h"
 
+#include "ui/widgets/ClickThroughTip.h"
 #include "ui/widgets/RowText.h"
 
 #include <QAbstractItemView>
@@ -133,8 +134,10 @@ bool ResultLineDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const QString line = index.data(Qt::ToolTipRole).toString();
+    // The tip lies below the pointer, over the next lines: a click on one
+    // of them goes through it.
     if (rowFor(opt).cut && !line.isEmpty())
-        QToolTip::showText(event->globalPos(), toolTipFor(line), view->viewport(), opt.rect);
+        ClickThroughTip::showText(event->globalPos(), toolTipFor(line), view->viewport(), opt.rect);
     else
         QToolTip::hideText();
     return true;
