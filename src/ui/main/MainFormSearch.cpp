@@ -107,6 +107,10 @@ void MainForm::setUpSearch()
 void MainForm::Text1_GotFocus()
 {
     SearchTyping = -1;
+    // The window was drawn before it had the focus: the input method is
+    // readied now, before the first key.
+    if (m_warmUp && !m_warmUpAfterPaint && !m_inputMethodReady)
+        readyInputMethod();
 }
 
 void MainForm::Text1_KeyDown()
