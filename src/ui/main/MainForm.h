@@ -109,6 +109,7 @@ private:
     RecordSearch::Field selectedField() const;
     void showNoticeIfNoMatches();
     void warmUpForNextKey();
+    void readyInputMethod();
 
     RecordStore &m_store;
     RecordSearch m_search{m_store};
@@ -128,6 +129,7 @@ private:
     quint64 m_copiesBegun = 0;
     bool m_warmUp = true;
     bool m_warmUpAfterPaint = true;
+    bool m_inputMethodReady = false;
     QPointer<EditForm> m_editForm;
     bool m_openingEditForm = false;
     // A change of style or font is being followed (laid out once the

@@ -2,6 +2,7 @@
 // handlers, the options, the search itself and the result click.
 #include "ui/main/MainForm.h"
 
+#include "app/AfterFirstPaint.h"
 #include "platform/Clipboard.h"
 #include "platform/Yield.h"
 #include "store/RecordStore.h"
@@ -106,6 +107,14 @@ void MainForm::setUpSearch()
 void MainForm::Text1_GotFocus()
 {
     SearchTyping = -1;
+    // The window was drawn before it had the focus: the input method is
+    // readied once the box is drawn with its text cursor, before the first
+    // key.
+    if (m_warmUp && !m_warmUpAfterPaint && !m_inputMethodReady)
+        AfterFirstPaint::run(this, [this] {
+            if (!m_inputMethodReady)
+                readyInputMethod();
+        });
 }
 
 void MainForm::Text1_KeyDown()

@@ -1,5 +1,5 @@
 // What the search window readies for the first key once it has been drawn:
-// the glyphs of the list's font, and the rows that a first letter typed
+// the input method, the glyphs of the list's font, and the rows that a first letter typed
 // into the empty box shows at the top of the list, drawn once off the
 // screen so that the font's glyph cache and the delegate keep them. It is
 // one step on the event loop's next turn after the window's first drawing
@@ -11,13 +11,18 @@
 
 #include <QAbstractItemDelegate>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatforminputcontext.h>
+#include <QtGui/qpa/qplatformintegration.h>
 
 namespace {
 // The width of a row once a search has filled the list with lines many
@@ -48,9 +53,36 @@ QString printableAscii()
 }
 }
 
+// Qt's compose input context (QComposeInputContext, the platform input
+// context on X11 unless another is chosen) reads the locale's compose
+// table, thousands of lines, at the first key press it is handed while a
+// text box has the focus: the first key after a start took over a
+// millisecond longer than the next ones for that alone. Handed a key press
+// of no key and no text instead, it reads the table now and lets the key
+// go unused (no compose sequence starts with it). Only this input context
+// is handed one: another (IBus) could pass the key on to the box. This
+// relies on Qt's platform interfaces (QGuiApplicationPrivate,
+// QPlatformInputContext::filterEvent), which Qt does not promise to keep.
+void MainForm::readyInputMethod()
+{
+    QPlatformIntegration *platform = QGuiApplicationPrivate::platformIntegration();
+    QPlatformInputContext *context = platform ? platform->inputContext() : nullptr;
+    if (!context || !context->inherits("QComposeInputContext")) {
+        m_inputMethodReady = true;
+        return;
+    }
+    // The table is read only while a box that takes text has the focus.
+    if (QGuiApplication::focusObject() != Text1 || !Text1->hasFocus())
+        return;
+    QKeyEvent nothing(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+    context->filterEvent(&nothing);
+    m_inputMethodReady = true;
+}
+
 void MainForm::warmUpForNextKey()
 {
     QTimer::singleShot(0, this, [this] {
+        readyInputMethod();
         QAbstractItemDelegate *delegate = List1->itemDelegate();
         const int records = m_store.RecordCount();
         const int width = rowWidthWhenFilled(List1, records);
