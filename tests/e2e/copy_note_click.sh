@@ -43,7 +43,7 @@ note_middle() {
 # that line's number.
 expect_line_below() {
   local got="" i
-  for i in $(seq 1 50); do
+  for i in $(e2e_polls 50); do
     got=$(xclip -o -selection clipboard 2>/dev/null || true)
     if [[ $got =~ ^data\ ([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -gt "$1" ]; then
       echo "${BASH_REMATCH[1]}"

@@ -25,7 +25,7 @@ expect_frame() {
   local client=$1 want=$2 height got i
   height=$(xwininfo -id "$edit" | awk '/^  Height:/ { print $2 }')
   xdotool windowsize "$edit" "$client" "$height"
-  for i in $(seq 1 100); do
+  for i in $(e2e_polls 100); do
     got=$(frame_width)
     [ "$(xwininfo -id "$edit" | awk '/^  Width:/ { print $2 }')" = "$client" ] && [ "$got" = "$want" ] && return 0
     sleep 0.1

@@ -27,27 +27,6 @@ has_icon() {
   [ "$sizes" = "Icon (16 x 16)Icon (22 x 22)Icon (24 x 24)Icon (32 x 32)Icon (48 x 48)Icon (64 x 64)Icon (128 x 128)" ]
 }
 
-# Waits until window $1 has its designed client area, $2 x $3 pixels, and
-# its frame is centred on the 1280 x 1024 screen (halves go either way).
-wait_centred() {
-  local id=$1 i info ext l r t b x y w h cx cy
-  for i in $(e2e_polls 100); do
-    info=$(xwininfo -id "$id")
-    x=$(awk '/Absolute upper-left X/{print $4}' <<<"$info")
-    y=$(awk '/Absolute upper-left Y/{print $4}' <<<"$info")
-    w=$(awk '/^  Width:/{print $2}' <<<"$info")
-    h=$(awk '/^  Height:/{print $2}' <<<"$info")
-    ext=$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
-    if [ -n "$ext" ]; then
-      IFS=, read -r l r t b <<<"$ext"
-      cx=$((2 * (x - l) + w + l + r - 1280))
-      cy=$((2 * (y - t) + h + t + b - 1024))
-      [ "$w" = "$2" ] && [ "$h" = "$3" ] && [ "${cx#-}" -le 1 ] && [ "${cy#-}" -le 1 ] && return 0
-    fi
-    sleep 0.05
-  done
-  fail "window $id: client ${w}x$h at $x,$y with frame $ext, not $2x$3 centred by its frame"
-}
 
 e2e_start_display
 e2e_start_app
@@ -58,7 +37,7 @@ step "viewer"
 xdotool windowactivate --sync "$main" key F1
 help=$(e2e_wait_window "Brevlo Help")
 has_icon "$help" || fail "the viewer has no icon of the program"
-wait_centred "$help" 520 396
+e2e_wait_centred "$help" 520 396
 wait_until '[ "$(wm_state "$help")" = Normal ]' "the viewer is not shown"
 xdotool windowminimize --sync "$help"
 wait_until '[ "$(wm_state "$help")" = Iconic ]' "the viewer did not minimise"
@@ -71,7 +50,7 @@ step "about box"
 e2e_menu "$main" h a
 about=$(e2e_wait_window "About Brevlo")
 has_icon "$about" || fail "the about box has no icon of the program"
-wait_centred "$about" 463 212
+e2e_wait_centred "$about" 463 212
 xdotool windowminimize --sync "$about"
 wait_until '[ "$(wm_state "$about")" = Iconic ]' "the about box did not minimise"
 e2e_menu "$main" h a

@@ -25,27 +25,6 @@ corner_of() {
     $(($(awk '/Absolute upper-left Y/{print $4}' <<<"$info") - t))
 }
 
-# Waits until the window's frame is centred on the 1280 x 1024 screen
-# (halves go either way).
-wait_centred() {
-  local id=$1 i x y w h info ext l r t b cx cy
-  for i in $(seq 1 100); do
-    info=$(xwininfo -id "$id")
-    x=$(awk '/Absolute upper-left X/{print $4}' <<<"$info")
-    y=$(awk '/Absolute upper-left Y/{print $4}' <<<"$info")
-    w=$(awk '/^  Width:/{print $2}' <<<"$info")
-    h=$(awk '/^  Height:/{print $2}' <<<"$info")
-    ext=$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
-    if [ -n "$ext" ]; then
-      IFS=, read -r l r t b <<<"$ext"
-      cx=$((2 * (x - l) + w + l + r - 1280))
-      cy=$((2 * (y - t) + h + t + b - 1024))
-      [ "${cx#-}" -le 1 ] && [ "${cy#-}" -le 1 ] && return 0
-    fi
-    sleep 0.05
-  done
-  fail "$2 is not centred: client ${w}x$h at $x,$y with frame $ext"
-}
 
 # Drags window $1 by its title bar 60 pixels right and 40 down, as a user
 # does, and waits until it has moved there.
@@ -78,7 +57,7 @@ for what in viewer about; do
   step "$what: the hint"
   id=$(open_$what)
   [ "$(hints_of "$id")" = "$want_hints" ] || fail "$what asks for '$(hints_of "$id")', not '$want_hints'"
-  wait_centred "$id" "$what"
+  e2e_wait_centred "$id"
 
   step "$what: moved by its title bar, it stays there while open"
   drag_by_title "$id" "$what"
@@ -94,7 +73,7 @@ for what in viewer about; do
 
   step "$what: opened anew, centred again, with the same hint"
   id=$(open_$what)
-  wait_centred "$id" "$what"
+  e2e_wait_centred "$id"
   [ "$(hints_of "$id")" = "$want_hints" ] || fail "$what, opened anew, asks for '$(hints_of "$id")'"
   xdotool windowactivate --sync "$id" key Return
   e2e_wait_window_gone "$title"

@@ -350,6 +350,31 @@ e2e_close_window() {
   wmctrl -i -c "$1" || fail "the window manager did not take the close request"
 }
 
+# Waits until window $1's frame is centred on the 1280 x 1024 screen
+# (halves go either way) and, where $2 and $3 are given, its client area
+# is $2 x $3 pixels.
+e2e_wait_centred() {
+  local id=$1 i info ext l r t b x y w h cx cy
+  for i in $(e2e_polls 100); do
+    info=$(xwininfo -id "$id")
+    x=$(awk '/Absolute upper-left X/{print $4}' <<<"$info")
+    y=$(awk '/Absolute upper-left Y/{print $4}' <<<"$info")
+    w=$(awk '/^  Width:/{print $2}' <<<"$info")
+    h=$(awk '/^  Height:/{print $2}' <<<"$info")
+    ext=$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
+    if [ -n "$ext" ]; then
+      IFS=, read -r l r t b <<<"$ext"
+      cx=$((2 * (x - l) + w + l + r - 1280))
+      cy=$((2 * (y - t) + h + t + b - 1024))
+      if [ "${cx#-}" -le 1 ] && [ "${cy#-}" -le 1 ] && { [ -z "${2:-}" ] || { [ "$w" = "$2" ] && [ "$h" = "$3" ]; }; }; then
+        return 0
+      fi
+    fi
+    sleep 0.05
+  done
+  fail "window $id: client ${w}x$h at $x,$y with frame $ext, not ${2:+$2x$3 }centred by its frame"
+}
+
 # Writes bytes given as printf format into a file of the program folder.
 e2e_write() { printf "$2" >"$APP_DIR/$1"; }
 

@@ -62,7 +62,7 @@ start_and_search() {
 # Waits until two looks at the window a moment apart agree and prints them.
 settled_sizes() {
   local i a b=
-  for i in $(seq 1 100); do
+  for i in $(e2e_polls 100); do
     a=$(sizes_of "$1" || true)
     sleep 0.1
     b=$(sizes_of "$1" || true)
@@ -96,7 +96,7 @@ dpi 144
 kill -HUP "$XSETTINGS_PID"
 read -r w h lw lh <<<"$at96"
 want="$(((w * 3 + 1) / 2)) $(((h * 3 + 1) / 2)) $(((lw * 3 + 1) / 2)) $(((lh * 3 + 1) / 2))"
-for i in $(seq 1 100); do
+for i in $(e2e_polls 100); do
   live=$(sizes_of "$main" || true)
   about_equal "$live" "$want" && break
   sleep 0.1

@@ -52,7 +52,7 @@ qt6ct_look() {
 # from the image $3 where one is given; keeps that image in $2.
 settled_image() {
   local id=$1 out=$2 other=${3:-} i
-  for i in $(seq 1 100); do
+  for i in $(e2e_polls 100); do
     e2e_image_of "$id" "$E2E_TMP/a.ppm"
     sleep 0.2
     e2e_image_of "$id" "$E2E_TMP/b.ppm"

@@ -60,7 +60,7 @@ CONF
   fi
   cupsd -f -c "$dir/root/cupsd.conf" -s "$dir/root/cups-files.conf" >"$E2E_TMP/cupsd.log" 2>&1 &
   E2E_PIDS+=($!)
-  for i in $(seq 1 300); do
+  for i in $(e2e_polls 300); do
     lpstat -r 2>/dev/null | grep -q 'is running' && return 0
     kill -0 "${E2E_PIDS[-1]}" 2>/dev/null || break
     sleep 0.05

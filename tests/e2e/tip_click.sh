@@ -26,7 +26,7 @@ menu=$((height - 204))
 # middle of the tip's window on the screen, "x y".
 tip_middle() {
   local i id
-  for i in $(seq 1 100); do
+  for i in $(e2e_polls 100); do
     # A small move, then a rest: the tip comes after the pointer rests.
     xdotool mousemove --window "$win" $((60 + i % 2)) $((menu + 88 + 7))
     for _ in $(seq 1 40); do
@@ -48,7 +48,7 @@ read -r x y <<<"$(tip_middle)"
 step "a click on the tip over the lines below the first"
 xdotool mousemove "$x" "$y" click 1
 got=""
-for i in $(seq 1 50); do
+for i in $(e2e_polls 50); do
   got=$(xclip -o -selection clipboard 2>/dev/null || true)
   [[ $got =~ ^data\ ([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -gt 1 ] && break
   sleep 0.1
