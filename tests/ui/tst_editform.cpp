@@ -113,6 +113,19 @@ class TestEditForm : public QObject
 
     QString listPath() const { return m_dir->path() + QStringLiteral("/list.dat"); }
 
+    // Another program puts a list.dat of its own in place, as an editor
+    // that saves to a new file and renames it does.
+    bool replacedElsewhere(const QByteArray &bytes) const
+    {
+        const QString other = listPath() + QStringLiteral(".other");
+        {
+            QFile file(other);
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                return false;
+        }
+        return QFile::remove(listPath()) && QFile::rename(other, listPath());
+    }
+
     QByteArray fileBytes() const
     {
         QFile f(listPath());
@@ -1122,13 +1135,7 @@ private slots:
     {
         QVERIFY(open());
         const QByteArray theirs(" 1 \r\nfox\r\nRed\r\n");
-        {
-            QFile other(listPath() + QStringLiteral(".other"));
-            QVERIFY(other.open(QIODevice::WriteOnly));
-            other.write(theirs);
-        }
-        QVERIFY(QFile::remove(listPath()));
-        QVERIFY(QFile::rename(listPath() + QStringLiteral(".other"), listPath()));
+        QVERIFY(replacedElsewhere(theirs));
 
         type(QStringLiteral("eel"));
         key(Qt::Key_Return);
@@ -1168,13 +1175,7 @@ private slots:
         m_store = std::make_unique<RecordStore>(&elsewhere);
         QVERIFY(open());
         const QByteArray theirs(" 1 \r\nfox\r\nRed\r\n");
-        {
-            QFile other(listPath() + QStringLiteral(".other"));
-            QVERIFY(other.open(QIODevice::WriteOnly));
-            other.write(theirs);
-        }
-        QVERIFY(QFile::remove(listPath()));
-        QVERIFY(QFile::rename(listPath() + QStringLiteral(".other"), listPath()));
+        QVERIFY(replacedElsewhere(theirs));
 
         type(QStringLiteral("eel"));
         key(Qt::Key_Return);
