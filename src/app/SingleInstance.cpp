@@ -365,6 +365,8 @@ private:
         // it from one that went nowhere.
         if (request == Request::Activate)
             (void)::send(fd, kAnswer.constData(), size_t(kAnswer.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        qCDebug(lcInstance) << (request == Request::Activate ? "A later start asked for the window"
+                                                             : "A request that is not one was dropped");
         drop(held);
         if (request == Request::Activate)
             emit m_owner->activationRequested();

@@ -203,5 +203,7 @@ void keepTextAfterEnd()
                                << strsignal(WTERMSIG(status));
     else if (clipboard->ownsClipboard())
         qCWarning(lcClipboard) << "The clipboard keeper did not take the clipboard within" << kHandOverMs << "ms";
+    else
+        qCDebug(lcClipboard) << "The clipboard keeper took the clipboard over";
 }
 }

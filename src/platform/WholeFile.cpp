@@ -971,6 +971,7 @@ bool write(const QString &path, const Source &source, QString *why, Stamp *writt
         // says the file cannot be trusted.
         return fail(systemError(errno));
     }
+    qCDebug(lcFiles) << "Wrote" << shown(finalPath);
     return true;
 }
 
