@@ -61,28 +61,23 @@ const ResultLineDelegate::Row &ResultLineDelegate::rowFor(const QStyleOptionView
     row->shown = RowText::drawn(line, QFontMetrics(option.font), width);
     // Whatever the row leaves out of its line shows in its tooltip.
     row->cut = row->shown != line;
-    // Laid out as the standard delegate lays out a line that does not wrap.
+    // Laid out as the standard delegate lays out a line that does not wrap,
+    // once: the layout keeps its glyphs and is drawn again from them.
     QTextOption textOption;
     textOption.setWrapMode(QTextOption::ManualWrap);
     textOption.setTextDirection(option.direction);
     textOption.setAlignment(QStyle::visualAlignment(option.direction, kAlignment));
-    QTextLayout layout(row->shown, option.font);
-    layout.setTextOption(textOption);
-    layout.beginLayout();
-    for (QTextLine textLine = layout.createLine(); textLine.isValid(); textLine = layout.createLine()) {
+    row->layout.setText(row->shown);
+    row->layout.setFont(option.font);
+    row->layout.setTextOption(textOption);
+    row->layout.setCacheEnabled(true);
+    row->layout.beginLayout();
+    for (QTextLine textLine = row->layout.createLine(); textLine.isValid(); textLine = row->layout.createLine()) {
         textLine.setLineWidth(width);
         textLine.setPosition(QPointF(0, row->height));
         row->height += textLine.height();
     }
-    layout.endLayout();
-    // The same text, laid out alike, with its glyphs placed once: drawn
-    // again and again at the cost of the glyphs alone.
-    row->text.setText(row->shown);
-    row->text.setTextFormat(Qt::PlainText);
-    row->text.setTextOption(textOption);
-    row->text.setTextWidth(width);
-    row->text.setPerformanceHint(QStaticText::AggressiveCaching);
-    row->text.prepare(QTransform(), option.font);
+    row->layout.endLayout();
     m_rows.insert(line, row);
     return *row;
 }
@@ -114,8 +109,7 @@ void ResultLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setPen(textColourOf(opt));
     painter->setClipRect(opt.rect, Qt::IntersectClip);
     painter->setFont(opt.font);
-    painter->drawStaticText(QPointF(textRect.left(), textRect.top() + (textRect.height() - row.height) / 2),
-                            row.text);
+    row.layout.draw(painter, QPointF(textRect.left(), textRect.top() + (textRect.height() - row.height) / 2));
     painter->restore();
 }
 

@@ -3,7 +3,7 @@
 #include <QCache>
 #include <QFont>
 #include <QStyledItemDelegate>
-#include <QStaticText>
+#include <QTextLayout>
 
 // Draws a result line as a list box does: one line of text from the left
 // edge. A line that goes on below (a line break in its texts) shows its
@@ -37,7 +37,7 @@ public:
 private:
     struct Row
     {
-        QStaticText text;
+        QTextLayout layout;
         QString shown;  // what the row shows of the line
         qreal height = 0;  // of the laid-out text
         QFont font;
