@@ -350,6 +350,31 @@ e2e_close_window() {
   wmctrl -i -c "$1" || fail "the window manager did not take the close request"
 }
 
+# The height of the menu bar of main window $1 in pixels: what lies above
+# its designed 204-pixel client area.
+e2e_menu_height() {
+  local height menu
+  height=$(xdotool getwindowgeometry --shell "$1" | sed -n 's/^HEIGHT=//p')
+  menu=$((height - 204))
+  [ "$menu" -gt 0 ] && [ "$menu" -lt 60 ] || fail "unexpected window height $height"
+  echo "$menu"
+}
+
+# Prints the middle of a window of the program other than $1 that shows
+# now (a tip, a note), "x y" on the screen; false where none shows.
+e2e_other_window_middle() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null || true); do
+    [ "$id" = "$1" ] && continue
+    xwininfo -id "$id" | awk '
+      /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+      /^  Width:/ { w = $2 } /^  Height:/ { h = $2 }
+      END { print int(x + w / 2), int(y + h / 2) }'
+    return 0
+  done
+  return 1
+}
+
 # Waits until window $1's frame is centred on the 1280 x 1024 screen
 # (halves go either way) and, where $2 and $3 are given, its client area
 # is $2 x $3 pixels.

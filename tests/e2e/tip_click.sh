@@ -16,28 +16,18 @@ win=$(e2e_wait_window Brevlo)
 xdotool windowactivate --sync "$win"
 xdotool type --delay 40 a
 
-# The list's first line begins 88 pixels (1320 twips) below the menu bar,
-# which is what lies above the designed 204-pixel client area.
-height=$(xdotool getwindowgeometry --shell "$win" | sed -n 's/^HEIGHT=//p')
-menu=$((height - 204))
-[ "$menu" -gt 0 ] && [ "$menu" -lt 60 ] || fail "unexpected window height $height"
+# The list's first line begins 88 pixels (1320 twips) below the menu bar.
+menu=$(e2e_menu_height "$win")
 
 # Rests the pointer on the first line until its tip shows; prints the
 # middle of the tip's window on the screen, "x y".
 tip_middle() {
-  local i id
+  local i
   for i in $(e2e_polls 100); do
     # A small move, then a rest: the tip comes after the pointer rests.
     xdotool mousemove --window "$win" $((60 + i % 2)) $((menu + 88 + 7))
     for _ in $(seq 1 40); do
-      for id in $(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null || true); do
-        [ "$id" = "$win" ] && continue
-        xwininfo -id "$id" | awk '
-          /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-          /^  Width:/ { w = $2 } /^  Height:/ { h = $2 }
-          END { print int(x + w / 2), int(y + h / 2) }'
-        return 0
-      done
+      e2e_other_window_middle "$win" && return 0
       sleep 0.05
     done
   done
