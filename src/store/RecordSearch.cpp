@@ -494,11 +494,7 @@ template <class Scan> constexpr ScanKernel kernelOf()
 
 #if defined(__SSE2__)
 BREVLO_SCAN_KERNEL(Sse2Scan, __attribute__((flatten)), Sse2Blocks)
-// The same where the processor counts bits in one instruction, which the
-// numbering of the records found does for every block.
-BREVLO_SCAN_KERNEL(Sse2PopcntScan, __attribute__((target("popcnt"), flatten)), Sse2Blocks)
 constexpr ScanKernel kSse2 = kernelOf<Sse2Scan>();
-constexpr ScanKernel kSse2Popcnt = kernelOf<Sse2PopcntScan>();
 #endif
 BREVLO_SCAN_KERNEL(PlainScan, __attribute__((flatten)), PlainBlocks)
 constexpr ScanKernel kPlain = kernelOf<PlainScan>();
@@ -509,7 +505,7 @@ const ScanKernel &scanKernel()
     static const ScanKernel *const kernel = [] {
 #if defined(__SSE2__)
         if (Kernels::inUse() == Kernels::Kind::Sse2)
-            return __builtin_cpu_supports("popcnt") ? &kSse2Popcnt : &kSse2;
+            return &kSse2;
 #endif
         return &kPlain;
     }();
