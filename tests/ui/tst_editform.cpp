@@ -152,6 +152,18 @@ class TestEditForm : public QObject
     static QWidget *focused() { return QApplication::focusWidget(); }
     static void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(focused(), k, m); }
     static void type(const QString &text) { QTest::keyClicks(focused(), text); }
+    // Adds a record by the keys alone: the handle, Enter, the data, Enter.
+    static void addByKeys(const QString &handle, const QString &data)
+    {
+        type(handle);
+        key(Qt::Key_Return);
+        type(data);
+        key(Qt::Key_Return);
+    }
+    QStringList changedCopies() const
+    {
+        return QDir(m_dir->path()).entryList({QStringLiteral("list.dat.changed-*")});
+    }
 
     void clickLine(int row)
     {
@@ -1137,11 +1149,8 @@ private slots:
         const QByteArray theirs(" 1 \r\nfox\r\nRed\r\n");
         QVERIFY(replacedElsewhere(theirs));
 
-        type(QStringLiteral("eel"));
-        key(Qt::Key_Return);
-        type(QStringLiteral("Ed"));
-        key(Qt::Key_Return);
-        const QStringList copies = QDir(m_dir->path()).entryList({QStringLiteral("list.dat.changed-*")});
+        addByKeys(QStringLiteral("eel"), QStringLiteral("Ed"));
+        const QStringList copies = changedCopies();
         QCOMPARE(copies.size(), 1);
         QFile copy(m_dir->filePath(copies.first()));
         QVERIFY(copy.open(QIODevice::ReadOnly));
@@ -1163,7 +1172,7 @@ private slots:
         type(QStringLiteral("Gus"));
         key(Qt::Key_Return);
         QCOMPARE(m_dialogs.messages.size(), 1);
-        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("list.dat.changed-*")}), copies);
+        QCOMPARE(changedCopies(), copies);
     }
 
     // Another program that changed list.dat before a save and again while
@@ -1177,11 +1186,8 @@ private slots:
         const QByteArray theirs(" 1 \r\nfox\r\nRed\r\n");
         QVERIFY(replacedElsewhere(theirs));
 
-        type(QStringLiteral("eel"));
-        key(Qt::Key_Return);
-        type(QStringLiteral("Ed"));
-        key(Qt::Key_Return);
-        const QStringList copies = QDir(m_dir->path()).entryList({QStringLiteral("list.dat.changed-*")});
+        addByKeys(QStringLiteral("eel"), QStringLiteral("Ed"));
+        const QStringList copies = changedCopies();
         QCOMPARE(copies.size(), 2);
         QSet<QByteArray> kept;
         for (const QString &copy : copies) {
